@@ -3,6 +3,7 @@
 #include "frame/CMainFrameGrep.h"
 #include <algorithm>
 #include <cwctype>
+#include <cwchar>
 #include "base/CUpdateCmdUI.h"
 #include "base/ProgramMessages.h"
 #include "base/Utility.h"
@@ -412,6 +413,9 @@ CQVEditorGrepView* CMainFrameGrep::StartReplace(const CQVFindCondition& given, c
     if (HWND child = GetActiveChild())
         active.push_back(child);
     request.documents = std::make_shared<CReplaceDocuments>(GetFrameHandle(), std::move(active), GetTabWindows());
+    // The formats are read here, on the window's thread, as for a folder search.
+    if (request.job == QV_GREP_REPLACE_FOLDER)
+        request.fallbackCodes = std::make_shared<const CQVFallbackCodes>(*CQVFormatManager::GetInstance());
     StartJob(view, std::move(request), kind == kGrepFolder ? condition.Folder : std::wstring());
     return view;
 }
@@ -528,6 +532,14 @@ std::wstring CMainFrameGrep::ProposeGrepFileName(const std::wstring& caption)
 {
     std::wstring name = caption.substr(0, caption.find(L','));
     name.erase(std::remove(name.begin(), name.end(), L'"'), name.end());
+    // The search text may hold characters no file name may: each becomes '_', so the proposal is
+    // one bare name (not a path into another folder, not a filter of the save dialog).
+    for (wchar_t& c : name)
+        if (c < 0x20 || std::wcschr(L"\\/:*?<>|", c))
+            c = L'_';
+    // A name cannot end in a dot or a blank: the system would drop them.
+    while (!name.empty() && (name.back() == L'.' || name.back() == L' '))
+        name.pop_back();
     return name;
 }
 
@@ -561,6 +573,11 @@ CQVEditorGrepView* CMainFrameGrep::CurrentOrContextView(bool context)
     return EditorViewOf(view);
 }
 
+bool CMainFrameGrep::StillWriting(CQVEditorGrepView* view)
+{
+    return view->GetFeed() && !view->GetFeed()->IsFinished();
+}
+
 // 1 for a command of the folder searches that can run now, 0 for one that cannot, -1 for another.
 int CMainFrameGrep::GrepCommandState(UINT id) const
 {
@@ -568,10 +585,19 @@ int CMainFrameGrep::GrepCommandState(UINT id) const
     case ID_SEARCH_FIND_IN_FOLDER:
     case ID_SEARCH_REPLACE_IN_FOLDER:
         return 1;
+    case kCmdKeepCurrentResult: {
+        // A result still being written cannot leave its view yet: the command waits greyed.
+        CMainFramePanes& panes = const_cast<CMainFrameGrep*>(this)->GetGrepPanes();
+        CQVResultView* result = panes.GetContextGrepView() ? panes.GetContextGrepView() : panes.GetCurrentGrepView();
+        CQVEditorGrepView* view = EditorViewOf(result);
+        return view && !StillWriting(view) ? 1 : 0;
+    }
+    case kCmdKeepAllResults: {
+        const std::vector<CQVEditorGrepView*> views = GetGrepEditorViews();
+        return !views.empty() && std::none_of(views.begin(), views.end(), StillWriting) ? 1 : 0;
+    }
     case ID_SEARCH_NEXT_PLACE:
     case ID_SEARCH_PREV_PLACE:
-    case kCmdKeepCurrentResult:
-    case kCmdKeepAllResults:
     case kCmdSaveCurrentResult:
     case kCmdSaveAllResults:
     case kCmdCloseResultsOfFolder:

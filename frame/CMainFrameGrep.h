@@ -79,9 +79,12 @@ public:
 
     // The result becomes an ordinary modified document in a tab; its pane goes.
     void KeepGrepAsDocument(CQVEditorGrepView* view);
-    // Save-as of the result, proposing the caption up to its first comma, without quotes.
+    // Save-as of the result, proposing the caption up to its first comma, without quotes, as a
+    // bare file name (characters no file name may hold become '_').
     HRESULT SaveGrepResult(CQVEditorGrepView* view);
     static std::wstring ProposeGrepFileName(const std::wstring& caption);
+    // The view's search is still writing its result.
+    static bool StillWriting(CQVEditorGrepView* view);
     void OnCloseGrepOfFolder();
 
     // What the result views ask of the frame.

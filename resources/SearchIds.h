@@ -79,6 +79,8 @@
 #define IDS_QV_GREP_CLOSE_PROMPT 397    // "検索結果を閉じるフォルダを指定します。..."
 #define IDS_QV_GREP_FILE_FAILED 396     // "このファイルは検索できませんでした。"
 #define IDS_QV_GREP_LINE_TOO_LONG 398   // "検索しませんでした: %d 行目が %d 文字を超えていて、..."
+#define IDS_QV_GREP_GIVEN_UP 399        // "正規表現が複雑すぎるため検索できない行がありました。"
+#define IDS_QV_GREP_FOLDERS_UNREAD 448  // "  読み取れなかったフォルダ: %s  %s"
 
 // The tag files: making and deleting them (dialogs 244 and 245) and the list of a tag jump's
 // candidates (dialog 246). Their texts share the string block of the view's texts (View.rc).

@@ -3,6 +3,7 @@
 #include "search/FindText.h"
 #include "search/FolderWalk.h"
 #include "search/GrepPrefilter.h"
+#include "search/RegexEngine.h"
 #include "text/CharCode.h"
 #include "text/CQVLine.h"
 #include "text/TextFileR.h"
@@ -40,6 +41,7 @@ void CQVFileGrep::Clear()
     m_skippedLine = 0;
     m_failed = false;
     m_binary = false;
+    m_givenUp = false;
 }
 
 void CQVFileGrep::SetWindowBytes(size_t bytes)
@@ -55,6 +57,7 @@ bool CQVFileGrep::SearchFile(const std::wstring& path, const QV_GREP_OPTIONS& op
 bool CQVFileGrep::SearchFile(const std::wstring& path, const QV_GREP_OPTIONS& options, int fallbackCodePage)
 {
     Clear();
+    TakeRegexGivenUp();  // a mark an earlier search on this thread left is not this file's
     if (Stopped())
         return false;  // stopped before the file: it is not opened
     TextFileR reader(0, fallbackCodePage);
@@ -81,6 +84,8 @@ bool CQVFileGrep::SearchFile(const std::wstring& path, const QV_GREP_OPTIONS& op
             found = false;
         }
     }
+    // Lines the engine gave up on were not searched: the file was searched only in part.
+    m_givenUp = TakeRegexGivenUp() && options.regex && !m_failed && !m_binary && !Stopped();
     m_windowed = false;
     m_window.Close();
     return found;

@@ -64,6 +64,9 @@ public:
     // Whether the last file was skipped for a line longer than the bound, and that line's number.
     bool IsSkipped() const { return m_skipped; }
     int32_t GetSkippedLine() const { return m_skippedLine; }
+    // Whether the regular-expression engine gave up on a line of the last file (SearchFile): its
+    // results may miss that line's matches.
+    bool IsGivenUp() const { return m_givenUp; }
     int32_t GetLineBound() const { return static_cast<int32_t>(m_lineBound); }
     // The line bound in UTF-16 units, at least twice the read buffer (tests set a small one).
     static constexpr size_t kDefaultLineBound = 4 * 1024 * 1024;
@@ -117,6 +120,7 @@ private:
     int32_t m_skippedLine = 0;
     bool m_failed = false;                // the file could not be read to its end
     bool m_binary = false;                // a NUL byte came past the first window
+    bool m_givenUp = false;               // the engine gave up on a line of the file
     CQVGrepFileWindow m_window;
     bool m_windowed = false;              // the reader reads from m_window
     std::wstring m_result;

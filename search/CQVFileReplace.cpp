@@ -222,7 +222,7 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
     WIN32_FILE_ATTRIBUTE_DATA before;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &before))
         return SkipFile(ReplaceReason(IDS_QV_REPLACE_UNREADABLE, GetLastError()));
-    TextFileR reader(0, GetFallbackCharCode(path));
+    TextFileR reader(0, m_spec.fallbackCodes ? m_spec.fallbackCodes->Get(path) : GetFallbackCharCode(path));
     if (!reader.Open(path.c_str()))
         return SkipFile(ReplaceReason(IDS_QV_REPLACE_UNREADABLE, reader.GetError()));
     const uint8_t* bytes = reader.GetFile().GetView();

@@ -3,6 +3,7 @@
 #include "search/CQVFindInFolderDlg.h"
 #include <shlwapi.h>
 #include "base/Folders.h"
+#include "base/ProgramMessages.h"
 #include "settings/CQVHistoryData.h"
 #include "search/FolderTargetChoice.h"
 #include "resources/DocumentIds.h"
@@ -89,9 +90,14 @@ void CQVFindInFolderDlg::UpdateButtons()
                 std::find(m_resultCaptions.begin(), m_resultCaptions.end(), m_target) != m_resultCaptions.end();
     } else {
         start = !m_target.empty() && !m_types.empty() && IsUsableFindText(m_text, m_regexp);
-        if (start)
-            start = IsFixedTarget(m_target) ? m_pHost->HasDocumentWindow()
-                                            : ::PathIsDirectoryW(m_target.c_str()) != FALSE;
+        if (start && IsFixedTarget(m_target)) {
+            start = m_pHost->HasDocumentWindow();
+        } else if (start) {
+            if (!m_folderCheck)
+                m_folderCheck = std::make_unique<CQVFolderCheck>(m_hWnd, WM_QV_FOLDER_CHECKED);
+            bool isFolder = false;
+            start = m_folderCheck->Answer(m_target, isFolder) && isFolder;
+        }
     }
     ::EnableWindow(GetDlgItem(IDOK), start);
     ::EnableWindow(GetDlgItem(IDC_QV_FOLDER_TYPES), !IsFixedTarget(m_target) && !Refining());
@@ -180,9 +186,16 @@ LRESULT CQVFindInFolderDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     return TRUE;
 }
 
+LRESULT CQVFindInFolderDlg::OnFolderChecked(UINT, WPARAM, LPARAM, BOOL&)
+{
+    UpdateButtons();
+    return 0;
+}
+
 LRESULT CQVFindInFolderDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     RemoveMessageFilter();
+    m_folderCheck.reset();  // a check still on its way posts nothing to the next window
     handled = FALSE;
     return 0;
 }

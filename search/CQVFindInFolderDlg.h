@@ -4,13 +4,16 @@
 // line numbers, file-name search). Its start button hands the condition to the frame.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+#include "base/ProgramMessages.h"
 #include "platform/DialogImpl.h"
 #include "platform/MessageLoop.h"
 #include "resources/SearchIds.h"
 #include "search/CQVFindBaseDlgT.h"
 #include "search/CQVFindCondition.h"
+#include "search/FolderCheck.h"
 #include "search/IQVFolderFindHost.h"
 #include "widgets/CQVArrowButton.h"
 #include "widgets/CQVComboBox.h"
@@ -32,6 +35,7 @@ public:
         VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
         VM_MESSAGE_HANDLER(WM_PAINT, OnPaint)
         VM_MESSAGE_HANDLER(WM_SHOWWINDOW, OnShowWindow)
+        VM_MESSAGE_HANDLER(WM_QV_FOLDER_CHECKED, OnFolderChecked)
         VM_COMMAND_ID_HANDLER(IDOK, OnStart)
         VM_COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
         VM_COMMAND_ID_HANDLER(IDC_QV_FOLDER_BROWSE, OnBrowse)
@@ -60,7 +64,11 @@ public:
     void InitFromCondition();
     // The controls into the condition's dialog fields; the other fields keep their values.
     void GetCondition(CQVFindCondition& condition);
+    // The start button follows the texts and the target; whether a folder exists is asked off
+    // this thread (a share may be slow to answer), and the button waits greyed for the answer.
     void UpdateButtons();
+    // Whether the check of the typed folder is on its way (tests wait for it).
+    bool IsCheckingFolder() const { return m_folderCheck && m_folderCheck->IsChecking(); }
     // The target list after the panel and refine switches; force rebuilds a list of the right
     // kind too.
     void RefreshTargetList(bool force);
@@ -83,6 +91,7 @@ private:
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnShowWindow(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnFolderChecked(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnStart(WORD, WORD, HWND, BOOL&);
     LRESULT OnCancel(WORD, WORD, HWND, BOOL&);
     LRESULT OnBrowse(WORD, WORD, HWND, BOOL&);
@@ -106,4 +115,5 @@ private:
     CQVFindCondition m_condition;
     TargetMode m_targetMode = kNoTargets;
     std::vector<std::wstring> m_resultCaptions;
+    std::unique_ptr<CQVFolderCheck> m_folderCheck;  // made with the window, closed with it
 };

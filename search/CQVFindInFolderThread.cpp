@@ -2,6 +2,7 @@
 // result document.
 #include "search/CQVFindInFolderThread.h"
 #include <objbase.h>
+#include <process.h>
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "search/FindText.h"
 #include "search/FolderWalk.h"
 #include "search/GrepFileQueue.h"
+#include "search/RegexEngine.h"
 #include "search/WorkerStartEvent.h"
 
 namespace {
@@ -33,13 +35,26 @@ std::wstring AfterLastBackslash(const std::wstring& path)
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
+// A file or document the regular-expression engine gave up on in some line: searched only in part.
+std::wstring GivenUpLine(const std::wstring& name)
+{
+    return Line(name + L": " + LoadResourceString(IDS_QV_GREP_GIVEN_UP));
+}
+
 CQVFindInFolderThread::FolderWalkFunction& FolderWalkSeam()
 {
     static CQVFindInFolderThread::FolderWalkFunction walk;
     return walk;
 }
 
+std::atomic<bool> g_writingThreadRefused{false};
+
 }  // namespace
+
+void CQVFindInFolderThread::SetWritingThreadRefused(bool refused)
+{
+    g_writingThreadRefused = refused;
+}
 
 void CQVFindInFolderThread::SetFolderWalk(FolderWalkFunction walk)
 {
@@ -126,6 +141,7 @@ void CQVFindInFolderThread::Run(const QV_FIND_IN_FOLDER_REQUEST& request)
     if (m_stop)
         m_cancel = true;  // the destructor came between: its cancel stands
     m_counts = QV_GREP_COUNTS();
+    m_unreadFolders.clear();
     IQVFindInFolderOutput* output = request.output.get();
     if (!output)
         return;
@@ -174,6 +190,8 @@ void CQVFindInFolderThread::Run(const QV_FIND_IN_FOLDER_REQUEST& request)
     else
         output->Append(Line(FillNumbers(LoadResourceString(IDS_QV_GREP_FOOTER),
                                         {m_counts.hits, m_counts.matchedFiles, m_counts.searchedFiles})));
+    if (!m_unreadFolders.empty())
+        output->Append(m_unreadFolders);
     const bool cancelled = Cancelled();
     if (cancelled)
         output->Append(Line(LoadResourceString(IDS_QV_GREP_CANCELLED)));
@@ -201,6 +219,7 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
         const CQVFallbackCodes* fallbackCodes = nullptr;
         std::atomic<bool> ended{false};  // stopped while results were written: the rest is not
         bool writer = false;             // a thread of its own writes the results; the walk only queues
+        std::exception_ptr writeFailure;  // the writing thread's; read after it is joined
         Visitor(CQVFindInFolderThread& j, IQVFindInFolderOutput& o, const CQVFindCondition& c, bool n,
                 const QV_GREP_OPTIONS& options)
             : job(j), output(o), condition(c), names(n)
@@ -242,6 +261,8 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
                 output.Append(r.text);
                 output.OnCountChanged(job.m_counts.hits);
             }
+            if (r.givenUp && !r.threw)
+                output.Append(GivenUpLine(r.path));
         }
         // Writes what is done, in order; waits for the oldest (and, while the walk goes on, for
         // the next one queued) while wait is true.
@@ -253,11 +274,23 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
         }
         // The writing thread: each result is written as soon as it and those before it are done,
         // whatever the walk is doing meanwhile (listing a large or slow folder).
+        // Nothing may leave the thread: a throw (memory running out in an output) ends the writing,
+        // and the worker hands it on once the walk is done, so the job ends as stopped.
         void WriteAll()
         {
-            CQVRegexThreadExpression ownExpression;  // a search of the oldest file may run here
-            WriteDone(true);
+            try {
+                CQVRegexThreadExpression ownExpression;  // a search of the oldest file may run here
+                WriteDone(true);
+            } catch (...) {
+                writeFailure = std::current_exception();
+                ended = true;
+            }
             queue->Abandon();  // ended early: a walk waiting for room goes on to its stop
+        }
+        static unsigned __stdcall WritingThread(void* visitor)
+        {
+            static_cast<Visitor*>(visitor)->WriteAll();
+            return 0;
         }
         // After an item is queued. Memory stays with a few items' results: the walk waits for
         // the oldest to be taken; folders without files count too, so memory does not grow
@@ -303,39 +336,65 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
                 output.OnCountChanged(job.m_counts.matchedFiles);
             }
         }
+        // Folders that could not be listed: how many, and the first few (walking thread).
+        void OnFolderError(const std::wstring& folder, DWORD) override
+        {
+            if (unread.size() < 3)  // the first few are named
+                unread.push_back(folder);
+            ++unreadCount;
+        }
+        std::vector<std::wstring> unread;
+        int32_t unreadCount = 0;
         bool IsStopped() override { return ended || job.Cancelled(); }
     } visitor(*this, *request.output, c, names, options);
     visitor.fallbackCodes = request.fallbackCodes.get();
     // The results are written on a thread of their own while the walk goes on here; without one,
     // between the walk's steps. Whatever ends the walk, the writer has written everything queued
-    // before this returns.
-    std::thread writing;
+    // before this returns; a throw from the walk or the writing is handed on only after that, so
+    // no thread is left using the visitor.
+    HANDLE writing = nullptr;
+    if (visitor.queue && !g_writingThreadRefused) {
+        writing = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &Visitor::WritingThread, &visitor, 0, nullptr));
+        visitor.writer = writing != nullptr;
+    }
+    std::exception_ptr failure;
+    try {
+        const FolderWalkFunction& walk = FolderWalkSeam();
+        if (walk)
+            walk(c.Folder, c.SubFolder != 0, CQVFolderFilter(c.FileTypes, c.Exclude), visitor);
+        else
+            WalkFolderTree(c.Folder, c.SubFolder != 0, CQVFolderFilter(c.FileTypes, c.Exclude), visitor);
+    } catch (...) {
+        failure = std::current_exception();
+        visitor.ended = true;
+    }
     if (visitor.queue) {
-        try {
-            writing = std::thread([&visitor] { visitor.WriteAll(); });
-            visitor.writer = true;
-        } catch (...) {
+        visitor.queue->CloseInput();
+        if (writing) {
+            WaitForSingleObject(writing, INFINITE);
+            ::CloseHandle(writing);
+            if (!failure)
+                failure = visitor.writeFailure;
+        } else if (!failure) {
+            try {
+                visitor.WriteDone(true);
+            } catch (...) {
+                failure = std::current_exception();
+            }
         }
     }
-    struct Finish {
-        Visitor& visitor;
-        std::thread& writing;
-        ~Finish()
-        {
-            if (!visitor.queue)
-                return;
-            visitor.queue->CloseInput();
-            if (writing.joinable())
-                writing.join();
-            else
-                visitor.WriteDone(true);
-        }
-    } finish{visitor, writing};
-    const FolderWalkFunction& walk = FolderWalkSeam();
-    if (walk)
-        walk(c.Folder, c.SubFolder != 0, CQVFolderFilter(c.FileTypes, c.Exclude), visitor);
-    else
-        WalkFolderTree(c.Folder, c.SubFolder != 0, CQVFolderFilter(c.FileTypes, c.Exclude), visitor);
+    if (failure)
+        std::rethrow_exception(failure);
+    // The footer names the folders left out, so that the totals are not taken for the whole tree.
+    if (visitor.unreadCount > 0) {
+        std::wstring names;
+        for (const std::wstring& folder : visitor.unread)
+            names += (names.empty() ? L"\"" : L", \"") + folder + L"\"";
+        if (visitor.unreadCount > static_cast<int32_t>(visitor.unread.size()))
+            names += L", ...";
+        m_unreadFolders = Line(FillPlaceholders(LoadResourceString(IDS_QV_GREP_FOLDERS_UNREAD),
+                                                {std::to_wstring(visitor.unreadCount), names}));
+    }
 }
 
 void CQVFindInFolderThread::SearchSource(const QV_FIND_IN_FOLDER_REQUEST& request, const QV_GREP_SOURCE& source)
@@ -345,9 +404,11 @@ void CQVFindInFolderThread::SearchSource(const QV_FIND_IN_FOLDER_REQUEST& reques
     output.OnFolderStarted(c.Folder);
     output.OnFileStarted(AfterLastBackslash(source.name));
     ++m_counts.searchedFiles;
+    const int32_t hitsBefore = m_counts.hits;
     const bool namesOnly = c.AdvanceFind && c.FilenameList;
     CQVLineSubject subject(c.Text.c_str(), c.Text.size(), c.Regexp);
     std::wstring withEnd, result;
+    TakeRegexGivenUp();  // a mark an earlier search on this thread left is not this document's
     for (size_t i = 0; i < source.lines.size(); ++i) {
         // A document line is searched as the view's find searches it: followed by its line end
         // when the pattern asks for one, except the last line, which has none.
@@ -367,9 +428,12 @@ void CQVFindInFolderThread::SearchSource(const QV_FIND_IN_FOLDER_REQUEST& reques
         }
         result += Line(source.name + L"(" + number + L"):" + source.lines[i]);
     }
+    if (c.Regexp && TakeRegexGivenUp())
+        result += GivenUpLine(source.name);
     if (result.empty())
         return;
-    ++m_counts.matchedFiles;
+    if (m_counts.hits != hitsBefore)
+        ++m_counts.matchedFiles;
     output.Append(result);
     output.OnCountChanged(m_counts.hits);
 }
@@ -381,7 +445,9 @@ void CQVFindInFolderThread::RefineSource(const QV_FIND_IN_FOLDER_REQUEST& reques
     output.OnFolderStarted(std::wstring());
     output.OnFileStarted(c.Folder);
     ++m_counts.searchedFiles;
+    const int32_t hitsBefore = m_counts.hits;
     std::wstring result;
+    TakeRegexGivenUp();  // a mark an earlier search on this thread left is not this result's
     // The header, the footer and the empty last line of a result stay out; a result too short
     // to hold a finding gives none.
     for (size_t i = 1; i + 2 < source.lines.size(); ++i) {
@@ -393,9 +459,12 @@ void CQVFindInFolderThread::RefineSource(const QV_FIND_IN_FOLDER_REQUEST& reques
         ++m_counts.hits;
         result += Line(line);
     }
+    if (c.Regexp && TakeRegexGivenUp())
+        result += GivenUpLine(c.Folder);
     if (result.empty())
         return;
-    ++m_counts.matchedFiles;
+    if (m_counts.hits != hitsBefore)
+        ++m_counts.matchedFiles;
     output.Append(result);
     output.OnCountChanged(m_counts.hits);
 }

@@ -90,7 +90,8 @@ struct QV_GREP_COUNTS {
 // job's own state (the counts, the output's calls) is the worker's alone, except during a folder
 // search's walk: the worker then hands its files to the threads of a CQVGrepFileQueue and a
 // writing thread of the job takes their results in order, writes them and counts them; the
-// worker joins it before it writes the footer.
+// worker joins it before it writes the footer. Nothing thrown leaves the writing thread: the
+// worker hands it on after the join, and the job ends as stopped (OnJobFinished(true)).
 class CQVFindInFolderThread : public IWorkerThreadClient {
 public:
     CQVFindInFolderThread();
@@ -120,6 +121,10 @@ public:
         std::function<void(const std::wstring& root, bool subFolders, const CQVFolderFilter& filter,
                            IQVFolderVisitor& visitor)>;
     static void SetFolderWalk(FolderWalkFunction walk);
+    // Tests make the thread that writes a folder search's results fail to start, as a system out
+    // of threads or memory would; the results are then written between the walk's steps. Set
+    // while no job runs.
+    static void SetWritingThreadRefused(bool refused);
 
     HRESULT Execute(DWORD_PTR param, HANDLE object) override;
     HRESULT CloseHandle(HANDLE) override { return S_OK; }  // the event is closed by the destructor
@@ -147,5 +152,6 @@ private:
     std::atomic<bool> m_stop{false};  // the destructor's: every job ends (it sets m_cancel too, which
                                       // the searching threads watch)
     QV_GREP_COUNTS m_counts;
+    std::wstring m_unreadFolders;  // the worker's: the footer's line of folders that could not be listed
     std::atomic<unsigned> m_searchThreads{0};  // read when a folder search starts
 };

@@ -91,6 +91,7 @@ void CQVReplaceInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& reques
     QV_REPLACE_SPEC spec;
     spec.condition = c;
     spec.replacement = request.replacement;
+    spec.fallbackCodes = request.fallbackCodes;
     struct Visitor : IQVFolderVisitor {
         CQVReplaceInFolderThread& job;
         IQVFindInFolderOutput& output;

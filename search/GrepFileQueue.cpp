@@ -168,6 +168,7 @@ void CQVGrepFileQueue::SearchSlot(std::unique_ptr<CQVFileGrep>& grep, Slot& slot
         if (!grep)
             grep = std::make_unique<CQVFileGrep>(m_stop);
         r.matched = grep->SearchFile(r.path, m_options, r.fallbackCodePage);
+        r.givenUp = grep->IsGivenUp();
         if (r.matched) {
             r.text = grep->GetResult();
             r.lines = grep->GetResultLineCount();

@@ -14,9 +14,9 @@
 
 #include "search/CQVFileGrep.h"
 
-// Threads: QueueFolder, QueueFile, WaitForRoom and CloseInput run on the walking thread; Take on
-// the taking thread, which writes the results (it may be the walking thread itself); Abandon and
-// the destructor on the owner's thread (the destructor after the other two are done). The
+// Threads: QueueFolder, QueueFile, WaitForRoom and CloseInput run on the walking thread; Take and
+// Abandon on the taking thread, which writes the results (it may be the walking thread itself);
+// the destructor on the owner's thread, after the walking and taking threads are done. The
 // searching threads belong to the queue and end in its destructor. m_lock guards m_slots,
 // m_started, m_closed, m_abandoned, m_ending and every slot's done flag; a searching thread fills
 // only the result of the slot it took, and the taker reads a result only once its slot is done.
@@ -33,6 +33,7 @@ public:
         bool matched = false;  // result lines in text
         int fallbackCodePage = 0;  // given with the file
         bool failed = false, skipped = false, threw = false;
+        bool givenUp = false;  // the regular-expression engine gave up on a line of the file
         bool stopped = false;  // the stop came before the file was searched to its end
         int32_t skippedLine = 0, lineBound = 0;
         std::wstring text;

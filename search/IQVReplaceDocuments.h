@@ -5,15 +5,21 @@
 #include <windows.h>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include "search/CQVFindCondition.h"
+
+class CQVFallbackCodes;
 
 // What a replace asks of one text: the condition's Text, MatchCase, WordLap and Regexp, and the
 // replacement (with a regular expression in the engine's format syntax).
 struct QV_REPLACE_SPEC {
     CQVFindCondition condition;
     std::wstring replacement;
+    // Folder replaces: the codes files fall back to, copied from the formats where the job was
+    // started, so that the job reads no format; without it each file's is looked up.
+    std::shared_ptr<const CQVFallbackCodes> fallbackCodes;
 };
 
 // The outcome of a replace in an open document.

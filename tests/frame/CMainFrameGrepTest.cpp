@@ -4,10 +4,14 @@
 // folder by the folder kept with each view.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <atomic>
 #include <string>
 #include <vector>
 #include "document/CQVDocument.h"
 #include "frame/CMainFrame.h"
+#include "platform/CommandProbe.h"
+#include "search/CQVFindInFolderThread.h"
+#include "search/FolderWalk.h"
 #include "search/CQVGrepFeed.h"
 #include "search/IQVFolderFindHost.h"
 #include "settings/CQVHistoryData.h"
@@ -74,6 +78,19 @@ TEST(FrameGrepKinds, TheConditionPicksTheKindAndTheSaveProposesTheCaptionsStart)
     }
     EXPECT_EQ(CMainFrameGrep::ProposeGrepFileName(L"検索結果 1 - \"abc\", \"現在のドキュメント\""), L"検索結果 1 - abc");
     EXPECT_EQ(CMainFrameGrep::ProposeGrepFileName(L"検索結果 2 - \"a,b\", \"C:\\w\""), L"検索結果 2 - a");
+    // The search text may hold what a file name cannot: the proposal stays one bare name in the
+    // folder the save dialog shows, never a path or a filter.
+    const struct {
+        const wchar_t* text;
+        const wchar_t* name;
+    } texts[] = {
+        {L"a\\b", L"a_b"},   {L"x.*y", L"x._y"},   {L"a|b", L"a_b"},     {L"C:", L"C_"},
+        {L"\\d+/?", L"_d+__"}, {L"<p>", L"_p_"},   {L"a\tb", L"a_b"},     {L"end.", L"end"},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(CMainFrameGrep::ProposeGrepFileName(L"検索結果 3 - \"" + std::wstring(t.text) + L"\", \"C:\\w\""),
+                  L"検索結果 3 - " + std::wstring(t.name))
+            << t.text;
 }
 
 TEST_F(FrameGrepTest, FolderSearchesGetNumberedPanesOpenResultsAndKeepOneAsADocument)
@@ -156,6 +173,95 @@ TEST_F(FrameGrepTest, ResultsOfAFolderCloseByTheFolderKeptWithEachView)
     for (CQVEditorGrepView* view : frame->GetGrepEditorViews())
         left.push_back(view->GetSearchedFolder());
     EXPECT_EQ(left, std::vector<std::wstring>{abc});
+}
+
+// While a search still writes its result, keeping it as a document waits greyed (the result
+// cannot leave its view yet); once the search ends, both keep commands run.
+TEST_F(FrameGrepTest, KeepingResultsWaitsGreyedWhileASearchWrites)
+{
+    ScratchFolder folder;
+    ASSERT_TRUE(WriteBytes(folder / L"a.txt", "abc\r\n"));
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CQVFindInFolderThread::SetFolderWalk([&](const std::wstring& top, bool, const CQVFolderFilter&,
+                                             IQVFolderVisitor& visitor) {
+        visitor.OnFolder(top);
+        visitor.OnFile(folder / L"a.txt", L"a.txt");
+        WaitForSingleObject(release, 20000);  // a fail-safe bound only
+    });
+    const UINT keepCurrent = 33286, keepAll = 33287;
+    bool whileWriting[2] = {true, true}, afterwards[2] = {false, false};
+    {
+        ScopedFrame<CRecordingFrame> frame;
+        CQVFindCondition condition;
+        frame->GetFindCondition(condition);
+        condition.Text = L"abc";
+        condition.Folder = folder.Path().substr(0, folder.Path().size() - 1);
+        condition.FileTypes = L"*.txt";
+        frame->StartGrep(condition);
+        PumpMessages();
+        whileWriting[0] = platform::HasCommandHandler(frame.hwnd(), keepCurrent);
+        whileWriting[1] = platform::HasCommandHandler(frame.hwnd(), keepAll);
+        SetEvent(release);
+        std::vector<CQVEditorGrepView*> views = frame->GetGrepEditorViews();
+        if (!views.empty()) {
+            CQVEditorGrepView* view = views.back();
+            PumpUntil([view] { return view->GetFeed() && view->GetFeed()->IsFinished(); });
+        }
+        afterwards[0] = platform::HasCommandHandler(frame.hwnd(), keepCurrent);
+        afterwards[1] = platform::HasCommandHandler(frame.hwnd(), keepAll);
+    }
+    CQVFindInFolderThread::SetFolderWalk(nullptr);
+    CloseHandle(release);
+    EXPECT_FALSE(whileWriting[0]);
+    EXPECT_FALSE(whileWriting[1]);
+    EXPECT_TRUE(afterwards[0]);
+    EXPECT_TRUE(afterwards[1]);
+}
+
+// A frame closed while its search is held in the walk: the close stops the job, the walk sees the
+// stop, the file it queues after it is never opened (a pipe the test serves), and the close
+// returns once the job's threads are done.
+TEST_F(FrameGrepTest, AFrameClosedWhileItsSearchWalksEndsTheJobWithoutOpeningMore)
+{
+    ScratchFolder folder;
+    ASSERT_TRUE(WriteBytes(folder / L"a.txt", "abc\r\n"));
+    const std::wstring pipe = L"\\\\.\\pipe\\vemo-frame-close-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE, 1, 4096,
+                                     4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    OVERLAPPED connect{};
+    connect.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ConnectNamedPipe(server, &connect);
+    HANDLE walking = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> sawStop{false};
+    CQVFindInFolderThread::SetFolderWalk([&](const std::wstring& top, bool, const CQVFolderFilter&,
+                                             IQVFolderVisitor& visitor) {
+        visitor.OnFolder(top);
+        visitor.OnFile(folder / L"a.txt", L"a.txt");
+        SetEvent(walking);
+        // Held until the close stops the job (a fail-safe bound only).
+        for (int i = 0; i < 2000 && !visitor.IsStopped(); ++i)
+            Sleep(10);
+        sawStop = visitor.IsStopped();
+        visitor.OnFile(pipe, L"pipe.txt");
+    });
+    {
+        ScopedFrame<CRecordingFrame> frame;
+        CQVFindCondition condition;
+        frame->GetFindCondition(condition);
+        condition.Text = L"abc";
+        condition.Folder = folder.Path().substr(0, folder.Path().size() - 1);
+        condition.FileTypes = L"*.txt";
+        frame->StartGrep(condition);
+        EXPECT_EQ(WaitForSingleObject(walking, 20000), WAIT_OBJECT_0);
+    }
+    CQVFindInFolderThread::SetFolderWalk(nullptr);
+    EXPECT_TRUE(sawStop);
+    EXPECT_EQ(WaitForSingleObject(connect.hEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "opened after the close";
+    CancelIo(server);
+    CloseHandle(server);
+    CloseHandle(connect.hEvent);
+    CloseHandle(walking);
 }
 
 TEST_F(FrameGrepTest, PictureOfAFrameWithAResultPane)

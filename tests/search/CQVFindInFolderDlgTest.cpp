@@ -4,10 +4,13 @@
 // should; the progress window follows the shared progress and asks for the stop once.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 #include "resources/SearchIds.h"
 #include "search/CQVFindInFolderDlg.h"
+#include "search/FolderCheck.h"
 #include "search/CQVFindProgressDlg.h"
 #include "settings/CQVHistoryData.h"
 #include "tests/support/SaveBitmap.h"
@@ -116,6 +119,16 @@ protected:
         m_dialog.ShowWindow(SW_SHOW);
         Enter(m_dialog.m_hWnd, IDC_QV_FOLDER_TYPES, L"*.txt");
     }
+    // Waits for the answer to the typed folder's check (a fail-safe bound only) and lets the
+    // dialog take it.
+    void Settle()
+    {
+        for (int i = 0; i < 2000 && m_dialog.IsCheckingFolder(); ++i) {
+            PumpMessages();
+            Sleep(5);
+        }
+        PumpMessages();
+    }
     ~FolderDialogTest() override
     {
         if (m_dialog.m_hWnd)
@@ -159,6 +172,7 @@ TEST_F(FolderDialogTest, StartFollowsTextTypesTargetAndTheFixedTargetsNeedADocum
         Enter(d, IDC_QV_FOLDER_TEXT, c.text);
         Enter(d, IDC_QV_FOLDER_TYPES, c.types);
         Enter(d, IDC_QV_FOLDER_TARGET, c.target);
+        Settle();
         EXPECT_EQ(IsOn(d, IDOK), c.start) << c.text << " " << c.types << " " << c.target;
         // The types box is off for the fixed targets (which still need types to start).
         EXPECT_EQ(IsOn(d, IDC_QV_FOLDER_TYPES), c.target != kQVTargetActiveDocument && c.target != kQVTargetAllDocuments);
@@ -226,6 +240,7 @@ TEST_F(FolderDialogTest, CancelHandsOverTheSwitchesOnlyAndStartEverything)
     Enter(d, IDC_QV_FOLDER_TEXT, L"new");
     Enter(d, IDC_QV_FOLDER_TYPES, L"*.log");
     Enter(d, IDC_QV_FOLDER_TARGET, m_folderPath);
+    Settle();
     ASSERT_TRUE(IsOn(d, IDOK));
     SendMessageW(d, WM_COMMAND, IDOK, 0);
     ASSERT_EQ(m_host.started.size(), 1u);
@@ -235,6 +250,48 @@ TEST_F(FolderDialogTest, CancelHandsOverTheSwitchesOnlyAndStartEverything)
     EXPECT_FALSE(IsWindowVisible(d));
     // The target is kept below the two fixed targets.
     EXPECT_EQ(ListItems(d, IDC_QV_FOLDER_TARGET)[2], m_folderPath);
+}
+
+// Typing a folder checks nothing on the dialog's thread: a share that is slow to answer (held
+// here) stalls no keystroke, and only the path typed last is checked after the running check;
+// the start button waits greyed for the answer.
+TEST_F(FolderDialogTest, TypingAFolderChecksItOffTheDialogsThread)
+{
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::mutex lock;
+    std::vector<std::wstring> checked;
+    std::atomic<int> onDialogThread{0};
+    const DWORD dialogThread = GetCurrentThreadId();
+    CQVFolderCheck::SetDirectoryCheck([&](const std::wstring& path) {
+        if (GetCurrentThreadId() == dialogThread)
+            ++onDialogThread;
+        WaitForSingleObject(release, 20000);  // a fail-safe bound only
+        std::lock_guard<std::mutex> guard(lock);
+        checked.push_back(path);
+        return path == m_folderPath;
+    });
+    Open();
+    HWND d = m_dialog.m_hWnd;
+    Enter(d, IDC_QV_FOLDER_TEXT, L"abc");
+    const std::wstring share = L"\\\\192.0.2.1\\x";
+    for (size_t n = 1; n <= share.size(); ++n) {
+        Enter(d, IDC_QV_FOLDER_TARGET, share.substr(0, n));
+        EXPECT_FALSE(IsOn(d, IDOK));
+    }
+    SetEvent(release);
+    Settle();
+    EXPECT_FALSE(IsOn(d, IDOK));
+    Enter(d, IDC_QV_FOLDER_TARGET, m_folderPath);
+    Settle();
+    EXPECT_TRUE(IsOn(d, IDOK));
+    CQVFolderCheck::SetDirectoryCheck(nullptr);
+    CloseHandle(release);
+    EXPECT_EQ(onDialogThread.load(), 0);
+    // At most the path the check started on, the last one typed while it was held, then the folder.
+    ASSERT_GE(checked.size(), 2u);
+    EXPECT_LE(checked.size(), 3u);
+    EXPECT_EQ(checked[checked.size() - 2], share);
+    EXPECT_EQ(checked.back(), m_folderPath);
 }
 
 TEST(FindProgressDialog, FollowsTheProgressAndAsksForTheStopOnce)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <random>
 #include <string>
 #include <system_error>
@@ -499,6 +500,113 @@ TEST_F(FindInFolderTest, AResultIsWrittenWhileTheWalkIsStillBusy)
     }
 }
 
+// A line the regular-expression engine gives up on (its backtracking passes the engine's bound)
+// is no clean miss: the file or document is named as searched only in part, after what was found
+// in its other lines, on one thread or several.
+TEST_F(FindInFolderTest, ALineTheEngineGivesUpOnNamesItsFileAsSearchedInPart)
+{
+    const std::wstring run = std::wstring(20000, L'a') + L"bc";
+    Put(L"long.txt", EncodeAs(CP_UTF8, run + L"\r\nac\r\n"));
+    Put(L"plain.txt", "ac\r\n");
+    const std::wstring pattern = L"(a|aa)*c";
+    const std::wstring givenUp = L": 正規表現が複雑すぎるため検索できない行がありました。\r\n";
+    for (unsigned threads : {1u, 4u}) {
+        auto out = std::make_shared<GrepOutput>();
+        QV_FIND_IN_FOLDER_REQUEST r = Request(QV_GREP_FOLDER, pattern);
+        r.condition.Regexp = 1;
+        r.output = out;
+        job.SetSearchThreads(threads);
+        job.Run(r);
+        EXPECT_EQ(out->Text(), Header(r) + Path(L"long.txt") + L"(2):ac\r\n" + Path(L"long.txt") + givenUp +
+                                   Path(L"plain.txt") + L"(1):ac\r\n" +
+                                   L"  一致した行: 2  一致したファイル: 2  検索ファイル総数: 2\r\n")
+            << threads;
+    }
+    // The same line in an open document, and in a document where it is the only line.
+    auto out = std::make_shared<GrepOutput>();
+    QV_FIND_IN_FOLDER_REQUEST r = Request(QV_GREP_ALL_DOCUMENTS, pattern);
+    r.condition.Regexp = 1;
+    r.condition.Folder = L"すべての開かれているドキュメント";
+    r.sources = {QV_GREP_SOURCE{L"C:\\w\\one.txt", {run, L"ac"}}, QV_GREP_SOURCE{L"無題2", {run}}};
+    r.output = out;
+    job.Run(r);
+    EXPECT_EQ(out->Text(), L"すべて検索 \"" + pattern + L"\", \"すべての開かれているドキュメント\"\r\n"
+                           L"C:\\w\\one.txt(2):ac\r\nC:\\w\\one.txt" + givenUp + L"無題2" + givenUp +
+                           L"  一致した行: 1  一致したファイル: 1  検索ファイル総数: 2\r\n");
+}
+
+// A folder that cannot be listed (access denied, a share gone mid-walk) is named after the
+// totals, so that they are not taken for the whole tree: the count and the first few.
+TEST_F(FindInFolderTest, FoldersThatCannotBeListedAreNamedAfterTheTotals)
+{
+    Put(L"a.txt", "abc\r\n");
+    const struct {
+        int folders;
+        std::wstring line;
+    } cases[] = {
+        {0, L""},
+        {1, L"  読み取れなかったフォルダ: 1  \"C:\\d0\"\r\n"},
+        {5, L"  読み取れなかったフォルダ: 5  \"C:\\d0\", \"C:\\d1\", \"C:\\d2\", ...\r\n"},
+    };
+    for (const auto& c : cases) {
+        CQVFindInFolderThread::SetFolderWalk(
+            [&](const std::wstring& top, bool, const CQVFolderFilter&, IQVFolderVisitor& visitor) {
+                visitor.OnFolder(top);
+                visitor.OnFile(Path(L"a.txt"), L"a.txt");
+                for (int i = 0; i < c.folders; ++i) {
+                    visitor.OnFolder(L"C:\\d" + std::to_wstring(i));
+                    visitor.OnFolderError(L"C:\\d" + std::to_wstring(i), ERROR_ACCESS_DENIED);
+                }
+            });
+        auto out = std::make_shared<GrepOutput>();
+        QV_FIND_IN_FOLDER_REQUEST r = Request(QV_GREP_FOLDER, L"abc");
+        r.output = out;
+        job.Run(r);
+        CQVFindInFolderThread::SetFolderWalk(nullptr);
+        EXPECT_EQ(out->Text(), Header(r) + Path(L"a.txt") + L"(1):abc\r\n" +
+                                   L"  一致した行: 1  一致したファイル: 1  検索ファイル総数: 1\r\n" + c.line)
+            << c.folders;
+    }
+}
+
+// An output that throws while results are written (memory running out) ends the job as stopped
+// and leaves the program running, whether the results are written on a thread of their own or,
+// when none could be started, between the walk's steps.
+TEST_F(FindInFolderTest, AThrowWhileResultsAreWrittenEndsTheJobAndNotTheProgram)
+{
+    Put(L"a.txt", "abc\r\n");
+    Put(L"b.txt", "abc\r\n");
+    struct ThrowingOutput : GrepOutput {
+        std::atomic<bool> cancelled{false};
+        void Append(const std::wstring& more) override
+        {
+            if (more.find(L"(1):abc") != std::wstring::npos)
+                throw std::bad_alloc();
+            GrepOutput::Append(more);
+        }
+        void OnJobFinished(bool wasCancelled) override
+        {
+            cancelled = wasCancelled;
+            GrepOutput::OnJobFinished(wasCancelled);
+        }
+    };
+    for (bool ownWriter : {true, false}) {
+        auto out = std::make_shared<ThrowingOutput>();
+        CQVFindInFolderThread local;
+        ASSERT_TRUE(local.Initialize());
+        local.SetSearchThreads(1);
+        CQVFindInFolderThread::SetWritingThreadRefused(!ownWriter);
+        QV_FIND_IN_FOLDER_REQUEST r = Request(QV_GREP_FOLDER, L"abc");
+        r.output = out;
+        ASSERT_TRUE(local.Start(r));
+        const DWORD waited = WaitForSingleObject(out->finished, 20000);
+        CQVFindInFolderThread::SetWritingThreadRefused(false);
+        ASSERT_EQ(waited, WAIT_OBJECT_0) << ownWriter;
+        EXPECT_TRUE(out->cancelled) << ownWriter;
+        EXPECT_EQ(out->finishes, 1) << ownWriter;
+    }
+}
+
 // After a stop (a window closing cancels its job), files still queued are passed over without
 // being opened. The "file" here is a pipe the test serves: opening it connects to the test.
 TEST_F(FindInFolderTest, FilesQueuedAfterAStopAreNotOpened)
@@ -569,6 +677,16 @@ TEST_F(FindInFolderTest, AJobGivenTheFormatsCodesReadsNoFormat)
     job.Run(request);
     EXPECT_EQ(counting.lookUps.load(), 0);
     EXPECT_NE(output->Text().find(Path(L"a.euc") + L"(2):" + kPlan), std::wstring::npos) << testing::PrintToString(output->Text());
+    // A folder replace given the copy reads no format either, and writes the file back in its
+    // format's code.
+    QV_FIND_IN_FOLDER_REQUEST replace = Request(QV_GREP_REPLACE_FOLDER, kPlan);
+    replace.condition.FileTypes = L"*.euc";
+    replace.replacement = L"予約";
+    replace.fallbackCodes = codes;
+    replace.output = std::make_shared<GrepOutput>();
+    job.Run(replace);
+    EXPECT_EQ(counting.lookUps.load(), 0);
+    EXPECT_EQ(ReadBytes(Path(L"a.euc")), EncodeAs(20932, L"一行目\r\n予約\r\n"));
 }
 
 // A system that starts fewer searching threads than asked, or none, still searches every file, in

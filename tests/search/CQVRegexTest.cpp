@@ -258,7 +258,12 @@ TEST(CQVRegex, ThreadsWithTheirOwnExpressionSearchSideBySide)
         size_t s = 0, n = 0;
         EXPECT_EQ(CQVRegex::GetInstance()->Search(held.text, HeldText::kUnits, 0, L"a\\d", 3, 1, 0, &s, &n), 0);
     });
-    ASSERT_EQ(WaitForSingleObject(held.reached, 30000), WAIT_OBJECT_0);
+    if (WaitForSingleObject(held.reached, 30000) != WAIT_OBJECT_0) {
+        // Never leave the thread joinable: the failure is reported, not the program ended.
+        SetEvent(held.release);
+        window.join();
+        FAIL() << "the shared search was never held";
+    }
     struct Job {
         const wchar_t* text;
         const wchar_t* pattern;
@@ -271,10 +276,12 @@ TEST(CQVRegex, ThreadsWithTheirOwnExpressionSearchSideBySide)
         {L"a\tb", L"\\s", 1, 1, 1},
     };
     std::atomic<int> wrong{0};
+    // Every event exists before the first thread starts: the threads never see the list grow.
     std::vector<HANDLE> done;
+    for (size_t t = 0; t < std::size(jobs); ++t)
+        done.push_back(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::vector<std::thread> searchers;
     for (size_t t = 0; t < std::size(jobs); ++t) {
-        done.push_back(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         searchers.emplace_back([&, t] {
             CQVRegexThreadExpression own;
             for (int i = 0; i < 200; ++i) {

@@ -13,6 +13,7 @@
 #include "layout/CQVMarkerRanges.h"
 #include "tests/support/TestLayout.h"
 #include "tests/view/ViewWindow.h"
+#include "view/CQVRenderDW.h"
 #include "view/CQVEditorQuickView.h"
 
 namespace {
@@ -307,6 +308,54 @@ TEST(CQVEditorQuickView, FollowsEditsAndReloadsOfTheDocumentItShows)
     EXPECT_EQ(w.view.GetShownDocument(), nullptr);
 }
 
+// A change another thread made before the preview placed its top from the text that change left
+// moves the top no further; a change of a document the preview let go moves nothing of the next.
+TEST(CQVEditorQuickView, ChangesQueuedBeforeTheTopWasPlacedMoveItNoFurther)
+{
+    for (const bool switched : {false, true}) {
+        SCOPED_TRACE(switched ? "another document shown next" : "the same document");
+        TestLayout layout;
+        layout.SetText(QuickLines(200));
+        TestLayout next;
+        next.SetText(QuickLines(200));
+        QuickWindow w;
+        w.view.ShowDocument(&layout.document);
+        SetWindowPos(w.view.m_hWnd, nullptr, 0, 0, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+        w.view.ShowLine(100);
+        std::thread other([&] {
+            const std::wstring five = L"a\nb\nc\nd\ne\n";
+            CQVCmdInsert more(MakeTextPos(0, 0), five.c_str(), static_cast<int32_t>(five.size()));
+            layout.document.ExecuteCommand(&more, false);
+        });
+        other.join();
+        w.view.ShowDocument(switched ? &next.document : &layout.document);
+        w.view.ShowLine(105);
+        const int placed = w.view.GetTopLine();
+        ASSERT_GT(placed, 50);
+        PumpQuick();
+        EXPECT_EQ(w.view.GetTopLine(), placed);
+    }
+}
+
+// The preview draws with the back end the shown document's format asks for, and takes the other
+// one when the format changes.
+TEST(CQVEditorQuickView, DrawsWithTheBackEndOfTheShownDocumentsFormat)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    TestLayout layout;
+    layout.SetText(QuickLines(20));
+    QuickWindow w;
+    for (const bool directWrite : {true, false, true}) {
+        layout.format.GetRecord().DirectWriteFlag = directWrite ? 0xFFFF0003u : 0xFFFE0003u;
+        layout.Apply();
+        w.view.ShowDocument(&layout.document);
+        w.view.OnFormatReset();  // as the document's notice of a saved format does
+        EXPECT_EQ(directWrite, dynamic_cast<CQVRenderDW*>(w.view.GetRender()) != nullptr) << directWrite;
+        w.view.ShowLine(10);
+        UpdateWindow(w.view.m_hWnd);
+    }
+}
+
 namespace {
 
 // A quick view whose rows can be found in its picture.
@@ -380,12 +429,7 @@ TEST(CQVEditorQuickView, MarksTheLinesItsSourceViewMarks)
         std::function<int(int)> top;
         int height;
     };
-    auto viewTop = [&](int line) {
-        struct Open : RecordingView {
-            using CQVEditorView::GetLineTop;
-        };
-        return static_cast<Open&>(static_cast<RecordingView&>(source.view)).GetLineTop(line);
-    };
+    auto viewTop = [&](int line) { return source.view.GetLineTop(line); };
     const Side sides[] = {{"source", source.view.m_hWnd, viewTop, source.view.GetLineHeight()},
                           {"preview", quick.m_hWnd, [&](int line) { return quick.GetLineTop(line); }, quick.GetLineHeight()}};
     const struct {

@@ -6,10 +6,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "document/CQVCmdDelete.h"
 #include "layout/CQVMarkerRanges.h"
 #include "tests/support/TestLayout.h"
 #include "tests/view/ViewWindow.h"
@@ -354,6 +356,77 @@ TEST(CQVEditorQuickView, DrawsWithTheBackEndOfTheShownDocumentsFormat)
         w.view.ShowLine(10);
         UpdateWindow(w.view.m_hWnd);
     }
+}
+
+namespace {
+
+// The top line of a new preview of the document, sized as the other, centred on line.
+int FreshTop(CQVDocument& document, int line)
+{
+    QuickWindow fresh;
+    fresh.view.ShowDocument(&document);
+    SetWindowPos(fresh.view.m_hWnd, nullptr, 0, 0, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    fresh.view.ShowLine(line);
+    return fresh.view.GetTopLine();
+}
+
+}  // namespace
+
+// A worker edits the shown document above, inside and below the shown rows and now and then
+// empties it for fewer lines, while the preview is moved over it, drawn and pumped. Once the
+// worker stops, the top lies inside the document where a new preview puts the same line.
+TEST(CQVEditorQuickView, KeepsToTheDocumentWhileAWorkerEditsAndEmptiesIt)
+{
+    TestLayout layout(10);
+    layout.SetText(QuickLines(400));
+    WindowedView source(200, 100);
+    QuickWindow w;
+    const RECT place{0, 0, 300, 200};
+    w.view.ShowAt(source.view, &layout.document, 200, place);
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        std::mt19937 random(7);
+        for (int step = 0; !stop; ++step) {
+            const int count = layout.document.GetLineCount();
+            const int line = static_cast<int>(random() % static_cast<unsigned>(count));
+            if (step % 97 == 96) {
+                layout.document.Clear();
+                const std::wstring text = QuickLines(5 + static_cast<int>(random() % 100));
+                CQVCmdInsert reload(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
+                layout.document.ExecuteCommand(&reload, false);
+            } else if (random() % 2 == 0 || count < 20) {
+                const std::wstring lines = L"new\tinserted line text\nand one more\n";
+                CQVCmdInsert insert(MakeTextPos(0, line), lines.c_str(), static_cast<int32_t>(lines.size()));
+                layout.document.ExecuteCommand(&insert, false);
+            } else {
+                const int last = std::min(line + 1 + static_cast<int>(random() % 4), count - 1);
+                CQVCmdDelete cut(MakeTextPos(0, line), MakeTextPos(0, last));
+                layout.document.ExecuteCommand(&cut, false);
+            }
+            Sleep(1);  // a typist's pace, not a loop that holds the lock back to back
+            if (layout.document.GetLineCount() > 2000) {
+                layout.document.Clear();
+                const std::wstring text = QuickLines(300);
+                CQVCmdInsert reload(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
+                layout.document.ExecuteCommand(&reload, false);
+            }
+        }
+    });
+    std::mt19937 random(3);
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 1000) {
+        w.view.ShowAt(source.view, &layout.document, static_cast<int32_t>(random() % 600), place);
+        UpdateWindow(w.view.m_hWnd);
+        PumpQuick();
+    }
+    stop = true;
+    worker.join();
+    PumpQuick();
+    UpdateWindow(w.view.m_hWnd);
+    EXPECT_LT(w.view.GetTopLine(), layout.document.GetLineCount());
+    const int line = layout.document.GetLineCount() / 2;
+    w.view.ShowLine(line);
+    EXPECT_EQ(w.view.GetTopLine(), FreshTop(layout.document, line));
 }
 
 namespace {

@@ -3,7 +3,9 @@
 // the size) wrapped at 80 columns. Prints the cost of one look-up by the row index, the cost of
 // the first look-up after a letter typed in the middle (the later blocks moved by its rows) and
 // after a line broken near the end and near the top (its lines moved into the blocks) and, as the reference,
-// the walk of rows from the top; each with its ratio between the two sizes, in one run.
+// the walk of rows from the top; each with its ratio between the two sizes, in one run. Also a
+// line broken near the top with a second pane of the document showing its last lines: the edit
+// and the rows that pane counts above its top line.
 // Usage: HoverRowBench.exe
 #include <windows.h>
 
@@ -40,6 +42,7 @@ struct Costs {
     double afterEdit = 0;
     double afterNewLine = 0;
     double afterTopLine = 0;
+    double paneBelow = 0;  // a new line near the top with the rows above another pane's top line
     double counted = 0;  // the look-up that counts every line's rows, as one after any new line once did
     double walked = 0;
 };
@@ -119,6 +122,26 @@ Costs Measure(long lines)
     } while (++runs < 200 && Now() - start < 1.0);
     costs.afterTopLine = looking / runs * 1e6;
 
+    {
+        // A second pane whose top line lies near the end, as an inactive split pane keeps it.
+        CQVDocumentArea other(&document);
+        other.SetRender(&render);
+        document.AddArea(&other);
+        other.UpdateCharSize();
+        other.RecalcAll(true);
+        const int32_t paneTop = static_cast<int32_t>(lines * 99 / 100);
+        sink = sink + other.GetRowDistance(0, 0, paneTop, 0);
+        runs = 0;
+        start = Now();
+        do {
+            CQVCmdInsert broken(MakeTextPos(0, 10), L"z\r\n", 3);
+            document.ExecuteCommand(&broken, false);
+            sink = sink + other.GetRowDistance(0, 0, paneTop, 0);
+        } while (++runs < 200 && Now() - start < 1.0);
+        costs.paneBelow = (Now() - start) / runs * 1e6;
+        document.RemoveArea(&other);
+    }
+
     runs = 0;
     looking = 0;
     start = Now();
@@ -160,6 +183,8 @@ int main()
                 small.afterNewLine, large.afterNewLine, large.afterNewLine / small.afterNewLine);
     std::printf("first look-up after a new line near the top: %.3f us at 10 k lines, %.3f us at 1 M lines: %.2f x\n",
                 small.afterTopLine, large.afterTopLine, large.afterTopLine / small.afterTopLine);
+    std::printf("new line near the top, rows above a pane near the end: %.3f us at 10 k lines, %.3f us at 1 M lines: %.2f x\n",
+                small.paneBelow, large.paneBelow, large.paneBelow / small.paneBelow);
     std::printf("look-up counting every line:  %10.3f us at 10 k lines, %10.3f us at 1 M lines: %.2f x\n",
                 small.counted, large.counted, large.counted / small.counted);
     std::printf("at 1 M lines a look-up after a new line near the top costs %.4f x one counting every line\n",

@@ -347,7 +347,7 @@ LRESULT CChildFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
     if (frame && document)
         if (CQVOutlineWnd* pane = frame->GetOutlinePane(); pane && pane->GetForm()) {
             pane->GetForm()->DetachOutline(document);
-            frame->RequestOutlineFollow();
+            frame->ScheduleOutlineRefresh();
         }
     if (document) {
         document->RemoveFrame(this);
@@ -428,7 +428,7 @@ LRESULT CChildFrame::OnMDIActivate(UINT, WPARAM, LPARAM lParam, BOOL& handled)
     }
     if (reinterpret_cast<HWND>(lParam) == m_hWnd)
         if (CMainFrame* frame = CQVMainFrameList::GetInstance()->FindFrame(GetMDIFrame())) {
-            frame->RequestOutlineFollow();
+            frame->ScheduleOutlineRefresh();
             frame->FollowInExplorer();
         }
     return 0;

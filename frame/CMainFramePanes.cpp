@@ -62,7 +62,7 @@ CQVOutlineWnd* CMainFramePanes::GetOutlinePane() const
     return dynamic_cast<CQVOutlineWnd*>(GetPane(kOutlinePaneId));
 }
 
-void CMainFramePanes::RequestOutlineFollow()
+void CMainFramePanes::ScheduleOutlineRefresh()
 {
     CQVOutlineWnd* pane = GetOutlinePane();
     if (pane && pane->GetForm() && pane->GetForm()->m_hWnd)
@@ -421,7 +421,7 @@ void CMainFramePanes::TogglePane(int paneId)
     }
     ShowPane(paneId);
     if (paneId == kOutlinePaneId)
-        RequestOutlineFollow();
+        ScheduleOutlineRefresh();
 }
 
 LRESULT CMainFramePanes::FocusPane(UINT command)

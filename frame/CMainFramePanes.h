@@ -42,7 +42,7 @@ public:
     // The outline pane while it is open, or null.
     CQVOutlineWnd* GetOutlinePane() const;
     // The outline pane follows the active document half a second from now.
-    void RequestOutlineFollow();
+    void ScheduleOutlineRefresh();
     // The explorer pane, while it is open, selects the active document's file when it follows
     // the window.
     void FollowInExplorer() const;

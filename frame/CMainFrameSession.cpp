@@ -228,7 +228,7 @@ void CMainFrame::RestoreOpenFiles(const std::wstring& iniPath)
     m_bRestoringOpenFiles = false;
     if (locked)
         ::LockWindowUpdate(nullptr);
-    RequestOutlineFollow();
+    ScheduleOutlineRefresh();
     FollowInExplorer();
     ScheduleTaskbarTabOrder();
 }

@@ -696,17 +696,7 @@ void CQVDocumentArea::GetPositionOfRow(int32_t row, int* line, int* subRow)
         *line = std::min(row, last);
         return;
     }
-    auto rowsOf = [this](int32_t line) { return RowsForIndex(line); };
-    // A line count no edit told of: nothing of the blocks is known to hold.
-    if (!m_rowBlocks.IsBuilt() || m_rowBlocks.GetLineCount() != count) {
-        m_rowsStale.clear();
-        m_rowBlocks.Build(count, rowsOf);
-    } else if (!m_rowsStale.empty()) {
-        const std::vector<int32_t> stale = std::move(m_rowsStale);
-        m_rowsStale.clear();
-        for (int32_t changed : stale)
-            m_rowBlocks.Recount(changed, rowsOf);
-    }
+    SyncRowIndex(count);
     int32_t l = 0, rowsBefore = 0;
     if (!m_rowBlocks.Find(row, &l, &rowsBefore)) {
         *line = 0;
@@ -719,6 +709,32 @@ void CQVDocumentArea::GetPositionOfRow(int32_t row, int* line, int* subRow)
     }
     *line = l;
     *subRow = std::min(s, std::max(GetLineRows(l) - 1, 0));
+}
+
+void CQVDocumentArea::SyncRowIndex(int lineCount)
+{
+    auto rowsOf = [this](int32_t line) { return RowsForIndex(line); };
+    // A line count no edit told of: nothing of the blocks is known to hold.
+    if (!m_rowBlocks.IsBuilt() || m_rowBlocks.GetLineCount() != lineCount) {
+        m_rowsStale.clear();
+        m_rowBlocks.Build(lineCount, rowsOf);
+    } else if (!m_rowsStale.empty()) {
+        const std::vector<int32_t> stale = std::move(m_rowsStale);
+        m_rowsStale.clear();
+        for (int32_t changed : stale)
+            m_rowBlocks.Recount(changed, rowsOf);
+    }
+}
+
+int32_t CQVDocumentArea::RowsBeforeLine(int line)
+{
+    SyncRowIndex(m_pDocument->GetLineCount());
+    int32_t l = 0, rows = 0;
+    if (!m_rowBlocks.FindLine(line, &l, &rows))
+        return 0;
+    for (; l < line; ++l)
+        rows += GetLineRows(l);
+    return rows;
 }
 
 int CQVDocumentArea::GetRowDistance(int line1, int subRow1, int line2, int subRow2)
@@ -734,6 +750,15 @@ int CQVDocumentArea::GetRowDistance(int line1, int subRow1, int line2, int subRo
     const int last = std::max(m_pDocument->GetLineCount() - 1, 0);
     line2 = std::min(line2, last);
     line1 = std::min(line1, line2);
+    if (!IsWrapping() || m_pDocument->GetLoadState() == QV_LOAD_LOADING)
+        return sign * (line2 - line1);  // a row a line
+    if (line2 - line1 > 2 * kRowBlock) {
+        CSingleLock lock(m_pDocument->GetLock());
+        const int firstRows = GetLineRows(line1);
+        int distance = RowsBeforeLine(line2) - RowsBeforeLine(line1) - firstRows + std::max(firstRows - subRow1, 1);
+        distance += std::max(std::min(subRow2, GetLineRows(line2) - 1), 0);
+        return sign * distance;
+    }
     // Whole lines at once: the same count as walking them row by row.
     int distance = 0;
     for (; line1 < line2; ++line1, subRow1 = 0)

@@ -146,6 +146,9 @@ public:
     // Moves (line, sub-row) by n rows, stopping at the first and last rows; 1 when it moved.
     int OffsetRow(int n, int* line, int* subRow);
     // Signed rows from the first position to the second (negative when the second lies above).
+    // Far apart lines take the rows before each from the row index (the blocks before the line's
+    // block, then a walk inside it), so the rows above a line near the end cost a block, not the
+    // lines above.
     int GetRowDistance(int line1, int subRow1, int line2, int subRow2);
     // The position of the row counted from the document's first row (the last row past the end),
     // as OffsetRow from the start gives it. Takes what other threads asked for first (owner only),
@@ -223,6 +226,12 @@ private:
     void WalkTo(int line, int index, int* x, int* subRow);
     void ClearCache();
     void ChangeRowCount(int first, int last, int sign);
+    // Brings the row index up to the document under the document lock (held by the caller): the
+    // blocks of lines whose rows changed untold are counted again, and a line count no edit told
+    // of counts every line.
+    void SyncRowIndex(int lineCount);
+    // Rows of the lines before line, from the row index (wrapping on, the lock held).
+    int32_t RowsBeforeLine(int line);
     // A line's rows changed without an edit telling them: its block is counted again.
     void RowsChangedAt(int line);
     // The rows of line for the row index: measured without counting as a change untold.

@@ -242,3 +242,16 @@ bool CQVRowBlocks::Find(int32_t row, int32_t* firstLine, int32_t* rowsBefore) co
     *rowsBefore = std::max(row, 0) - left;
     return true;
 }
+
+bool CQVRowBlocks::FindLine(int32_t line, int32_t* firstLine, int32_t* rowsBefore) const
+{
+    if (!m_built || m_lines <= 0)
+        return false;
+    int32_t start = 0;
+    const int32_t block = BlockOfLine(std::min(std::max(line, 0), m_lines - 1), &start);
+    if (block < 0)
+        return false;
+    *firstLine = start;
+    *rowsBefore = Prefix(m_rowTree, block);
+    return true;
+}

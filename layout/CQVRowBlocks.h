@@ -37,6 +37,9 @@ public:
     // The block holding the row (the last block for a row past the end): its first line and the
     // rows before it. False when nothing is built or no block holds a line.
     bool Find(int32_t row, int32_t* firstLine, int32_t* rowsBefore) const;
+    // The block holding line (the last line for one past the end): its first line and the rows
+    // before it. False when nothing is built or no block holds a line.
+    bool FindLine(int32_t line, int32_t* firstLine, int32_t* rowsBefore) const;
 
 private:
     // The block holding line (the last block for the line just past the end), skipping empty

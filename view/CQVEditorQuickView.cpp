@@ -72,6 +72,7 @@ void CQVEditorQuickView::Point(CQVDocument* document, CQVDocumentArea* area)
     }
     m_topLine = 0;
     m_topSubRow = 0;
+    m_topSerial = document->GetTextSerial();
     m_drawAll = true;
 }
 
@@ -84,14 +85,21 @@ void CQVEditorQuickView::ShowDocument(CQVDocument* document)
         if (m_pArea != m_shownArea.get())
             Point(document, m_shownArea.get());
     } else {
+        // No notice of the document let go arrives once the view points at the next one.
+        if (m_shownArea)
+            Listen(m_shownArea->GetDocument(), false);
         auto area = std::make_unique<CQVDocumentArea>(document, m_hWnd);
         document->AddArea(area.get());
         Point(document, area.get());
-        if (m_shownArea) {
-            Listen(m_shownArea->GetDocument(), false);
+        if (m_shownArea)
             m_shownArea->GetDocument()->RemoveArea(m_shownArea.get());
-        }
         m_shownArea = std::move(area);
+        // The back end the document's format asks for (DirectWrite or GDI), made again only for
+        // another format.
+        if (GetFormat() != m_renderFormat) {
+            CreateRender(nullptr);
+            m_renderFormat = GetFormat();
+        }
         Listen(document, true);
     }
     // A format saved meanwhile sets every area of the document back to full size.
@@ -115,6 +123,7 @@ void CQVEditorQuickView::ShowLine(int32_t line)
     const int rows = pitch > 0 ? m_clientHeight / pitch : 0;
     int32_t top = line, subRow = 0;
     m_pArea->OffsetRow(-(rows / 2), &top, &subRow);
+    m_topSerial = m_pDocument->GetTextSerial();
     if (!m_drawAll && top == m_topLine && subRow == m_topSubRow)
         return;
     // A move of less than a page: the rows still shown move with their layout, and only the rows
@@ -212,7 +221,9 @@ void CQVEditorQuickView::AdjustAfterForeignEdit(const QV_TEXT_POS& start, const 
         return;
     {
         TextLock lock(m_pDocument);
-        if (oldEnd.line < m_topLine) {
+        if (m_changeInTop) {
+            // ShowLine placed the top from the text as this change left it.
+        } else if (oldEnd.line < m_topLine) {
             // Lines added or taken out above: the first row keeps showing the text it showed.
             m_topLine += newEnd.line - oldEnd.line;
         } else if (start.line < m_topLine) {
@@ -228,6 +239,13 @@ void CQVEditorQuickView::AdjustAfterForeignEdit(const QV_TEXT_POS& start, const 
     InvalidateAll();
 }
 
+void CQVEditorQuickView::ApplyQueuedTextChange(const EventTextChanged& change)
+{
+    m_changeInTop = m_shownArea && static_cast<int32_t>(change.serial - m_topSerial) <= 0;
+    CQVEditorView::ApplyQueuedTextChange(change);
+    m_changeInTop = false;
+}
+
 void CQVEditorQuickView::OnFormatReset()
 {
     if (!m_hWnd)
@@ -240,6 +258,9 @@ void CQVEditorQuickView::OnFormatReset()
     if (!m_shownArea || !m_pDocument || !m_pArea)
         return;
     m_shownArea->DoPendingChanges();
+    // The format may ask for the other back end.
+    CreateRender(nullptr);
+    m_renderFormat = GetFormat();
     // A format saved sets every area of the document back to full size.
     if (m_shownArea->GetZoom() != kZoom) {
         m_shownArea->SetZoom(kZoom);

@@ -104,6 +104,9 @@ public:
     bool IsActiveView() override { return false; }
     void AdjustAfterForeignEdit(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
                                 int32_t wide) override;
+    // A change queued before ShowLine placed the top from the text it made keeps the top where
+    // ShowLine put it.
+    void ApplyQueuedTextChange(const EventTextChanged& change) override;
     void OnLineEndsChanged(const std::vector<int32_t>&, int32_t) override { InvalidateAll(); }
     void OnWidthChanged() override { InvalidateAll(); }
     // A new format, a reload (cleared, then its lines coming in): the whole preview is laid out
@@ -134,6 +137,12 @@ private:
     // The area on the previewed document while there is one (registered with that document).
     std::unique_ptr<CQVDocumentArea> m_shownArea;
     QV_TEXT_POS m_sourceCaret{};
+    // The shown document's text serial when ShowLine last placed the top row; whether the change
+    // being applied is older than that (its lines are in the top already).
+    uint32_t m_topSerial = 0;
+    bool m_changeInTop = false;
+    // The format the render object was made for (compared, never used).
+    const void* m_renderFormat = nullptr;
     // The display list is new: the next ShowLine draws every row.
     bool m_drawAll = true;
     int m_alpha = 0;

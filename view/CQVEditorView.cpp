@@ -201,8 +201,7 @@ LRESULT CQVEditorView::OnRunEvent(UINT, WPARAM, LPARAM, BOOL&)
     if (event->kind == QV_VIEW_EVENT_UPDATE_FORMAT) {
         OnFormatReset();
     } else if (event->kind == QV_VIEW_EVENT_TEXT_CHANGED) {
-        const auto* change = static_cast<const EventTextChanged*>(event.get());
-        ApplyTextChange(change->start, change->oldEnd, change->newEnd, change->wide, false, false);
+        ApplyQueuedTextChange(*static_cast<const EventTextChanged*>(event.get()));
     } else if (event->kind == QV_VIEW_EVENT_HIGHLIGHT_SLICE) {
         if (m_pHighlightWorker)
             m_pHighlightWorker->ContinueScan();

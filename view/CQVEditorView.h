@@ -132,15 +132,20 @@ public:
     public:
         EventUpdateFormat() : Event(QV_VIEW_EVENT_UPDATE_FORMAT) {}
     };
-    // The text changed on another thread: start, old end and new end of the change.
+    // The text changed on another thread: start, old end and new end of the change, the document
+    // it was made in and that document's text serial just after it.
     class EventTextChanged : public Event {
     public:
-        EventTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd, int32_t wide)
-            : Event(QV_VIEW_EVENT_TEXT_CHANGED), start(start), oldEnd(oldEnd), newEnd(newEnd), wide(wide)
+        EventTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd, int32_t wide,
+                         const CQVDocument* document, uint32_t serial)
+            : Event(QV_VIEW_EVENT_TEXT_CHANGED), start(start), oldEnd(oldEnd), newEnd(newEnd), wide(wide),
+              document(document), serial(serial)
         {
         }
         QV_TEXT_POS start, oldEnd, newEnd;
         int32_t wide;
+        const CQVDocument* document;
+        uint32_t serial;
     };
 
     // Status-bar panes the view writes, by the frame's pane ids.
@@ -700,6 +705,9 @@ public:
     // to their text.
     virtual void AdjustAfterForeignEdit(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd,
                                         const QV_TEXT_POS& newEnd, int32_t wide);
+    // A change queued on another thread, taken on the owner thread when the view still shows
+    // the document it was made in (changes of a document let go meanwhile are dropped).
+    virtual void ApplyQueuedTextChange(const EventTextChanged& change);
     virtual void InvalidateAll();
     // Repaints one visible line's rows at once.
     virtual void RepaintLine(int line);
@@ -856,7 +864,8 @@ protected:
     // that the user works in follows it as its own edit, any other view as another's.
     void ApplyTextChange(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
                          int32_t wide, bool moveCaret, bool select);
-    // Queues a change made on another thread for the owner thread.
+    // Queues a change made on another thread for the owner thread, stamped with the document that
+    // sent it (the view stops listening to a document before it shows another) and its serial.
     void QueueTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
                           int32_t wide);
     // Rows of the document for the scroll bar: display rows when counting them, else lines.

@@ -75,9 +75,17 @@ void CQVEditorView::QueueTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS
 {
     {
         std::lock_guard<std::mutex> guard(m_queueLock);
-        m_eventQueue.push_back(std::make_unique<EventTextChanged>(start, oldEnd, newEnd, wide));
+        m_eventQueue.push_back(std::make_unique<EventTextChanged>(start, oldEnd, newEnd, wide, m_pDocument,
+                                                                  m_pDocument ? m_pDocument->GetTextSerial() : 0));
     }
     ::PostMessageW(m_hWnd, WM_QV_RUN_EVENT, 0, 0);
+}
+
+void CQVEditorView::ApplyQueuedTextChange(const EventTextChanged& change)
+{
+    if (change.document != m_pDocument)
+        return;
+    ApplyTextChange(change.start, change.oldEnd, change.newEnd, change.wide, false, false);
 }
 
 int32_t CQVEditorView::CountTotalRows()

@@ -760,6 +760,21 @@ TEST(CQVDocumentArea, ALineCountChangedNearTheTopIsTakenInWithoutCountingTheLine
         int walkedLine = 0, walkedSub = 0;
         fresh.OffsetRow(late, &walkedLine, &walkedSub);
         EXPECT_EQ(std::make_pair(line, sub), std::make_pair(walkedLine, walkedSub)) << c.what;
+        // The rows above a line near the end, as a pane whose top lies there asks after the edit,
+        // and from a row inside a wrapped line near the top down to it.
+        const int below = layout.document.GetLineCount() - 10;
+        int32_t rowsAbove = 0;
+        for (int i = 0; i < below; ++i)
+            rowsAbove += fresh.GetLineRows(i);
+        layout.render.measured = 0;
+        EXPECT_EQ(layout.area.GetRowDistance(0, 0, below, 0), rowsAbove) << c.what;
+        EXPECT_LT(layout.render.measured.load(), whole / 4) << c.what;
+        const int wrapped = 2;  // 23 letters at 10 columns: three rows
+        ASSERT_EQ(fresh.GetLineRows(wrapped), 3) << c.what;
+        EXPECT_EQ(layout.area.GetRowDistance(wrapped, 1, below, 0), rowsAbove - fresh.GetLineRows(0) - fresh.GetLineRows(1) - 1)
+            << c.what;
+        EXPECT_EQ(layout.area.GetRowDistance(below, 0, wrapped, 1), -layout.area.GetRowDistance(wrapped, 1, below, 0))
+            << c.what;
         ExpectRowsFoundAsAFreshWalkFindsThem(layout, c.what);
     }
 }

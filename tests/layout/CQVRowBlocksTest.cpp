@@ -70,6 +70,19 @@ TEST(CQVRowBlocks, FindsTheRowsOfAPlainListThroughEditsOfEverySize)
             ASSERT_LE(firstLine, line) << "step " << step << " row " << row;
             ASSERT_LE(line - firstLine, 2 * CQVRowBlocks::kBlockLines) << "step " << step << " row " << row;
         }
+        // The block of a line: its first line at or before the line, and the rows before it.
+        const int32_t last = static_cast<int32_t>(model.size()) - 1;
+        for (int32_t line : {0, last / 2, last, last + 3, static_cast<int32_t>(random() % (last + 1))}) {
+            int32_t firstLine = -1, rowsBefore = -1;
+            ASSERT_TRUE(blocks.FindLine(line, &firstLine, &rowsBefore));
+            const int32_t held = std::min(line, last);
+            int32_t before = 0;
+            for (int32_t i = 0; i < firstLine; ++i)
+                before += model[static_cast<size_t>(i)];
+            ASSERT_EQ(rowsBefore, before) << "step " << step << " line " << line;
+            ASSERT_LE(firstLine, held) << "step " << step << " line " << line;
+            ASSERT_LE(held - firstLine, 2 * CQVRowBlocks::kBlockLines) << "step " << step << " line " << line;
+        }
     }
 }
 
@@ -96,5 +109,6 @@ TEST(CQVRowBlocks, EditsThatDoNotFitGiveUpTheBlocks)
         EXPECT_FALSE(blocks.IsBuilt()) << c.what;
         int32_t line = 0, before = 0;
         EXPECT_FALSE(blocks.Find(3, &line, &before)) << c.what;
+        EXPECT_FALSE(blocks.FindLine(3, &line, &before)) << c.what;
     }
 }

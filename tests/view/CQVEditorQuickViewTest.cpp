@@ -6,13 +6,16 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "document/CQVCmdDelete.h"
 #include "layout/CQVMarkerRanges.h"
 #include "tests/support/TestLayout.h"
 #include "tests/view/ViewWindow.h"
+#include "view/CQVRenderDW.h"
 #include "view/CQVEditorQuickView.h"
 
 namespace {
@@ -307,6 +310,125 @@ TEST(CQVEditorQuickView, FollowsEditsAndReloadsOfTheDocumentItShows)
     EXPECT_EQ(w.view.GetShownDocument(), nullptr);
 }
 
+// A change another thread made before the preview placed its top from the text that change left
+// moves the top no further; a change of a document the preview let go moves nothing of the next.
+TEST(CQVEditorQuickView, ChangesQueuedBeforeTheTopWasPlacedMoveItNoFurther)
+{
+    for (const bool switched : {false, true}) {
+        SCOPED_TRACE(switched ? "another document shown next" : "the same document");
+        TestLayout layout;
+        layout.SetText(QuickLines(200));
+        TestLayout next;
+        next.SetText(QuickLines(200));
+        QuickWindow w;
+        w.view.ShowDocument(&layout.document);
+        SetWindowPos(w.view.m_hWnd, nullptr, 0, 0, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+        w.view.ShowLine(100);
+        std::thread other([&] {
+            const std::wstring five = L"a\nb\nc\nd\ne\n";
+            CQVCmdInsert more(MakeTextPos(0, 0), five.c_str(), static_cast<int32_t>(five.size()));
+            layout.document.ExecuteCommand(&more, false);
+        });
+        other.join();
+        w.view.ShowDocument(switched ? &next.document : &layout.document);
+        w.view.ShowLine(105);
+        const int placed = w.view.GetTopLine();
+        ASSERT_GT(placed, 50);
+        PumpQuick();
+        EXPECT_EQ(w.view.GetTopLine(), placed);
+    }
+}
+
+// The preview draws with the back end the shown document's format asks for, and takes the other
+// one when the format changes.
+TEST(CQVEditorQuickView, DrawsWithTheBackEndOfTheShownDocumentsFormat)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    TestLayout layout;
+    layout.SetText(QuickLines(20));
+    QuickWindow w;
+    for (const bool directWrite : {true, false, true}) {
+        layout.format.GetRecord().DirectWriteFlag = directWrite ? 0xFFFF0003u : 0xFFFE0003u;
+        layout.Apply();
+        w.view.ShowDocument(&layout.document);
+        w.view.OnFormatReset();  // as the document's notice of a saved format does
+        EXPECT_EQ(directWrite, dynamic_cast<CQVRenderDW*>(w.view.GetRender()) != nullptr) << directWrite;
+        w.view.ShowLine(10);
+        UpdateWindow(w.view.m_hWnd);
+    }
+}
+
+namespace {
+
+// The top line of a new preview of the document, sized as the other, centred on line.
+int FreshTop(CQVDocument& document, int line)
+{
+    QuickWindow fresh;
+    fresh.view.ShowDocument(&document);
+    SetWindowPos(fresh.view.m_hWnd, nullptr, 0, 0, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    fresh.view.ShowLine(line);
+    return fresh.view.GetTopLine();
+}
+
+}  // namespace
+
+// A worker edits the shown document above, inside and below the shown rows and now and then
+// empties it for fewer lines, while the preview is moved over it, drawn and pumped. Once the
+// worker stops, the top lies inside the document where a new preview puts the same line.
+TEST(CQVEditorQuickView, KeepsToTheDocumentWhileAWorkerEditsAndEmptiesIt)
+{
+    TestLayout layout(10);
+    layout.SetText(QuickLines(400));
+    WindowedView source(200, 100);
+    QuickWindow w;
+    const RECT place{0, 0, 300, 200};
+    w.view.ShowAt(source.view, &layout.document, 200, place);
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        std::mt19937 random(7);
+        for (int step = 0; !stop; ++step) {
+            const int count = layout.document.GetLineCount();
+            const int line = static_cast<int>(random() % static_cast<unsigned>(count));
+            if (step % 97 == 96) {
+                layout.document.Clear();
+                const std::wstring text = QuickLines(5 + static_cast<int>(random() % 100));
+                CQVCmdInsert reload(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
+                layout.document.ExecuteCommand(&reload, false);
+            } else if (random() % 2 == 0 || count < 20) {
+                const std::wstring lines = L"new\tinserted line text\nand one more\n";
+                CQVCmdInsert insert(MakeTextPos(0, line), lines.c_str(), static_cast<int32_t>(lines.size()));
+                layout.document.ExecuteCommand(&insert, false);
+            } else {
+                const int last = std::min(line + 1 + static_cast<int>(random() % 4), count - 1);
+                CQVCmdDelete cut(MakeTextPos(0, line), MakeTextPos(0, last));
+                layout.document.ExecuteCommand(&cut, false);
+            }
+            Sleep(1);  // a typist's pace, not a loop that holds the lock back to back
+            if (layout.document.GetLineCount() > 2000) {
+                layout.document.Clear();
+                const std::wstring text = QuickLines(300);
+                CQVCmdInsert reload(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
+                layout.document.ExecuteCommand(&reload, false);
+            }
+        }
+    });
+    std::mt19937 random(3);
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 1000) {
+        w.view.ShowAt(source.view, &layout.document, static_cast<int32_t>(random() % 600), place);
+        UpdateWindow(w.view.m_hWnd);
+        PumpQuick();
+    }
+    stop = true;
+    worker.join();
+    PumpQuick();
+    UpdateWindow(w.view.m_hWnd);
+    EXPECT_LT(w.view.GetTopLine(), layout.document.GetLineCount());
+    const int line = layout.document.GetLineCount() / 2;
+    w.view.ShowLine(line);
+    EXPECT_EQ(w.view.GetTopLine(), FreshTop(layout.document, line));
+}
+
 namespace {
 
 // A quick view whose rows can be found in its picture.
@@ -380,12 +502,7 @@ TEST(CQVEditorQuickView, MarksTheLinesItsSourceViewMarks)
         std::function<int(int)> top;
         int height;
     };
-    auto viewTop = [&](int line) {
-        struct Open : RecordingView {
-            using CQVEditorView::GetLineTop;
-        };
-        return static_cast<Open&>(static_cast<RecordingView&>(source.view)).GetLineTop(line);
-    };
+    auto viewTop = [&](int line) { return source.view.GetLineTop(line); };
     const Side sides[] = {{"source", source.view.m_hWnd, viewTop, source.view.GetLineHeight()},
                           {"preview", quick.m_hWnd, [&](int line) { return quick.GetLineTop(line); }, quick.GetLineHeight()}};
     const struct {

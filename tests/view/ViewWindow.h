@@ -40,6 +40,7 @@ public:
         CQVEditorView::UpdateHScrollBar();
     }
     bool IsActiveView() override { return active; }
+    using CQVEditorView::GetLineTop;
 };
 
 // A hidden view window of width x height over a TestLayout's document, drawing with GDI.

@@ -205,14 +205,29 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
 
 bool CMainFrame::CreateChildWindow(CChildFrame* child, const std::wstring& title)
 {
-    const bool firstTab = GetActiveChild() == nullptr;
-    if (!child->Create(m_hWndMDIClient, nullptr, title.c_str(), kChildStyle))
-        return false;
-    // Maximised through the client, so that the client knows it and shows no scroll bars of its own.
-    // Over a maximised window the client maximises the new one itself.
-    if (firstTab)
+    const HWND active = GetActiveChild();
+    if (!active || !::IsZoomed(active)) {
+        if (!child->Create(m_hWndMDIClient, nullptr, title.c_str(), kChildStyle))
+            return false;
+        // Maximised through the client, so that the client knows it and shows no scroll bars of its own.
+        if (!active)
+            MDIMaximize(child->m_hWnd);
+        return true;
+    }
+    // Over a maximised window the client takes that one down and up again while the new one is made
+    // and maximised: the frame's caption and menu bar would show no document for a moment. So the
+    // new window is made hidden, and the frame is not drawn until the new one holds the maximised state.
+    const bool frameShown = (GetStyle() & WS_VISIBLE) != 0;
+    if (frameShown)
+        SendMessageW(WM_SETREDRAW, FALSE, 0);
+    const bool made = child->Create(m_hWndMDIClient, nullptr, title.c_str(), kChildStyle & ~WS_VISIBLE) != nullptr;
+    if (made)
         MDIMaximize(child->m_hWnd);
-    return true;
+    if (frameShown) {
+        SendMessageW(WM_SETREDRAW, TRUE, 0);
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+    return made;
 }
 
 bool CMainFrame::NewDocument()

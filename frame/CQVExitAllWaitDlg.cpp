@@ -17,8 +17,12 @@ std::wstring CQVExitAllWaitDlg::ReadCaption(HWND window)
 
 void CQVExitAllWaitDlg::Show(HWND owner, HWND waited)
 {
-    if (!m_hWnd && !Create(owner))
-        return;
+    if (!m_hWnd) {
+        // A notice that went without Hide (with its owner, say) is down: the new one is shown.
+        m_bUp = false;
+        if (!Create(owner))
+            return;
+    }
     // Read again on every call: the waited frame's caption follows its tabs as they close, and a
     // frame without one must not keep the name of the one before it.
     const std::wstring caption = ReadCaption(waited);

@@ -9,17 +9,9 @@
 namespace {
 platform::ThreadValue<CQVDWThreadTarget*> t_target;
 
-// Never destroyed: a frame thread may still paint while the process's statics go.
-std::recursive_mutex& DrawingLock()
-{
-    static std::recursive_mutex* const lock = new std::recursive_mutex;
-    return *lock;
-}
+// Whole hundreds of pixels, at least one hundred: small growth keeps a bitmap.
+LONG RoundUp(LONG v) { return std::max<LONG>((v + 99) / 100 * 100, 100); }
 }  // namespace
-
-void EnterDWDrawing() { DrawingLock().lock(); }
-
-void LeaveDWDrawing() { DrawingLock().unlock(); }
 
 const QV_DW_FACTORIES& GetSharedDWFactories()
 {
@@ -40,18 +32,26 @@ CQVDWThreadTarget* CQVDWThreadTarget::Acquire()
         target->m_threadId = GetCurrentThreadId();
         t_target.Set(target);
     }
+    std::lock_guard<std::mutex> hold(target->m_lock);
     ++target->m_users;
     return target;
 }
 
 void CQVDWThreadTarget::Release()
 {
-    if (m_users.fetch_sub(1) - 1 > 0)
-        return;
-    // Only its own thread can clear its slot; released elsewhere, the target stays for that
-    // thread to use again rather than leave its slot pointing at nothing.
-    if (GetCurrentThreadId() != m_threadId)
-        return;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (--m_users > 0)
+            return;
+        // Only its own thread can clear its slot; released elsewhere, the empty target stays in
+        // that slot (no user can be drawing on it: the count is nought under the lock).
+        if (GetCurrentThreadId() != m_threadId) {
+            Discard();
+            m_interop = nullptr;
+            m_bitmapSize = SIZE{0, 0};
+            return;
+        }
+    }
     t_target.Set(nullptr);
     delete this;
 }
@@ -70,13 +70,33 @@ void CQVDWThreadTarget::FreeKeep()
     m_keepDC = nullptr;
     m_keepBitmap = nullptr;
     m_keepOld = nullptr;
+    m_keepSize = SIZE{0, 0};
 }
 
-HRESULT CQVDWThreadTarget::Ensure(IDWriteFactory* factory, SIZE need)
+HDC CQVDWThreadTarget::GetKeepDC(SIZE need)
+{
+    if (!m_dc)
+        return nullptr;
+    if (m_keepDC && m_keepSize.cx >= need.cx && m_keepSize.cy >= need.cy)
+        return m_keepDC;
+    const SIZE size{RoundUp(std::max(need.cx, m_keepSize.cx)), RoundUp(std::max(need.cy, m_keepSize.cy))};
+    FreeKeep();
+    m_keepDC = CreateCompatibleDC(m_dc);
+    m_keepBitmap = m_keepDC ? CreateCompatibleBitmap(m_dc, size.cx, size.cy) : nullptr;
+    if (!m_keepBitmap) {
+        FreeKeep();
+        return nullptr;
+    }
+    m_keepOld = SelectObject(m_keepDC, m_keepBitmap);
+    m_keepSize = size;
+    return m_keepDC;
+}
+
+HRESULT CQVDWThreadTarget::Ensure(IDWriteFactory* factory, SIZE need, bool failGrow)
 {
     if (!factory)
         return E_FAIL;
-    if (m_target && m_keepDC && m_bitmapSize.cx >= need.cx && m_bitmapSize.cy >= need.cy)
+    if (m_target && m_bitmapSize.cx >= need.cx && m_bitmapSize.cy >= need.cy)
         return S_OK;
     if (!m_interop) {
         HRESULT hr = factory->GetGdiInterop(&m_interop);
@@ -84,23 +104,19 @@ HRESULT CQVDWThreadTarget::Ensure(IDWriteFactory* factory, SIZE need)
             return hr;
     }
     const SIZE size{std::max(need.cx, m_bitmapSize.cx), std::max(need.cy, m_bitmapSize.cy)};
-    Discard();
-    m_bitmapSize = SIZE{0, 0};
     // Null: a bitmap compatible with the screen.
-    HRESULT hr = m_interop->CreateBitmapRenderTarget(nullptr, static_cast<UINT32>(size.cx),
-                                                     static_cast<UINT32>(size.cy), &m_target);
-    if (FAILED(hr))
-        return hr;
-    m_dc = m_target->GetMemoryDC();
+    ComPtr<IDWriteBitmapRenderTarget> made;
+    HRESULT hr = failGrow ? E_OUTOFMEMORY
+                          : m_interop->CreateBitmapRenderTarget(nullptr, static_cast<UINT32>(size.cx),
+                                                                static_cast<UINT32>(size.cy), &made);
+    HDC dc = SUCCEEDED(hr) ? made->GetMemoryDC() : nullptr;
+    if (FAILED(hr) || !dc)
+        return m_target ? S_FALSE : (FAILED(hr) ? hr : E_FAIL);
+    Discard();
+    m_target = made;
+    m_dc = dc;
     // 96 DPI: one DIP is one pixel, so every coordinate is a client pixel.
     m_target->SetPixelsPerDip(1.0f);
-    m_keepDC = m_dc ? CreateCompatibleDC(m_dc) : nullptr;
-    m_keepBitmap = m_dc ? CreateCompatibleBitmap(m_dc, size.cx, size.cy) : nullptr;
-    if (!m_keepDC || !m_keepBitmap) {
-        Discard();
-        return E_OUTOFMEMORY;
-    }
-    m_keepOld = SelectObject(m_keepDC, m_keepBitmap);
     m_bitmapSize = size;
     ++m_generation;
     return S_OK;

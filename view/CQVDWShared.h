@@ -1,22 +1,23 @@
 // What every DirectWrite render object of the process shares: the DirectWrite factory, made once;
 // and, per thread, the bitmap target (DirectWrite's own, with a GDI memory device context) a
-// thread's views draw into, made once and grown when a bigger view needs it, with a second
-// bitmap of the same size to keep pixels in while a glyph run is drawn.
+// thread's views draw into, made once and grown when a bigger view needs it, with a small
+// bitmap to keep pixels in while a glyph run is drawn, sized to what it keeps.
 //
 // Threads: the factory is made on the first call from whichever thread (under a once-only guard)
-// and lives until the process ends; DirectWrite's shared factory is free-threaded. A paint (from
-// its BeginDraw to its EndDraw) runs under the process's drawing lock (EnterDWDrawing), one thread
-// at a time; measuring with DirectWrite needs no lock. A thread target belongs to the thread that
-// acquired it: its bitmaps, device contexts and generation are read and changed on that thread
-// only (no lock); the views of one thread paint one after the other, each paint drawing its whole
-// band, so one target serves them all. Its count of users is atomic: a render object may be
-// destroyed on another thread, whose Release only counts down (the slot and the target stay for
-// the owner thread).
+// and lives until the process ends; DirectWrite's shared factory is free-threaded. Nothing else
+// is shared between threads, so paints take no lock: each frame thread paints on its own target
+// while the others paint on theirs. A thread target belongs to the thread that acquired it: its
+// bitmaps, device contexts and generation are read and changed on that thread only, while it has
+// users; the views of one thread paint one after the other, each paint drawing its whole band, so
+// one target serves them all. Its count of users is guarded by its own lock (m_lock): a render
+// object may be destroyed on another thread, and the last Release, on whichever thread, lets the
+// target and its bitmaps go (a Release elsewhere than the owner leaves the owner's slot holding
+// an empty target, which its next Acquire fills again).
 #pragma once
 #include <windows.h>
 #include <dwrite_2.h>
 
-#include <atomic>
+#include <mutex>
 
 #include "platform/ComPtr.h"
 
@@ -27,28 +28,26 @@ struct QV_DW_FACTORIES {
 // The process's factory; null when the system cannot make it.
 const QV_DW_FACTORIES& GetSharedDWFactories();
 
-// The process's drawing lock, recursive on one thread: Enter and Leave pair up on a thread.
-void EnterDWDrawing();
-void LeaveDWDrawing();
-
 class CQVDWThreadTarget {
 public:
-    // The calling thread's target, made (empty) on the first call; every Acquire is matched by a
-    // Release on the same thread. The last Release lets the bitmaps go.
+    // The calling thread's target, made (empty) on the first call; every Acquire is matched by one
+    // Release, on any thread. The last Release lets the target and the bitmaps go.
     static CQVDWThreadTarget* Acquire();
     void Release();
 
-    // Makes the bitmap at least need large (a bigger one stays) and the keeping bitmap with it.
-    // A new target counts up the generation.
-    HRESULT Ensure(IDWriteFactory* factory, SIZE need);
+    // Makes the bitmap at least need large (a bigger one stays). A new target counts up the
+    // generation. The old target stays until the new one is made: when it cannot be, S_FALSE
+    // with a smaller target kept, a failure without any. failGrow fails the making on purpose.
+    HRESULT Ensure(IDWriteFactory* factory, SIZE need, bool failGrow = false);
     // The target is lost: the next Ensure makes a new one.
     void Discard();
 
     IDWriteBitmapRenderTarget* GetTarget() const { return m_target; }
     // The target's memory device context; null without a target.
     HDC GetDC() const { return m_dc; }
-    // A device context of a bitmap of the target's size, for pixels kept aside during a draw.
-    HDC GetKeepDC() const { return m_keepDC; }
+    // A device context of a bitmap at least need large, for pixels kept aside during a draw;
+    // null when it cannot be made.
+    HDC GetKeepDC(SIZE need);
     SIZE GetBitmapSize() const { return m_bitmapSize; }
     unsigned GetGeneration() const { return m_generation; }
     // Between the BeginDraw and the EndDraw of one of the thread's render objects.
@@ -61,7 +60,8 @@ private:
     void FreeKeep();
 
     DWORD m_threadId = 0;
-    std::atomic<int> m_users{0};
+    std::mutex m_lock;  // guards m_users, and the freeing after the last Release
+    int m_users = 0;
     unsigned m_generation = 1;
     bool m_drawing = false;
     ComPtr<IDWriteGdiInterop> m_interop;
@@ -70,5 +70,6 @@ private:
     SIZE m_bitmapSize{0, 0};
     HDC m_keepDC = nullptr;
     HBITMAP m_keepBitmap = nullptr;
+    SIZE m_keepSize{0, 0};
     HGDIOBJ m_keepOld = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "layout/CQVDocumentArea.h"
 #include "platform/DrawSelectionBackground.h"
 #include "platform/ThreadLocal.h"
+#include "platform/WideFormat.h"
 #include "settings/CQVFormat.h"
 #include "settings/FormatColors.h"
 
@@ -44,7 +45,6 @@ CQVRenderDW::CQVRenderDW(const QV_DW_PREVIEW_SETTINGS* preview) : m_pPreview(pre
 
 CQVRenderDW::~CQVRenderDW()
 {
-    EnterDWDrawing();
     // An exception may have left a paint open: the device context gets its own back.
     if (m_bDrawing && m_dc && m_oldPen)
         SelectObject(m_dc, m_oldPen);
@@ -59,9 +59,6 @@ CQVRenderDW::~CQVRenderDW()
         DeleteObject(m_selectedClip);
     if (m_shared)
         m_shared->Release();
-    if (m_bLocked)
-        LeaveDWDrawing();
-    LeaveDWDrawing();
 }
 
 void CQVRenderDW::SetFaults(uint32_t faults) { t_faults.Set(faults); }
@@ -94,6 +91,10 @@ long CQVRenderDW::Attach(HWND window, CQVFormat* format)
     // Modes past the last one DirectWrite knows would make the parameters fail.
     if (m_renderingMode < DWRITE_RENDERING_MODE_DEFAULT || m_renderingMode > DWRITE_RENDERING_MODE_OUTLINE)
         m_renderingMode = DWRITE_RENDERING_MODE_DEFAULT;
+    // The bitmap target rasterises through glyph run analysis, which takes no outlines: the
+    // smoothest mode it does take stands in.
+    if (m_renderingMode == DWRITE_RENDERING_MODE_OUTLINE)
+        m_renderingMode = DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC;
 
     if (!EnsureFactories())
         return E_FAIL;
@@ -110,10 +111,7 @@ long CQVRenderDW::Attach(HWND window, CQVFormat* format)
         GetClientRect(window, &client);
         Resize(client.right, client.bottom);
     }
-    EnterDWDrawing();
-    hr = EnsureTarget();
-    LeaveDWDrawing();
-    return hr;
+    return EnsureTarget();
 }
 
 HRESULT CQVRenderDW::ApplyRenderingParams()
@@ -153,10 +151,19 @@ HRESULT CQVRenderDW::EnsureTarget()
     }
     const SIZE size = GetSize();
     const SIZE need{RoundUpToHundreds(size.cx), RoundUpToHundreds(size.cy)};
-    HRESULT hr = m_shared->Ensure(m_dwrite, need);
+    HRESULT hr = m_shared->Ensure(m_dwrite, need, HasFault(QV_DW_FAULT_GROW));
     if (FAILED(hr)) {
         DiscardTarget();
         return hr;
+    }
+    if (hr == S_FALSE && !m_bGrowWarned) {
+        WriteLogLine(FormatText(L"CQVRenderDW: the DirectWrite target cannot grow to %d x %d; the view paints what "
+                                L"fits in %d x %d",
+                                static_cast<int>(need.cx), static_cast<int>(need.cy),
+                                static_cast<int>(m_shared->GetBitmapSize().cx),
+                                static_cast<int>(m_shared->GetBitmapSize().cy))
+                         .c_str());
+        m_bGrowWarned = true;
     }
     m_target = m_shared->GetTarget();
     m_generation = m_shared->GetGeneration();
@@ -206,11 +213,6 @@ void CQVRenderDW::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc)
             m_paintBox = box;
             FindPaintRects(dc);
         }
-    }
-    // Held until the paint ends (EndDraw), whichever way it goes.
-    if (!m_bLocked) {
-        EnterDWDrawing();
-        m_bLocked = true;
     }
     // Another view of the thread is in the middle of its paint on the same target (a paint
     // within a paint): this one neither draws nor changes the target, and comes again once that
@@ -268,10 +270,6 @@ void CQVRenderDW::EndDraw()
     m_paintDC = nullptr;
     EvictUnusedHeights();
     CQVRender::EndDraw();
-    if (m_bLocked) {
-        m_bLocked = false;
-        LeaveDWDrawing();
-    }
 }
 
 void CQVRenderDW::FindPaintRects(HDC dc)
@@ -399,7 +397,8 @@ void CQVRenderDW::ApplyClip()
     m_selectedClip = clip;
 }
 
-void CQVRenderDW::SetAntialias(bool on) { m_bAntialias = on; }
+// GDI draws the marks and lines, aliased.
+void CQVRenderDW::SetAntialias(bool) {}
 
 // ---- Colours and pens ----------------------------------------------------------------------------
 
@@ -488,6 +487,8 @@ void CQVRenderDW::DrawString(const RECT* rect, const wchar_t* text, int length, 
     if (!IsRectEmpty(&m_paintBox) && !IntersectRect(&clip, &clip, &m_paintBox))
         return;
     m_runClip = clip;
+    // DirectWrite writes the bitmap's bits itself: GDI's fills drawn before must be in them.
+    GdiFlush();
     ComPtr<IDWriteTextLayout> layout = GetTextLayout(text, length);
     if (!layout)
         return;
@@ -520,6 +521,38 @@ void CQVRenderDW::DrawString(const RECT* rect, const wchar_t* text, int length, 
         layout->SetFontStyle(DWRITE_FONT_STYLE_NORMAL, range);
 }
 
+bool CQVRenderDW::InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
+                            RECT* ink) const
+{
+    if (!m_dwrite2 || !run.fontFace)
+        return false;
+    // The mode the target draws in: the parameters' own, or the font's recommendation for them.
+    DWRITE_RENDERING_MODE rendering = m_renderingParams ? m_renderingParams->GetRenderingMode()
+                                                        : DWRITE_RENDERING_MODE_DEFAULT;
+    if (rendering == DWRITE_RENDERING_MODE_DEFAULT &&
+        FAILED(run.fontFace->GetRecommendedRenderingMode(run.fontEmSize, 1.0f, mode, m_renderingParams, &rendering)))
+        rendering = DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC;
+    if (rendering == DWRITE_RENDERING_MODE_DEFAULT || rendering == DWRITE_RENDERING_MODE_OUTLINE)
+        rendering = DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC;
+    ComPtr<IDWriteGlyphRunAnalysis> analysis;
+    const DWRITE_GRID_FIT_MODE gridFit = rendering == DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC
+                                             ? DWRITE_GRID_FIT_MODE_DISABLED
+                                             : DWRITE_GRID_FIT_MODE_DEFAULT;
+    if (FAILED(m_dwrite2->CreateGlyphRunAnalysis(&run, nullptr, rendering, mode, gridFit,
+                                                 DWRITE_TEXT_ANTIALIAS_MODE_CLEARTYPE, x, y, &analysis)))
+        return false;
+    // One kind of texture has the ink, the other is empty, as the mode has it.
+    RECT aliased{}, clearType{};
+    if (FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_ALIASED_1x1, &aliased)) ||
+        FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_CLEARTYPE_3x1, &clearType)))
+        return false;
+    if (!UnionRect(ink, &aliased, &clearType))
+        return true;  // no ink at all (spaces)
+    // ClearType's filter spreads each pixel into its neighbours.
+    InflateRect(ink, 1, 1);
+    return true;
+}
+
 void CQVRenderDW::PaintGlyphRun(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
                                 COLORREF color)
 {
@@ -527,43 +560,55 @@ void CQVRenderDW::PaintGlyphRun(float x, float y, DWRITE_MEASURING_MODE mode, co
         return;
     const POINT origin = GetOrigin();
     const float left = x + static_cast<float>(origin.x), baseline = y + static_cast<float>(origin.y);
-    float advance = 0.0f;
-    for (UINT32 i = 0; run.glyphAdvances && i < run.glyphCount; ++i)
-        advance += run.glyphAdvances[i];
-    // How far ink may reach from the run's advance box: marks stacked on a letter go well above
-    // and below the line, italics and overhangs sideways.
-    const LONG em = std::max<LONG>(8, static_cast<LONG>(std::ceil(run.fontEmSize)));
-    RECT ink{static_cast<LONG>(std::floor(std::min(left, left + advance))) - em,
-             static_cast<LONG>(std::floor(baseline)) - 3 * em,
-             static_cast<LONG>(std::ceil(std::max(left, left + advance))) + em,
-             static_cast<LONG>(std::ceil(baseline)) + 2 * em};
     const SIZE size = m_shared->GetBitmapSize();
     const RECT bitmap{0, 0, size.cx, size.cy};
+    RECT ink{};
+    if (!InkBounds(left, baseline, mode, run, &ink)) {
+        // Without the run's bounds, everything outside the clip is kept.
+        if (!m_bBoundsWarned)
+            WriteLogLine(L"CQVRenderDW: DirectWrite gave no bounds for a glyph run; the whole bitmap is kept");
+        m_bBoundsWarned = true;
+        ink = bitmap;
+    }
     RECT shown{};
     if (!IntersectRect(&ink, &ink, &bitmap) || !IntersectRect(&shown, &ink, &m_runClip))
         return;
     // DirectWrite draws a run into the bitmap without regard to the device context's clip: the
-    // pixels the run may reach outside its clip are kept aside and put back after it.
+    // pixels the run reaches outside its clip are kept aside, one band under the other in the
+    // keeping bitmap, and put back after it.
     RECT bands[4];
     const int count = Subtract(ink, m_runClip, bands);
-    HDC keep = m_shared->GetKeepDC();
+    LONG keepWidth = 0, keepHeight = 0;
+    for (int i = 0; i < count; ++i) {
+        keepWidth = std::max(keepWidth, bands[i].right - bands[i].left);
+        keepHeight += bands[i].bottom - bands[i].top;
+    }
+    HDC keep = count > 0 ? m_shared->GetKeepDC(SIZE{keepWidth, keepHeight}) : nullptr;
     if (count > 0 && !keep)
         return;
     // The keeping and putting back must not be cut by the clip selected for GDI's drawing.
     if (count > 0) {
         SelectClipRgn(m_dc, nullptr);
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0, at = 0; i < count; at += bands[i].bottom - bands[i].top, ++i) {
             const RECT& b = bands[i];
-            BitBlt(keep, b.left, b.top, b.right - b.left, b.bottom - b.top, m_dc, b.left - origin.x, b.top - origin.y,
-                   SRCCOPY);
+            BitBlt(keep, 0, at, b.right - b.left, b.bottom - b.top, m_dc, b.left - origin.x, b.top - origin.y, SRCCOPY);
         }
     }
-    m_target->DrawGlyphRun(left, baseline, mode, &run, m_renderingParams, color, nullptr);
+    const HRESULT hr = HasFault(QV_DW_FAULT_RUN)
+                           ? E_FAIL
+                           : m_target->DrawGlyphRun(left, baseline, mode, &run, m_renderingParams, color, nullptr);
+    if (FAILED(hr)) {
+        ++m_failedRuns;
+        if (!m_bRunWarned)
+            WriteLogLine(FormatText(L"CQVRenderDW: DirectWrite refused to draw a glyph run (0x%08X)",
+                                    static_cast<unsigned>(hr))
+                             .c_str());
+        m_bRunWarned = true;
+    }
     if (count > 0) {
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0, at = 0; i < count; at += bands[i].bottom - bands[i].top, ++i) {
             const RECT& b = bands[i];
-            BitBlt(m_dc, b.left - origin.x, b.top - origin.y, b.right - b.left, b.bottom - b.top, keep, b.left, b.top,
-                   SRCCOPY);
+            BitBlt(m_dc, b.left - origin.x, b.top - origin.y, b.right - b.left, b.bottom - b.top, keep, 0, at, SRCCOPY);
         }
         SelectClipRgn(m_dc, m_selectedClip);
     }

@@ -32,12 +32,14 @@ enum : uint32_t {
     QV_DW_FAULT_FACTORY2 = 2,  // DirectWrite has no IDWriteFactory2
     QV_DW_FAULT_PARAMS2 = 4,   // rendering parameters have no IDWriteRenderingParams2
     QV_DW_FAULT_LOST = 8,      // every end of a paint reports a lost device
+    QV_DW_FAULT_RUN = 16,      // DirectWrite refuses to draw every glyph run
+    QV_DW_FAULT_GROW = 32,     // a bigger target cannot be made (a smaller one may stay)
 };
 
 // Threads: a render object belongs to the UI thread of the frame that owns its view; it is used
 // for measuring and painting there only and has no lock of its own. The fault bits are per
-// thread. The factory is the process's (CQVDWShared.h), shared by the views of every thread; a
-// paint holds the process's drawing lock from BeginDraw to EndDraw.
+// thread. The factory is the process's (CQVDWShared.h), shared by the views of every thread and
+// free-threaded; the target is the thread's own, so paints of different threads take no lock.
 //
 // Drawing goes to a bitmap its thread's views share (CQVDWThreadTarget), at least the size of
 // the view (rounded up to hundreds of pixels, so a window that grows a little keeps it): glyph
@@ -45,8 +47,12 @@ enum : uint32_t {
 // the target's memory device context. The end of a paint copies the paint's clip box to the
 // paint's device context. GDI keeps to the clip selected into the memory context (the part of
 // the window the paint shows, within the clip stack); glyph runs are not clipped by it, so a run
-// whose reach crosses its clip (the clip stack within the paint's box) has the
-// pixels outside kept aside first and put back after. Between paints the bitmap keeps what
+// whose ink (its bounds as DirectWrite's glyph run analysis gives them) crosses its clip (the
+// clip stack within the paint's box) has the pixels outside kept aside first and put back
+// after; a run whose ink misses the clip is not drawn. A run DirectWrite refuses to draw is
+// counted and logged once. Should the target not grow for a bigger view, the smaller one stays
+// and paints what fits in it (logged once). Marks and lines are drawn by GDI, aliased:
+// SetAntialias changes nothing. Between paints the bitmap keeps what
 // earlier paints, perhaps of another view, left there; the device's own clip keeps those pixels
 // off the screen. Text and marks wholly outside the clip box are not drawn at all. Should the
 // target be lost, it is made again and the window asked to paint once more.
@@ -56,6 +62,8 @@ public:
     ~CQVRenderDW() override;
 
     static void SetFaults(uint32_t faults);
+    // Glyph runs DirectWrite refused to draw, over this object's life.
+    unsigned GetFailedRuns() const { return m_failedRuns; }
 
     // Factories, target and rendering parameters. Negative when any of them cannot be made, when
     // DirectWrite lacks the interfaces it needs, or when it knows no family for the format's
@@ -126,6 +134,9 @@ private:
     // Draws a glyph run (layout coordinates) within m_runClip (target pixels).
     void PaintGlyphRun(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
                        COLORREF color) override;
+    // The pixels (target pixels) the run's ink covers when drawn with its baseline at x, y,
+    // including the reach of ClearType's filter; false when DirectWrite cannot tell.
+    bool InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run, RECT* ink) const;
     void PaintUnderline(float left, float top, float right, float bottom, COLORREF color) override;
     // False when the rectangle (view coordinates, before the origin) lies wholly outside the
     // paint's clip box, with room for ink that overhangs its cell.
@@ -206,9 +217,9 @@ private:
     std::vector<float> m_scratch;
     QV_DW_CACHE_STATS m_stats;
 
-    bool m_bAntialias = true;
     bool m_bDrawing = false;
-    bool m_bLocked = false;  // holds the process's drawing lock, from BeginDraw to EndDraw
+    unsigned m_failedRuns = 0;
+    bool m_bRunWarned = false, m_bGrowWarned = false, m_bBoundsWarned = false;
     bool m_bTargetFailed = false;  // the last pass found no target (the window was invalidated once)
     HDC m_paintDC = nullptr;
     RECT m_paintBox{0, 0, 0, 0};  // the paint's clip box in client pixels; empty: everything

@@ -484,6 +484,58 @@ TEST_F(CMainFrameDocumentTabsTest, ANewDocumentComesIntoViewMaximisedWithNoResto
     EXPECT_TRUE(g_seenRestored.empty()) << g_seenRestored.size() << " restored document windows were on screen";
 }
 
+namespace {
+// The frame's caption each time the frame is drawn, seen by a hook on the frame's thread.
+HWND g_watchedFrame = nullptr;
+std::vector<std::wstring> g_drawnCaptions;
+
+void NoteCaption()
+{
+    wchar_t caption[256] = {};
+    GetWindowTextW(g_watchedFrame, caption, 256);
+    if (g_drawnCaptions.empty() || g_drawnCaptions.back() != caption)
+        g_drawnCaptions.push_back(caption);
+}
+
+LRESULT CALLBACK WatchFrameDrawing(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->hwnd == g_watchedFrame &&
+        (call->message == WM_NCPAINT || call->message == WM_NCACTIVATE || call->message == WM_PAINT))
+        NoteCaption();
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(CMainFrameDocumentTabsTest, ASecondNewDocumentKeepsADocumentInTheCaptionThroughout)
+{
+    ShowWindow(frame.hwnd(), SW_SHOWNORMAL);
+    ASSERT_TRUE(frame->NewDocument());
+    PumpMessages();
+    HWND first = frame->GetActiveChild();
+    ASSERT_TRUE(IsZoomed(first));
+    g_watchedFrame = frame.hwnd();
+    g_drawnCaptions.clear();
+    NoteCaption();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROCRET, WatchFrameDrawing, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(hook);
+    const bool made = frame->NewDocument();
+    PumpMessages();
+    UnhookWindowsHookEx(hook);
+    ASSERT_TRUE(made);
+    HWND second = frame->GetActiveChild();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(IsZoomed(second));
+    EXPECT_TRUE(IsWindowVisible(second));
+    // Drawn with the first document's name, then the second's: never the bare program name of a
+    // frame whose window was taken down on the way.
+    std::wstring seen;
+    for (const std::wstring& caption : g_drawnCaptions)
+        seen += caption + L"\n";
+    for (const std::wstring& caption : g_drawnCaptions)
+        EXPECT_NE(caption.find(L'['), std::wstring::npos) << seen;
+}
+
 TEST_F(CMainFrameDocumentTabsTest, PictureOfTheFrameWithJapaneseTabs)
 {
     if (FrameShotsFolder().empty())

@@ -11,6 +11,7 @@
 #include "base/ProgramMessages.h"
 #include "base/Utility.h"
 #include "frame/CQVExitAllRequests.h"
+#include "frame/CQVExitAllWaitDlg.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CommandLine.h"
 #include "platform/AppModule.h"
@@ -898,3 +899,26 @@ TEST(ExitAllThreadsTest, CancelStopsAFrameThatIsAlreadyAskingAboutItsTabs)
 }
 
 }  // namespace
+
+// A notice destroyed some other way than Hide (with its owner, or by the system) is down: the
+// next Show brings a visible one whose Cancel can be reached.
+TEST(ExitAllThreadsTest, ANoticeDestroyedWithoutHideIsShownAgain)
+{
+    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    {
+        CQVExitAllWaitDlg notice([] {});
+        notice.Show(owner, owner);
+        ASSERT_TRUE(notice.m_hWnd);
+        EXPECT_TRUE(IsWindowVisible(notice.m_hWnd));
+        DestroyWindow(notice.m_hWnd);
+        EXPECT_FALSE(notice.IsUp());
+        notice.Show(owner, owner);
+        ASSERT_TRUE(notice.m_hWnd);
+        EXPECT_TRUE(IsWindowVisible(notice.m_hWnd));
+        EXPECT_TRUE(notice.IsUp());
+        notice.Hide();
+    }
+    DestroyWindow(owner);
+}

@@ -307,8 +307,8 @@ TEST(CQVEditorView, HiddenViewPaintsIntoABitmap)
     CoUninitialize();
 }
 
-// A DirectWrite paint that throws part-way lets the process's drawing go: a view of another
-// frame thread paints on, and the failed view's next paint draws.
+// A DirectWrite paint that throws part-way holds nothing another frame thread needs: a render
+// object there makes its target, and the failed view's next paint draws.
 TEST(CQVEditorView, ADirectWritePaintThatFailsLetsOtherThreadsPaint)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -324,9 +324,8 @@ TEST(CQVEditorView, ADirectWritePaintThatFailsLetsOtherThreadsPaint)
         w.view.failPaint = false;
         std::atomic<bool> drawn{false};
         std::thread other([&] {
-            EnterDWDrawing();
-            LeaveDWDrawing();
-            drawn = true;
+            CQVRenderDW render;
+            drawn = render.Attach(nullptr, nullptr) >= 0;
         });
         for (const DWORD start = GetTickCount(); !drawn && GetTickCount() - start < 10000;)
             Sleep(10);

@@ -62,6 +62,26 @@ private:
     uint32_t* m_bits = nullptr;
 };
 
+// Lines of the program's log that name what.
+int CountInLog(const char* what)
+{
+    const std::wstring folder = GetSettingsFolder();
+    std::string s;
+    HANDLE file = CreateFileW((folder + L"log.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        char buffer[4096];
+        DWORD read = 0;
+        while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+            s.append(buffer, read);
+        CloseHandle(file);
+    }
+    int n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 // Faults stay on for one test only.
 struct ScopedFaults {
     explicit ScopedFaults(uint32_t faults) { CQVRenderDW::SetFaults(faults); }
@@ -356,6 +376,91 @@ TEST_F(CQVRenderDWTest, TextKeepsToTheClipItCrosses)
     }
 }
 
+// Marks stacked far above their letter: ink outside the clip is kept off the bitmap however high
+// it reaches, and a clip far above the letter still gets the part of the ink that falls in it.
+TEST_F(CQVRenderDWTest, StackedMarksKeepToTheClipWhereverTheyReach)
+{
+    const int cell = area.GetLineHeight();
+    std::wstring zalgo = L"e";
+    zalgo.append(40, L'\u0301');
+    std::wstring thai;
+    for (int i = 0; i < 8; ++i)
+        thai += L"\u0E01\u0E34\u0E48\u0E48\u0E48\u0E48";
+    const RECT row{4, kHeight - cell - 4, kWidth, kHeight - 4};
+    const RECT rowClip{0, row.top, kWidth, row.bottom};
+    const RECT farAbove{0, 0, kWidth, row.top - 4 * cell};
+    const struct {
+        const char* name;
+        const std::wstring* text;
+        RECT clip;
+        bool inked;  // the clip surely gets ink (a clip far above gets it where marks stack)
+    } cases[] = {
+        {"accents, clip of the row", &zalgo, rowClip, true},
+        {"Thai, clip of the row", &thai, rowClip, true},
+        {"accents, clip far above the row", &zalgo, farAbove, false},
+    };
+    for (const auto& c : cases) {
+        DibDevice device(kWidth, kHeight);
+        const RECT whole{0, 0, kWidth, kHeight};
+        // What the marks reach without a clip.
+        render.BeginDraw(&area, &format, device.dc());
+        render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        render.DrawString(&row, c.text->c_str(), static_cast<int>(c.text->size()), nullptr);
+        render.EndDraw();
+        const int free = device.CountInk(c.clip);
+        device.Clear();
+        render.BeginDraw(&area, &format, device.dc());
+        render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        render.PushClip(&c.clip);
+        render.DrawString(&row, c.text->c_str(), static_cast<int>(c.text->size()), nullptr);
+        render.PushClip(nullptr);
+        render.EndDraw();
+        if (c.inked) {
+            EXPECT_GT(free, 0) << c.name;
+        }
+        EXPECT_EQ(free, device.CountInk(c.clip)) << c.name;
+        EXPECT_EQ(device.CountInk(), device.CountInk(c.clip)) << c.name;
+    }
+}
+
+// Every rendering mode a format may name draws text into the bitmap.
+TEST(CQVRenderDWModesTest, EveryRenderingModeDraws)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (int mode = 0; mode <= 6; ++mode) {
+        CQVFormat format{-1};
+        CQVDocument document;
+        CQVDocumentArea area{&document};
+        document.AddArea(&area);
+        document.SetFormat(&format);
+        QV_DW_PREVIEW_SETTINGS preview;
+        preview.renderingMode = mode;
+        CQVRenderDW render(&preview);
+        area.SetRender(&render);
+        EXPECT_GE(render.Attach(nullptr, &format), 0) << mode;
+        render.Resize(200, 60);
+        area.UpdateCharSize();
+        DibDevice device(200, 60);
+        const RECT whole{0, 0, 200, 60};
+        const RECT r{0, 10, 200, 40};
+        render.BeginDraw(&area, &format, device.dc());
+        render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        render.DrawString(&r, L"W", 1, nullptr);
+        render.EndDraw();
+        EXPECT_GT(device.CountInk(), 0) << mode;
+        EXPECT_EQ(0u, render.GetFailedRuns()) << mode;
+        area.SetRender(nullptr);
+        document.RemoveArea(&area);
+    }
+    CoUninitialize();
+}
+
 TEST_F(CQVRenderDWTest, InvertingClampsToTheTarget)
 {
     DibDevice device(kWidth, kHeight);
@@ -593,23 +698,7 @@ TEST_F(CQVRenderDWTest, TextWithoutAFormatIsLoggedOnceAndSkipped)
     const std::wstring folder = GetSettingsFolder();
     CreateDirectoryW(folder.substr(0, folder.rfind(L'\\', folder.size() - 2)).c_str(), nullptr);
     CreateDirectoryW(folder.c_str(), nullptr);
-    auto count = [&] {
-        std::string s;
-        HANDLE file = CreateFileW((folder + L"log.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            char buffer[4096];
-            DWORD read = 0;
-            while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-                s.append(buffer, read);
-            CloseHandle(file);
-        }
-        int n = 0;
-        for (size_t at = s.find("CQVRenderDW::DrawString"); at != std::string::npos;
-             at = s.find("CQVRenderDW::DrawString", at + 1))
-            ++n;
-        return n;
-    };
+    auto count = [] { return CountInLog("CQVRenderDW::DrawString"); };
     // The run's first line starts the log afresh; count from after it.
     WriteLogLine(L"CQVRenderDWTest");
     const int before = count();
@@ -750,6 +839,72 @@ TEST_F(CQVRenderDWFaultTest, APassWithoutATargetPaintsTheWindowAgainOnce)
         area.SetRender(nullptr);
     }
     DestroyWindow(window);
+}
+
+// A glyph run DirectWrite refuses to draw is counted and logged once; the paint goes on.
+TEST_F(CQVRenderDWFaultTest, ARefusedGlyphRunIsCountedAndLogged)
+{
+    CQVRenderDW render;
+    area.SetRender(&render);
+    ASSERT_GE(render.Attach(nullptr, &format), 0);
+    render.Resize(200, 60);
+    area.UpdateCharSize();
+    WriteLogLine(L"CQVRenderDWTest");
+    const int before = CountInLog("glyph run");
+    DibDevice device(200, 60);
+    for (int paint = 0; paint < 2; ++paint) {
+        ScopedFaults faults(QV_DW_FAULT_RUN);
+        PaintText(render, area, format, device.dc(), RECT{2, 2, 200, 24}, SIZE{200, 60});
+    }
+    EXPECT_GE(render.GetFailedRuns(), 2u);
+    EXPECT_EQ(before + 1, CountInLog("glyph run"));
+    area.SetRender(nullptr);
+}
+
+// A target that cannot grow for a bigger view keeps the one it has: what fits in it is still
+// painted, and the failure is logged.
+TEST_F(CQVRenderDWFaultTest, ATargetThatCannotGrowKeepsPaintingWhatFits)
+{
+    CQVRenderDW render;
+    area.SetRender(&render);
+    ASSERT_GE(render.Attach(nullptr, &format), 0);
+    render.Resize(200, 60);
+    area.UpdateCharSize();
+    DibDevice device(200, 60);
+    PaintText(render, area, format, device.dc(), RECT{2, 2, 200, 24}, SIZE{200, 60});
+    ASSERT_GT(device.CountInk(), 20);
+    WriteLogLine(L"CQVRenderDWTest");
+    const int before = CountInLog("cannot grow");
+    {
+        ScopedFaults faults(QV_DW_FAULT_GROW);
+        render.Resize(20000, 20000);
+        device.Clear();
+        PaintText(render, area, format, device.dc(), RECT{2, 2, 200, 24}, SIZE{200, 60});
+        EXPECT_GT(device.CountInk(), 20);
+    }
+    EXPECT_EQ(before + 1, CountInLog("cannot grow"));
+    area.SetRender(nullptr);
+}
+
+// A thread's target let go for the last time on another thread frees its bitmaps there.
+TEST(CQVDWThreadTargetTest, TheLastReleaseOnAnotherThreadFreesTheBitmaps)
+{
+    CQVDWThreadTarget* target = nullptr;
+    HDC dc = nullptr, keep = nullptr;
+    std::thread owner([&] {
+        target = CQVDWThreadTarget::Acquire();
+        if (SUCCEEDED(target->Ensure(GetSharedDWFactories().dwrite, SIZE{300, 200}))) {
+            dc = target->GetDC();
+            keep = target->GetKeepDC(SIZE{100, 100});
+        }
+    });
+    owner.join();
+    ASSERT_TRUE(dc && keep);
+    EXPECT_NE(0u, GetObjectType(dc));
+    EXPECT_NE(0u, GetObjectType(keep));
+    target->Release();
+    EXPECT_EQ(0u, GetObjectType(dc));
+    EXPECT_EQ(0u, GetObjectType(keep));
 }
 
 // ---- Glyph runs on the grid ----------------------------------------------------------------------

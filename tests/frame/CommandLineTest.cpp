@@ -539,8 +539,9 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
         EXPECT_EQ(c.expected, got);
         EXPECT_EQ(c.notice, notice != nullptr) << "the notice showed";
         EXPECT_EQ(nullptr, FindWindowW(kStartNoticeClass, nullptr)) << "the notice is gone";
-        if (c.what == userStops)
+        if (c.what == userStops) {
             EXPECT_FALSE(frameClaimedAfter) << "the frame refuses a record the start opened";
+        }
     }
     DeleteFileW(file.c_str());
 }

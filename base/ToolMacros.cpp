@@ -3,6 +3,7 @@
 #include "base/ToolMacros.h"
 #include <windows.h>
 #include <shlwapi.h>
+#include <algorithm>
 #include <cwctype>
 #include <string_view>
 #include "base/Folders.h"
@@ -50,26 +51,106 @@ std::wstring CommandLineValue(const std::wstring& value, bool inQuotes, bool quo
     return EscapeArgumentText(value, quoteFollows);
 }
 
-// The file name of a program path, without the blanks and quotes around the path.
-std::wstring ProgramFileName(const std::wstring& program)
-{
-    const size_t first = program.find_first_not_of(L" \t\"");
-    const size_t last = program.find_last_not_of(L" \t\"");
-    const std::wstring path = first == std::wstring::npos ? std::wstring() : program.substr(first, last - first + 1);
-    return PathFindFileNameW(path.c_str());
-}
-
 bool IsCommandPrompt(const std::wstring& name)
 {
     return _wcsicmp(name.c_str(), L"cmd.exe") == 0 || _wcsicmp(name.c_str(), L"cmd") == 0;
 }
 
-// A batch file or the command prompt itself, which read their command line by the prompt's rules.
-bool IsCommandShell(const std::wstring& program)
+// How the program a tool names reads its command line.
+enum class ProgramKind {
+    Plain,     // a program that splits its command line itself
+    Prompt,    // the command prompt, started as named with /V:OFF put first
+    Batch,     // a batch file, run through a command prompt started here with /V:OFF
+    AnyShell,  // may reach the command prompt in a way not seen here (a shortcut, a file type
+               // opened by the prompt, a name the search may find as a batch file): nothing
+               // the prompt acts on is handed to it
+};
+
+bool IsBatchExtension(const wchar_t* extension)
 {
-    const std::wstring name = ProgramFileName(program);
+    return _wcsicmp(extension, L".bat") == 0 || _wcsicmp(extension, L".cmd") == 0;
+}
+
+// The program's path as the system takes it: without the quotes and blanks around it, and
+// without the dots and blanks at its end, which the system drops.
+std::wstring ProgramPath(const std::wstring& program)
+{
+    const size_t first = program.find_first_not_of(L" \t\"");
+    if (first == std::wstring::npos)
+        return std::wstring();
+    std::wstring path = program.substr(first, program.find_last_not_of(L" \t\"") - first + 1);
+    const size_t last = path.find_last_not_of(L". ");
+    path.resize(last == std::wstring::npos ? 0 : last + 1);
+    return path;
+}
+
+// Whether a name without an extension may be found as a batch file where the system looks for
+// programs (the tool's folder first, then the usual search).
+bool SearchFindsBatchFile(const std::wstring& path, const std::wstring& folder)
+{
+    for (const wchar_t* extension : {L".bat", L".cmd"}) {
+        wchar_t found[MAX_PATH] = {};
+        if ((!folder.empty() && SearchPathW(folder.c_str(), path.c_str(), extension, MAX_PATH, found, nullptr) > 0) ||
+            SearchPathW(nullptr, path.c_str(), extension, MAX_PATH, found, nullptr) > 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether the file type's open command runs through the command prompt, or runs the file
+// itself as a program ("%1").
+bool FileTypeOpensInPrompt(const wchar_t* extension)
+{
+    wchar_t executable[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (FAILED(AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, extension, L"open", executable, &size)))
+        return false;  // no program opens it: the system cannot start it either
+    const std::wstring name = PathFindFileNameW(executable);
+    return IsCommandPrompt(name) || name.find(L"%1") != std::wstring::npos || wcsstr(executable, L"%1");
+}
+
+ProgramKind ClassifyProgram(const std::wstring& program, const std::wstring& folder)
+{
+    const std::wstring path = ProgramPath(program);
+    const std::wstring name = PathFindFileNameW(path.c_str());
     const wchar_t* extension = PathFindExtensionW(name.c_str());
-    return _wcsicmp(extension, L".bat") == 0 || _wcsicmp(extension, L".cmd") == 0 || IsCommandPrompt(name);
+    if (IsCommandPrompt(name))
+        return ProgramKind::Prompt;
+    if (IsBatchExtension(extension))
+        return ProgramKind::Batch;
+    if (*extension == L'\0')
+        return SearchFindsBatchFile(path, folder) ? ProgramKind::AnyShell : ProgramKind::Plain;
+    if (_wcsicmp(extension, L".exe") == 0 || _wcsicmp(extension, L".com") == 0)
+        return ProgramKind::Plain;
+    // A shortcut may lead to a batch file; another file is opened by its type's program.
+    static const wchar_t* const kLinks[] = {L".lnk", L".pif", L".url", L".scf"};
+    for (const wchar_t* link : kLinks)
+        if (_wcsicmp(extension, link) == 0)
+            return ProgramKind::AnyShell;
+    return FileTypeOpensInPrompt(extension) ? ProgramKind::AnyShell : ProgramKind::Plain;
+}
+
+size_t CommandPromptCommand(const std::wstring& parameters);
+
+// Whether the switches before the prompt's command turn delayed expansion on again.
+bool PromptSwitchesAskDelayedExpansion(const std::wstring& parameters)
+{
+    const size_t end = std::min(CommandPromptCommand(parameters), parameters.size());
+    for (size_t pos = parameters.find(L'/'); pos < end; pos = parameters.find(L'/', pos + 1)) {
+        const bool off = end - (pos + 1) >= 5 && _wcsnicmp(parameters.c_str() + pos + 1, L"v:off", 5) == 0;
+        if (pos + 1 < end && towlower(parameters[pos + 1]) == L'v' && !off)
+            return true;
+    }
+    return false;
+}
+
+std::wstring CommandPromptProgram()
+{
+    wchar_t folder[MAX_PATH] = {};
+    const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return L"cmd.exe";
+    return std::wstring(folder) + L"\\cmd.exe";
 }
 
 // Where the command of the prompt's /C, /K or /R begins in its parameters (after the switches
@@ -128,13 +209,15 @@ size_t TakeText(IQVToolMacroSource* source, size_t (IQVToolMacroSource::*lengthO
 // Values of the macros that occur (the others stay empty), in table order. A text that no
 // command line could hold is not copied: it stays empty and its length goes into leftOut.
 void ComputeValues(IQVToolMacroSource* source, const bool used[kMacroCount], std::wstring values[kMacroCount],
-                   size_t leftOut[kMacroCount])
+                   size_t leftOut[kMacroCount], bool* noFile)
 {
     std::wstring path = source->GetPathName();
     if (used[kFilePath]) {
         if (path.empty())
             path = source->WriteTempCopy();
         values[kFilePath] = path;
+        if (path.empty() && noFile)
+            *noFile = true;
     }
     if (used[kFileDir])
         values[kFileDir] = source->GetFolder();
@@ -150,6 +233,8 @@ void ComputeValues(IQVToolMacroSource* source, const bool used[kMacroCount], std
     }
     if (used[kSelFilePath] || used[kSelFileDir]) {
         std::wstring selected = source->GetSelectedTabPath();
+        if (selected.empty() && noFile)
+            *noFile = true;
         values[kSelFilePath] = selected;
         values[kSelFileDir] = selected.empty() ? std::wstring() : GetFileFolder(selected);
     }
@@ -172,7 +257,7 @@ void ComputeValues(IQVToolMacroSource* source, const bool used[kMacroCount], std
 // The one pass: macros among the first count of the table become their values, every other
 // text is copied; values are never looked at again.
 std::wstring Replace(const std::wstring& text, int count, const std::wstring values[kMacroCount], bool commandLine,
-                     bool* shellUnsafe = nullptr)
+                     bool* shellUnsafe = nullptr, bool* bang = nullptr)
 {
     std::wstring out;
     out.reserve(text.size());
@@ -194,9 +279,11 @@ std::wstring Replace(const std::wstring& text, int count, const std::wstring val
         pos += kNames[m].size();
         // After a backslash and a quote of the user's the prompt is inside quotes where the
         // program is not, or the other way round: no quoting serves both.
-        if (shellUnsafe && (values[m].find_first_of(L"\"%!\r\n") != std::wstring::npos ||
+        if (shellUnsafe && (values[m].find_first_of(L"\"%\r\n") != std::wstring::npos ||
                             (inQuotes != inPromptQuotes && !values[m].empty())))
             *shellUnsafe = true;
+        if (bang && values[m].find(L'!') != std::wstring::npos)
+            *bang = true;
         if (commandLine) {
             // Backslashes meet a quote across the value's edges: the value's own trailing ones
             // join a run of the user's that ends in a quote, and the run written before it stood
@@ -225,7 +312,7 @@ std::wstring StripFileMacros(const std::wstring& text)
 }
 
 std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& text, bool commandLine,
-                             bool* shellUnsafe, size_t* leftOut)
+                             bool* shellUnsafe, size_t* leftOut, bool* bang, bool* noFile)
 {
     if (!source || !source->HasDocument())
         return StripFileMacros(text);
@@ -243,11 +330,11 @@ std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& te
     }
     std::wstring values[kMacroCount];
     size_t valuesLeftOut[kMacroCount] = {};
-    ComputeValues(source, used, values, valuesLeftOut);
+    ComputeValues(source, used, values, valuesLeftOut, noFile);
     if (leftOut)
         for (int m = 0; m < kMacroCount; ++m)
             *leftOut += valuesLeftOut[m] * occurrences[m];
-    return Replace(text, kMacroCount, values, commandLine, shellUnsafe);
+    return Replace(text, kMacroCount, values, commandLine, shellUnsafe, bang);
 }
 
 std::wstring ExpandEnvironmentFolders(const std::wstring& text)
@@ -285,13 +372,15 @@ bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath
         return false;
     }
     size_t leftOut = 0;
-    command.program = ExpandToolMacros(source, ExpandEnvironmentFolders(toolPath), false, nullptr, &leftOut);
+    bool noFile = false;
+    command.program = ExpandToolMacros(source, ExpandEnvironmentFolders(toolPath), false, nullptr, &leftOut, nullptr, &noFile);
     // The command prompt drops the first quote of a command that begins with one, and the last
     // quote of the line, before it reads the command: what it reads then is not what the values
     // were quoted for, and a value's "&" could end up outside quotes. So the command is expanded
     // as the prompt will read it (without a pair the user wrapped around it for the prompt to
     // drop) and then wrapped in one pair for the prompt to drop.
-    const bool prompt = IsCommandPrompt(ProgramFileName(command.program));
+    const ProgramKind kind = ClassifyProgram(command.program, ExpandToolMacros(source, workPath, false));
+    const bool prompt = kind == ProgramKind::Prompt;
     std::wstring parameters = commandLine;
     if (prompt) {
         const size_t start = CommandPromptCommand(parameters);
@@ -300,15 +389,20 @@ bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath
             parameters[last] == L'"')
             parameters = parameters.substr(0, start) + parameters.substr(start + 1, last - start - 1) + parameters.substr(last + 1);
     }
-    bool shellUnsafe = false;
-    command.parameters = ExpandToolMacros(source, parameters, true, &shellUnsafe, &leftOut);
+    bool shellUnsafe = false, bang = false;
+    command.parameters = ExpandToolMacros(source, parameters, true, &shellUnsafe, &leftOut, &bang, &noFile);
     if (prompt) {
         const size_t start = CommandPromptCommand(command.parameters);
         if (start < command.parameters.size() && command.parameters[start] == L'"')
             command.parameters = command.parameters.substr(0, start) + L'"' + command.parameters.substr(start) + L'"';
     }
     size_t folderLeftOut = 0;
-    command.folder = ExpandToolMacros(source, workPath, false, nullptr, &folderLeftOut);
+    command.folder = ExpandToolMacros(source, workPath, false, nullptr, &folderLeftOut, nullptr, &noFile);
+    // An empty name would start the tool on no file, or on another one, as if all went well.
+    if (noFile) {
+        refusal = L"ツールに渡すファイルを用意できなかったため、実行できません。\n(無題の文書を一時ファイルに書き出せなかったか、選択したタブの文書がありません。)";
+        return false;
+    }
     // A value left out of the folder would start the tool in another folder than the one asked for.
     if (folderLeftOut > 0 || command.folder.size() >= kMaxToolCommandLine) {
         refusal = FormatText(L"ツールの作業フォルダーが長すぎるため、実行できません。\n(%zu 文字。)",
@@ -319,11 +413,22 @@ bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath
     // for a plain character, expands "%...%" before it looks at quotes (a variable can bring a
     // quote of its own) and ends the command at a line break: with any of them in the text,
     // what follows could run as a command of its own. Where delayed expansion is on (cmd /V:ON,
-    // or the system's setting, which a tool cannot see), "!name!" is expanded after the quotes
-    // were read and takes carets with it, so no quoting holds a "!" either.
-    if (shellUnsafe && IsCommandShell(command.program)) {
+    // or the system's setting), "!name!" is expanded after the quotes were read and takes carets
+    // with it, so no quoting holds a "!" either: the prompt is started with /V:OFF, which
+    // overrides the setting, wherever it is started here; elsewhere a "!" is refused too.
+    const bool shell = kind != ProgramKind::Plain;
+    const bool bangUnsafe = kind == ProgramKind::AnyShell || (prompt && PromptSwitchesAskDelayedExpansion(command.parameters));
+    if (shell && (shellUnsafe || (bang && bangUnsafe))) {
         refusal = L"ツールに渡す文字列に二重引用符 (\")、%、! または改行が含まれているため、バッチ ファイルやコマンド プロンプトでは実行できません。";
         return false;
+    }
+    if (prompt) {
+        command.parameters = L"/V:OFF " + command.parameters;
+    } else if (kind == ProgramKind::Batch) {
+        // /S: the prompt drops the outer pair of quotes and runs the rest as written.
+        command.parameters = L"/D /V:OFF /S /C \"\"" + ProgramPath(command.program) + L"\"" +
+                             (command.parameters.empty() ? L"" : L" " + command.parameters) + L"\"";
+        command.program = CommandPromptProgram();
     }
     // The system starts the program with its quoted path, a blank and the parameters.
     const size_t length = command.program.size() + 2 + 1 + command.parameters.size() + 1 + leftOut;

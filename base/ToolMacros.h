@@ -43,13 +43,16 @@ public:
 // With commandLine set the text is a command line that CommandLineToArgvW splits: every value
 // is inserted so that it reads back exactly (quoted where it holds blanks, quotes or characters
 // a command shell acts on, escaped inside quotes the user wrote). shellUnsafe, when given, is
-// set once a value holding a double quote, "%", "!" or a line break was inserted, or a value where
+// set once a value holding a double quote, "%" or a line break was inserted, or a value where
 // the command prompt's reading of the user's quotes (each quote toggles) differs from the
 // program's (a backslash escapes a quote). A text value (the document, the selection, the word,
 // the line) is never copied when it alone is as long as a command line can be: it is left out,
-// and leftOut, when given, grows by its length once for each place it would have gone.
+// and leftOut, when given, grows by its length once for each place it would have gone; bang,
+// when given, is set once a value holding "!" was inserted; noFile, when given, once
+// "$(FilePath)" or "$(SelFilePath)" had no file to name (a temporary copy that failed).
 std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& text, bool commandLine,
-                             bool* shellUnsafe = nullptr, size_t* leftOut = nullptr);
+                             bool* shellUnsafe = nullptr, size_t* leftOut = nullptr, bool* bang = nullptr,
+                             bool* noFile = nullptr);
 // Removes "$(FilePath)", "$(FileDir)", "$(FileName)", "$(FileExt)", "$(CurLine)",
 // "$(CurColumn)", "$(SelFilePath)" and "$(SelFileDir)".
 std::wstring StripFileMacros(const std::wstring& text);
@@ -68,9 +71,15 @@ struct QV_TOOL_COMMAND {
 // A tool's command: the program gets the folder variables and then the macros, the parameters
 // the macros as a command line, the folder the macros. False, with the text to show the user in
 // refusal, when the program and its parameters would not fit in one command line, when a value
-// was too long for the working folder, when a text of a document still being read is asked for, or when the program is a batch file or the command
-// prompt and a value holds a double quote, "%", "!" or a line break, or sits where the prompt
-// and the program read the user's quotes differently. For the
+// was too long for the working folder, when a text of a document still being read is asked for,
+// when "$(FilePath)" or "$(SelFilePath)" has no file to name (a temporary copy failed),
+// or when the program reads its command line by the command prompt's rules and a value holds a
+// double quote, "%" or a line break, or sits where the prompt and the program read the user's
+// quotes differently. The program is judged as the system finds it: a batch file also when named
+// with dots at its end, a name without an extension that the search may find as a batch file, a
+// shortcut or a file type the prompt opens. The prompt is started with /V:OFF (a batch file
+// through "cmd.exe /D /V:OFF /S /C", the system's cmd.exe), so a "!" is refused only where the
+// prompt is reached another way or its switches turn delayed expansion on. For the
 // command prompt the command of /C, /K or /R is wrapped in the pair of quotes the prompt drops
 // from a command that begins with a quote.
 bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath, const std::wstring& commandLine,

@@ -36,10 +36,21 @@ bool IsTrimmedControl(wchar_t c)
 std::wstring MarkerText(const CQVMarkerItem& item) { return GetMarkerCondition(item).Text; }
 
 // A switch of a stored marker condition flipped; the other keys stay as they were.
-void ToggleMarkerKey(CQVMarkerItem& item, const wchar_t* key, int32_t CQVFindCondition::*field)
+// A switch flipped in the live list and then set in the saved copy: target starts at -1 and
+// takes the value the live list gets, so that both lists end with what the screen shows even
+// where they differed (after a failed write).
+void ToggleMarkerKey(CQVMarkerItem& item, const wchar_t* key, int32_t CQVFindCondition::*field, int& target)
 {
-    const CQVFindCondition condition = GetMarkerCondition(item);
-    item.condition[key] = condition.*field ? L"0" : L"1";
+    if (target < 0)
+        target = GetMarkerCondition(item).*field ? 0 : 1;
+    item.condition[key] = target ? L"1" : L"0";
+}
+
+void ToggleMarkerField(uint8_t& field, int& target)
+{
+    if (target < 0)
+        target = field ? 0 : 1;
+    field = static_cast<uint8_t>(target);
 }
 
 }  // namespace
@@ -468,18 +479,19 @@ bool CQVSearchToolBar::HandleMarkerCommand(UINT id)
         if (!marker)
             return true;
         const uint64_t markerId = m_currentMarkerId;
-        const bool changed = SaveFormat(format, [id, markerId](CQVMarkerList& list) {
-            return list.Update(markerId, [id](CQVMarkerItem& item) {
+        int target = -1;
+        const bool changed = SaveFormat(format, [id, markerId, &target](CQVMarkerList& list) {
+            return list.Update(markerId, [id, &target](CQVMarkerItem& item) {
                 if (id == ID_MARKER_MATCH_CASE)
-                    ToggleMarkerKey(item, L"MatchCase", &CQVFindCondition::MatchCase);
+                    ToggleMarkerKey(item, L"MatchCase", &CQVFindCondition::MatchCase, target);
                 else if (id == ID_MARKER_WORD_LAP)
-                    ToggleMarkerKey(item, L"WordLap", &CQVFindCondition::WordLap);
+                    ToggleMarkerKey(item, L"WordLap", &CQVFindCondition::WordLap, target);
                 else if (id == ID_MARKER_REGEXP)
-                    ToggleMarkerKey(item, L"Regexp", &CQVFindCondition::Regexp);
+                    ToggleMarkerKey(item, L"Regexp", &CQVFindCondition::Regexp, target);
                 else if (id == ID_MARKER_ENABLE)
-                    item.enabled = item.enabled ? 0 : 1;
+                    ToggleMarkerField(item.enabled, target);
                 else
-                    item.hidden = item.hidden ? 0 : 1;
+                    ToggleMarkerField(item.hidden, target);
             });
         });
         if (!changed) {
@@ -515,8 +527,7 @@ bool CQVSearchToolBar::HandleMarkerCommand(UINT id)
     case ID_MARKER_ALL_ENABLE:
     case ID_MARKER_ALL_DISABLE:
         SaveFormat(format, [id](CQVMarkerList& list) {
-            for (const CQVMarkerItem& item : list.GetItems())
-                list.Update(item.id, [id](CQVMarkerItem& now) { now.enabled = id == ID_MARKER_ALL_ENABLE ? 1 : 0; });
+            list.SetAllEnabled(id == ID_MARKER_ALL_ENABLE);
             return true;
         });
         SetButtonsFromText(GetBoxText());
@@ -640,7 +651,12 @@ void CQVSearchToolBar::RefuseDeletedMarker()
 {
     CenteredMessageBox(::GetActiveWindow(), LoadResourceString(IDS_MARKER_DELETED_ELSEWHERE).c_str(),
                        LoadResourceString(IDS_CONFIRM_CAPTION).c_str(), MB_OK | MB_ICONWARNING);
-    SetButtonsFromText(GetOtherWords() + L" " + GetBoxText());
+    // Every word keeps its button: the marker refused was none of them, whatever button the
+    // last menu was opened on.
+    std::wstring words;
+    for (const auto& [button, word] : m_words)
+        words += word + L" ";
+    SetButtonsFromText(words + GetBoxText());
 }
 
 void CQVSearchToolBar::ToggleBuiltinMarker(UINT id)
@@ -649,15 +665,17 @@ void CQVSearchToolBar::ToggleBuiltinMarker(UINT id)
     if (!format)
         return;
     const bool autoMarker = id <= ID_AUTO_MARKER_WORD_LAP;
-    // Each list switches its own built-in marker; the live one's is what the view shows.
+    // The live list's built-in marker is switched and what it shows then is set in the saved
+    // copy too; the live one's is what the view shows.
     CQVMarkerItem item;
     bool live = true;
+    int target = -1;
     SaveFormat(format, [&](CQVMarkerList& list) {
         CQVMarkerItem switched = autoMarker ? list.GetAutoMarker() : list.GetSelectMarker();
         switch ((id - ID_AUTO_MARKER_ENABLE) % 3) {
-        case 0: switched.enabled = switched.enabled ? 0 : 1; break;
-        case 1: ToggleMarkerKey(switched, L"MatchCase", &CQVFindCondition::MatchCase); break;
-        default: ToggleMarkerKey(switched, L"WordLap", &CQVFindCondition::WordLap); break;
+        case 0: ToggleMarkerField(switched.enabled, target); break;
+        case 1: ToggleMarkerKey(switched, L"MatchCase", &CQVFindCondition::MatchCase, target); break;
+        default: ToggleMarkerKey(switched, L"WordLap", &CQVFindCondition::WordLap, target); break;
         }
         if (autoMarker)
             list.SetAutoMarker(switched);

@@ -96,8 +96,8 @@ int32_t CQVCursor::OnDrop(POINT point, const CQVText& text, DWORD keyState, DWOR
 {
     m_dropCaretActive = 0;
     if (!m_ownDrag) {
-        if (!DropForeignText(point, text))
-            *effect = DROPEFFECT_NONE;
+        // As the drag showed it (OnDragOver): text from elsewhere is copied, never moved.
+        *effect = DropForeignText(point, text) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
         return 1;
     }
     m_droppedOnSelf = 1;

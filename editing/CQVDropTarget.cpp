@@ -57,6 +57,15 @@ STDMETHODIMP CQVDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINTL 
     return DragOver(keyState, point, effect);
 }
 
+// The effect chosen, kept to those the source allowed: one it did not allow (a move, a link)
+// becomes a copy where it allowed that, otherwise nothing.
+DWORD CQVDropTarget::AllowedEffect(DWORD chosen, DWORD allowed)
+{
+    if (chosen == DROPEFFECT_NONE || (chosen & allowed) == chosen)
+        return chosen;
+    return (allowed & DROPEFFECT_COPY) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+}
+
 STDMETHODIMP CQVDropTarget::DragOver(DWORD keyState, POINTL point, DWORD* effect)
 {
     if (!m_pData || !effect)
@@ -66,7 +75,7 @@ STDMETHODIMP CQVDropTarget::DragOver(DWORD keyState, POINTL point, DWORD* effect
     DWORD chosen = allowed;
     if (!HandleDragOver(m_pData, keyState, POINT{point.x, point.y}, &chosen))
         return E_INVALIDARG;
-    *effect = chosen;
+    *effect = AllowedEffect(chosen, allowed);
     return S_OK;
 }
 
@@ -83,14 +92,16 @@ STDMETHODIMP CQVDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL point
     if (!data || !effect)
         return E_INVALIDARG;
     m_pData = data;
-    // A refused drop must not tell the source that its text moved.
+    // A refused drop must not tell the source that its text moved, nor may any drop answer a
+    // move the source did not allow.
+    const DWORD allowed = *effect;
     DWORD chosen = *effect;
     *effect = DROPEFFECT_NONE;
     const int32_t answer = HandleDrop(data, keyState, POINT{point.x, point.y}, &chosen);
     m_pData = nullptr;
     if (!answer)
         return E_FAIL;
-    *effect = chosen;
+    *effect = AllowedEffect(chosen, allowed);
     return S_OK;
 }
 

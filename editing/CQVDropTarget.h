@@ -37,6 +37,7 @@ public:
 
 private:
     POINT ToClient(POINT screenPoint) const;
+    static DWORD AllowedEffect(DWORD chosen, DWORD allowed);
 
     HWND m_hWnd = nullptr;
     // The data of the drag in progress, between DragEnter and DragLeave or the end of Drop; the

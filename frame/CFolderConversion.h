@@ -35,12 +35,15 @@ public:
     // The stop button: the run ends after its current file (a file is never half converted).
     void Cancel() { m_cancel = true; }
     // For a frame that closes: the run is stopped after its current file and waited for, so
-    // that its log, with the line that says it was stopped, can still be shown.
+    // that its log, with the line that says it was stopped, can still be shown. A run the
+    // worker had not yet taken up ends too: afterwards the run has always ended.
     void StopAndWait();
     // The log of a finished run, now the caller's, and the frame enabled again; null while a
     // run goes on or when none is left.
     CQVDocument* TakeFinishedLog();
     HWND GetProgressWindow() const;
+    // The worker has ended the run (its log may not have been taken yet).
+    bool HasRunEnded() const { return m_finished; }
 
     // ---- IQVCharCodeConvertOutput (worker thread) ----
     CQVDocument* GetLogDocument() override { return m_log; }

@@ -656,7 +656,7 @@ LRESULT CMainFrame::OnCloseFromUpdate(UINT, WPARAM wParam, LPARAM, BOOL& handled
     // handler that runs a modal loop): closing the tabs now would free documents and windows
     // that the work below goes on using. The helper asks again.
     const bool busy = ::InSendMessage() ? !platform::IsThreadBetweenMessages() : !platform::IsThreadInOutermostHandler();
-    if (busy)
+    if (busy || IsFolderConversionRunning())
         return QV_UPDATE_CLOSE_LATER;
     m_updateCloseJob = wParam;
     m_updateCloseState = QV_UPDATE_CLOSE_ASKING;
@@ -679,7 +679,7 @@ LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
     } else if (wParam == kExitSelfTimer) {
         // A modal loop inside this thread's own work handles the timer too: the timer stays and
         // the frame exits once that work is done.
-        if (platform::IsThreadInOutermostHandler()) {
+        if (platform::IsThreadInOutermostHandler() && !IsFolderConversionRunning()) {
             KillTimer(kExitSelfTimer);
             ExitSelf();
         }
@@ -720,6 +720,15 @@ LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
     // the frame refuses, and says why (the open dialog, or the wait) where the system lists what
     // stops the log-off and in its status bar; the user ends the dialog or lets the work finish
     // and logs off again.
+    // A folder conversion going on would be cut off mid-run with the log of what it changed on
+    // disk: the frame refuses until the run is over, and says why.
+    if (IsFolderConversionRunning()) {
+        const std::wstring reason = LoadResourceString(IDS_LOGOFF_BLOCKED_WAIT);
+        ::ShutdownBlockReasonCreate(m_hWnd, reason.c_str());
+        m_bLogOffBlocked = true;
+        SetStatusMessage(reason);
+        return FALSE;
+    }
     if (!platform::IsThreadBetweenMessages()) {
         // An open menu, or a window being moved or sized, runs a loop of its own too, and has no
         // dialog to show for it.
@@ -837,6 +846,10 @@ LRESULT CMainFrame::OnAppExit(WORD, WORD, HWND, BOOL&)
     // again once this thread is back in its loop.
     if (::InSendMessage() && !platform::IsThreadBetweenMessages())
         return kExitLater;
+    // A folder conversion going on keeps the frame and its tabs until the run is over: the
+    // asker asks again meanwhile, naming this frame.
+    if (IsFolderConversionRunning())
+        return kExitLater;
     return ExitSelf();
 }
 
@@ -861,7 +874,8 @@ LRESULT CMainFrame::OnExitAllAsk(UINT, WPARAM wParam, LPARAM, BOOL&)
     // this same thread asks from its own exit-all command, which is that work. Another thread may
     // have stopped waiting for this copy long ago, and the copy may be handled inside any modal
     // loop of this thread: only where this thread stands decides, not how the copy was sent.
-    const bool busy = requests.Asker(id) != ::GetCurrentThreadId() && !platform::IsThreadBetweenMessages();
+    const bool busy = (requests.Asker(id) != ::GetCurrentThreadId() && !platform::IsThreadBetweenMessages()) ||
+                      IsFolderConversionRunning();
     answer = busy ? kExitLater : ExitSelf(id);
     requests.Answer(id, answer);
     return answer;
@@ -1105,9 +1119,13 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
     // its log, which says which files were changed and that the run was stopped: closing would
     // lose the only record of what is now on disk. The next close is the user's own again.
     if (m_pConversion && m_pConversion->IsRunning()) {
+        // A run that had ended before the close, its frame not yet told, is shown as ended.
+        const bool ended = m_pConversion->HasRunEnded();
         m_pConversion->StopAndWait();
-        ShowFinishedConversion();
-        ShowMessageBox(L"フォルダの文字コードの変更を中断しました。\n変更したファイルの一覧を表示しています。", MB_OK | MB_ICONINFORMATION);
+        if (ShowFinishedConversion())
+            ShowMessageBox(ended ? L"フォルダの文字コードの変更が終わりました。\n変更したファイルの一覧を表示しています。"
+                                 : L"フォルダの文字コードの変更を中断しました。\n変更したファイルの一覧を表示しています。",
+                           MB_OK | MB_ICONINFORMATION);
         m_bReallyClose = false;
         return 0;
     }
@@ -1419,9 +1437,10 @@ LRESULT CMainFrame::OnInitMenuPopup(UINT, WPARAM wParam, LPARAM lParam, BOOL& ha
         return 0;
     FillWindowList(menu);
     AttachRecentMenus(menu);
-    // A format list (a user's right-click menu may hold one) lists the formats there are now.
-    if (::GetMenuItemCount(menu) > 0 && ::GetMenuItemID(menu, 0) == CQVEditorView::QV_ID_FORMAT_FIRST) {
-        CQVFormatMenu formats{menu, CQVEditorView::QV_ID_FORMAT_FIRST, CQVEditorView::QV_ID_FORMAT_LAST};
+    // A format list (a user's right-click menu may hold one, among other items) lists the
+    // formats there are now.
+    if (::GetMenuState(menu, CQVEditorView::QV_ID_FORMAT_FIRST, MF_BYCOMMAND) != static_cast<UINT>(-1)) {
+        CQVFormatMenu formats{menu, CQVEditorView::QV_ID_FORMAT_FIRST, CQVEditorView::QV_ID_FORMAT_LAST + 1};
         // The new items get their states: greyed without a document, the document's checked.
         if (formats.Rebuild())
             WalkMenu(menu);

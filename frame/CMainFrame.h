@@ -817,8 +817,9 @@ protected:
     bool HandToOtherFrame(HWND frame, const QV_OPEN_QUEUED_REQUEST& request, bool foreground);
     // An untouched untitled document alone in the frame makes way for a file being opened.
     void CloseUntouchedUntitled();
-    // The conversion log is ready: it is shown in a window of its own.
-    void ShowFinishedConversion();
+    // The conversion log is ready: it is shown in a window of its own (true); a log no window
+    // could take is reported and dropped (false), as is nothing to show.
+    bool ShowFinishedConversion();
     LRESULT OnAppAbout(WORD, WORD, HWND, BOOL&);
     // The Help menu's update commands: a check now (on a worker thread; greyed while one runs)
     // and an update from an archive the user chose. The worker's answer arrives as

@@ -300,7 +300,7 @@ LRESULT CMainFrame::OnToolbarDropDown(int, LPNMHDR header, BOOL&)
         return TBDDRET_DEFAULT;
     HMENU list = ::GetSubMenu(menu, popup);
     if (toolBar->iItem == ID_FORMAT_SETTINGS) {
-        CQVFormatMenu formats{list, CQVEditorView::QV_ID_FORMAT_FIRST, CQVEditorView::QV_ID_FORMAT_LAST};
+        CQVFormatMenu formats{list, CQVEditorView::QV_ID_FORMAT_FIRST, CQVEditorView::QV_ID_FORMAT_LAST + 1};
         formats.Rebuild();
     }
     // The chosen command comes to the frame like a menu's.

@@ -1,6 +1,7 @@
 // The main frame's histories: the tab history it records at closing, at close-all and on the
 // save-tabs command and opens at start-up, and the dynamic menus (favorites, tab history, the
 // tab and recent-file lists) that its menus offer.
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -171,10 +172,12 @@ LRESULT CMainFrame::OnSaveTabs(WORD, WORD, HWND, BOOL&)
 LRESULT CMainFrame::OnTabListCommand(WORD, WORD id, HWND, BOOL&)
 {
     CQVTabListMenu& list = id <= CQVTabListMenu::kFlatLastId ? m_dynamicMenus.FlatTabs() : m_dynamicMenus.TreeTabs();
-    const int index = list.FindTabIndex(id);
+    // The tab the item showed, wherever it stands now; a tab closed since is not replaced by
+    // the one now at its place.
+    HWND window = list.FindTabWindow(id);
     const std::vector<HWND> tabs = GetTabWindows();
-    if (index >= 0 && static_cast<size_t>(index) < tabs.size() && tabs[static_cast<size_t>(index)])
-        MDIActivate(tabs[static_cast<size_t>(index)]);
+    if (window && std::find(tabs.begin(), tabs.end(), window) != tabs.end())
+        MDIActivate(window);
     return 0;
 }
 

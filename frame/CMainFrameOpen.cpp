@@ -272,7 +272,7 @@ int CMainFrame::QueueDroppedFiles(HDROP drop)
 {
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     int queued = 0;
-    std::vector<std::wstring> unusable;
+    std::vector<std::wstring> unusable, folders;
     for (UINT i = 0; i < count; ++i) {
         const UINT length = DragQueryFileW(drop, i, nullptr, 0);
         std::wstring name(static_cast<size_t>(length) + 1, L'\0');
@@ -284,10 +284,22 @@ int CMainFrame::QueueDroppedFiles(HDROP drop)
             unusable.push_back(name);
             continue;
         }
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            folders.push_back(path);
+            continue;
+        }
         QueueOpen({path, 0, 0, 0});
         ++queued;
     }
     ReportUnusableNames(*this, unusable);
+    if (!folders.empty()) {
+        std::wstring list;
+        for (const std::wstring& folder : folders)
+            list += L"\r\n" + folder;
+        MessageBoxWithResourceCaption(m_hWnd, (L"フォルダは開けません。開くファイルをドロップしてください。\r\n" + list).c_str(),
+                                      IDS_CONFIRM_CAPTION, MB_OK | MB_ICONINFORMATION);
+    }
     return queued;
 }
 
@@ -453,12 +465,12 @@ bool CMainFrame::CDropHost::OpenDroppedFiles(IDataObject* data)
     if (!data || FAILED(data->GetData(&format, &medium)))
         return false;
     const bool read = medium.tymed == TYMED_HGLOBAL && medium.hGlobal;
-    if (read)
-        m_frame.QueueDroppedFiles(static_cast<HDROP>(medium.hGlobal));
+    const int queued = read ? m_frame.QueueDroppedFiles(static_cast<HDROP>(medium.hGlobal)) : 0;
     ReleaseStgMedium(&medium);
-    if (read)
+    if (queued > 0)
         m_frame.PostOpenQueued();
-    return read;
+    // Nothing to open (a folder, names that cannot be used): the drop took nothing.
+    return queued > 0;
 }
 
 void CMainFrame::RegisterFrameDropTarget()

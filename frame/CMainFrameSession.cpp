@@ -301,11 +301,18 @@ void CMainFrame::ConvertFolderCharCode()
         ShowMessageBox(L"フォルダの文字コードの変更を始められませんでした。", MB_OK | MB_ICONERROR);
 }
 
-void CMainFrame::ShowFinishedConversion()
+bool CMainFrame::ShowFinishedConversion()
 {
     CQVDocument* log = m_pConversion ? m_pConversion->TakeFinishedLog() : nullptr;
-    if (log && !AddDocumentWindow(log))
+    if (!log)
+        return false;
+    if (!AddDocumentWindow(log)) {
         delete log;
+        ShowMessageBox(L"フォルダの文字コードの変更は終わりましたが、変更したファイルの一覧を表示できませんでした。",
+                       MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    return true;
 }
 
 LRESULT CMainFrame::OnConvertFolderCharCode(WORD, WORD, HWND, BOOL&)

@@ -23,7 +23,8 @@ public:
     virtual HWND DocumentWindowAt(POINT screen) = 0;
     // The split window of one of the frame's document windows; null when it is gone.
     virtual CQVSplitterWnd* SplitterOf(HWND documentWindow) = 0;
-    // Queues the files the data offers (CF_HDROP) and opens them; false when it offers none.
+    // Queues the files the data offers (CF_HDROP) and opens them; false when it offers none or
+    // none of them can be opened (a folder, a name that cannot be used: the user is told).
     virtual bool OpenDroppedFiles(IDataObject* data) = 0;
 
 protected:

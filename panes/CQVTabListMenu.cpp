@@ -31,7 +31,8 @@ void CQVTabListMenu::AppendItems(HMENU popup)
     const size_t n = std::min<size_t>(tabs.size(), m_lastId - m_firstId);
     for (size_t i = 0; i < n; ++i) {
         if (tabs[i].window && tabs[i].hasDocument)
-            m_entries.push_back(QV_TAB_LIST_ENTRY{static_cast<int>(i), m_firstId + static_cast<UINT>(i), tabs[i].path});
+            m_entries.push_back(
+                QV_TAB_LIST_ENTRY{static_cast<int>(i), m_firstId + static_cast<UINT>(i), tabs[i].path, tabs[i].window});
     }
     if (!m_tree) {
         for (const QV_TAB_LIST_ENTRY& entry : m_entries)
@@ -58,6 +59,14 @@ void CQVTabListMenu::AppendLeaf(void* context, HMENU menu, const std::wstring& p
             return;
         }
     }
+}
+
+HWND CQVTabListMenu::FindTabWindow(UINT id) const
+{
+    for (const QV_TAB_LIST_ENTRY& entry : m_entries)
+        if (entry.CommandId == id)
+            return entry.Window;
+    return nullptr;
 }
 
 int CQVTabListMenu::FindTabIndex(UINT id) const

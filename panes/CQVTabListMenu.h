@@ -12,6 +12,7 @@ struct QV_TAB_LIST_ENTRY {
     int TabIndex = -1;
     UINT CommandId = 0;
     std::wstring Path;  // empty for an untitled document
+    HWND Window = nullptr;  // the tab's child frame when the menu was filled
 };
 
 // Threads: the UI thread of its frame.
@@ -29,6 +30,9 @@ public:
     const std::vector<QV_TAB_LIST_ENTRY>& GetEntries() const { return m_entries; }
     // The tab index of a command id of the last fill, -1 when none.
     int FindTabIndex(UINT id) const;
+    // The tab's window of a command id of the last fill, null when none; the caller checks that
+    // it is still a tab (it may have closed since).
+    HWND FindTabWindow(UINT id) const;
 
 protected:
     void OnInitMenuPopup(HMENU popup) override;

@@ -626,9 +626,12 @@ LRESULT CDotNetTabCtrlImpl::OnLButtonDown(UINT, WPARAM wParam, LPARAM lParam, BO
         m_pressedPart = kCloseMark;
         m_pressedTab = index;
         InvalidatePart(kTab, index);
-    } else if ((TabStyle() & QV_TABS_MULTISELECT) && (wParam & MK_CONTROL) && index != m_sel) {
-        item->m_highlighted = !item->m_highlighted;
-        InvalidatePart(kTab, index);
+    } else if ((TabStyle() & QV_TABS_MULTISELECT) && (wParam & MK_CONTROL)) {
+        // The active tab is the one the marks go with: a Ctrl-click on it leaves them as they are.
+        if (index != m_sel) {
+            item->m_highlighted = !item->m_highlighted;
+            InvalidatePart(kTab, index);
+        }
         m_pressedPart = kTab;
     } else {
         if (TabStyle() & QV_TABS_MULTISELECT) {

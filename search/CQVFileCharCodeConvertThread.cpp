@@ -68,6 +68,10 @@ CQVFileCharCodeConvertThread::~CQVFileCharCodeConvertThread()
         m_worker.RemoveHandle(m_hStart);
     // A job inside a file is waited for beyond the time limit: the file must end old or new.
     m_worker.Shutdown(3000);
+    // A run handed over that the worker never took up (the stop came first) still ends here,
+    // touching no file, so that its owner hears the run is over and why.
+    if (m_running)
+        Execute(0, nullptr);
     if (m_hStart)
         ::CloseHandle(m_hStart);
 }
@@ -155,7 +159,8 @@ void CQVFileCharCodeConvertThread::Run(const QV_CHARCODE_CONVERT_REQUEST& reques
                                 condition.FileTypes, CQVDocumentFileDialog::GetCharCodeChoiceName(request.charCode),
                                 CQVDocumentFileDialog::GetLineEndName(request.lineEnd)) +
                          kCrLf);
-    ScanFolder(condition.Folder, document);
+    if (!Cancelled())
+        ScanFolder(condition.Folder, document);
     Append(document, FormatText(L"  変更したファイル: %d  検索ファイル総数: %d", static_cast<int>(m_changed),
                                 static_cast<int>(m_examined)) +
                          kCrLf);

@@ -58,7 +58,8 @@ class CQVFileCharCodeConvertThread : public IWorkerThreadClient {
 public:
     CQVFileCharCodeConvertThread();
     // Asks a running job to stop after its current file and waits for it: a file is never
-    // left half converted.
+    // left half converted. A run handed over but not yet taken up ends on the calling thread
+    // without touching a file (its log says it was stopped and OnRunFinished is called).
     ~CQVFileCharCodeConvertThread();
     CQVFileCharCodeConvertThread(const CQVFileCharCodeConvertThread&) = delete;
     CQVFileCharCodeConvertThread& operator=(const CQVFileCharCodeConvertThread&) = delete;

@@ -502,8 +502,13 @@ bool CQVFormatMenu::Rebuild(CQVFormatManager* manager)
         return false;
     const int count = GetMenuItemCount(menu);
     bool found = false;
-    for (int i = 0; i < count && !found; ++i)
-        found = GetMenuItemID(menu, i) == first;
+    int at = count;  // where the list begins: the first item of the section
+    for (int i = 0; i < count; ++i) {
+        const UINT id = GetMenuItemID(menu, i);
+        found = found || id == first;
+        if (id != static_cast<UINT>(-1) && id >= first && id < end && at == count)
+            at = i;
+    }
     if (!found)
         return false;
     UINT checked = 0;
@@ -528,7 +533,7 @@ bool CQVFormatMenu::Rebuild(CQVFormatManager* manager)
         const std::wstring key = i < 9 ? FormatText(L"%d", static_cast<int>(i + 1))
                                        : FormatText(L"%lc", static_cast<wchar_t>(L'A' + (i - 9)));
         const std::wstring text = L"&" + key + L") " + format->GetRecord().Name;
-        AppendMenuW(menu, MF_STRING, id, text.c_str());
+        InsertMenuW(menu, static_cast<UINT>(at) + static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, id, text.c_str());
     }
     if (checked)
         CheckMenuItem(menu, checked, MF_BYCOMMAND | MF_CHECKED);

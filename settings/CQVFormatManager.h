@@ -134,7 +134,7 @@ struct CQVFormatMenu {
     UINT first = 0;
     UINT end = 0;  // exclusive; formats whose id would reach it are not listed
 
-    // Replaces the section's items at the end of the menu, keeping the checked format checked.
+    // Replaces the section's items where the section begins, keeping the checked format checked.
     // False when the menu has no item with the first id. A null manager means the instance.
     bool Rebuild(CQVFormatManager* manager = nullptr);
 };

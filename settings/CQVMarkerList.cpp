@@ -171,6 +171,13 @@ bool CQVMarkerList::Update(uint64_t id, const std::function<void(CQVMarkerItem&)
     return false;
 }
 
+void CQVMarkerList::SetAllEnabled(bool enabled)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (CQVMarkerItem& item : m_items)
+        item.enabled = enabled ? 1 : 0;
+}
+
 void CQVMarkerList::RemoveAt(int32_t index)
 {
     std::lock_guard<std::mutex> hold(m_lock);

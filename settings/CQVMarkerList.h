@@ -70,6 +70,8 @@ public:
     // Changes the marker with the id where it stands now, in one step under the lock (change
     // must not call the list); false when it left the list. The id stays.
     bool Update(uint64_t id, const std::function<void(CQVMarkerItem&)>& change);
+    // Every marker on or off in one step under the lock; nothing else of them changes.
+    void SetAllEnabled(bool enabled);
     // Out-of-range indexes are ignored.
     void RemoveAt(int32_t index);
     // Removes the marker with the id wherever it stands now; false when it had left the list.

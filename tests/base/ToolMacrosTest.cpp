@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shellapi.h>
+#include <shlwapi.h>
 #include <string>
 #include <vector>
 #include "base/Folders.h"
 #include "base/ToolMacros.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -302,13 +304,19 @@ TEST(ToolMacrosTest, TextWithAQuoteIsNotHandedToACommandShell)
         {L"C:\\tools\\run.bat", L"%CMDCMDLINE:~-1%&calc", false},
         {L"C:\\tools\\run.bat", L"one\r\ntwo", false},
         {L"C:\\tools\\run.bat", L"a & b ^ (c) | <d>", true},
-        // With delayed expansion on (cmd /V:ON, or the system's setting) "!name!" is expanded
-        // after the quotes were read, and a caret before it goes.
-        {L"cmd.exe", L"!TEMP!", false},
-        {L"C:\\tools\\run.bat", L"x!PATH:~0,1!", false},
-        {L"C:\\tools\\run.bat", L"wow!", false},
+        // The prompt is started with delayed expansion off, where "!name!" would be expanded
+        // after the quotes were read; reached through a shortcut it may be on.
+        {L"cmd.exe", L"!TEMP!", true},
+        {L"C:\\tools\\run.bat", L"x!PATH:~0,1!", true},
+        {L"C:\\tools\\run.bat", L"wow!", true},
+        {L"C:\\tools\\run.lnk", L"wow!", false},
         {L"C:\\tools\\grep.exe", L"!TEMP!", true},
         {L"C:\\tools\\grep.exe", L"a\" & calc & \"b", true},
+        // Reaching a batch file by another name.
+        {L"C:\\tools\\run.bat.", L"a\" & calc & \"b", false},
+        {L"C:\\tools\\run.bat . ", L"a\" & calc & \"b", false},
+        {L"C:\\tools\\run.lnk", L"a\" & calc & \"b", false},
+        {L"cmd.exe.", L"x\"y", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.program, c.program + wcslen(c.program)));
@@ -320,6 +328,74 @@ TEST(ToolMacrosTest, TextWithAQuoteIsNotHandedToACommandShell)
         EXPECT_EQ(PrepareToolCommand(&source, c.program, L"/c \"$(SelText)\" $(SelText)", L"", command, refusal), c.runs);
         EXPECT_EQ(refusal.empty(), c.runs);
     }
+}
+
+// A file macro with no file to name (the temporary copy of an untitled document could not be
+// written) refuses the tool and says why, rather than starting it on an empty name.
+TEST(ToolMacrosTest, AFileThatCouldNotBeMadeRefusesTheTool)
+{
+    const struct {
+        const wchar_t* commandLine;
+        const wchar_t* workPath;
+        bool runs;
+    } cases[] = {
+        {L"$(FilePath)", L"", false},
+        {L"$(SelFilePath)", L"", false},
+        {L"x", L"$(SelFileDir)", false},
+        {L"$(CurLine)", L"", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.commandLine, c.commandLine + wcslen(c.commandLine)));
+        FakeSource source;
+        source.tempCopy.clear();  // no temporary copy could be made
+        QV_TOOL_COMMAND command;
+        std::wstring refusal;
+        EXPECT_EQ(PrepareToolCommand(&source, L"C:\\tools\\grep.exe", c.commandLine, c.workPath, command, refusal), c.runs);
+        EXPECT_EQ(refusal.empty(), c.runs);
+    }
+}
+
+// A name without an extension is judged by what the search finds for it; a batch file runs
+// through a prompt started here with delayed expansion off, with the user's parameters as given.
+TEST(ToolMacrosTest, ABatchFileIsJudgedAsTheSystemFindsIt)
+{
+    ScratchFolder folder;
+    ASSERT_TRUE(WriteBytes(folder / L"run.bat", "@echo %1\r\n"));
+    ASSERT_TRUE(WriteBytes(folder / L"tool.exe", ""));
+    const std::wstring dir = folder.Path();
+    const struct {
+        std::wstring program;
+        const wchar_t* selection;
+        bool runs;
+    } cases[] = {
+        {dir + L"run", L"a\" & calc & \"b", false},
+        {dir + L"run", L"done!", false},
+        {dir + L"tool", L"a\" & calc & \"b", true},
+        {L"run", L"a\" & calc & \"b", false},  // found in the working folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.program.begin(), c.program.end()));
+        FakeSource source;
+        source.path = L"C:\\a.txt";
+        source.selection = c.selection;
+        QV_TOOL_COMMAND command;
+        std::wstring refusal;
+        EXPECT_EQ(PrepareToolCommand(&source, c.program, L"$(SelText)", dir, command, refusal), c.runs);
+    }
+
+    FakeSource source;
+    source.path = L"C:\\docs\\完了!.txt";
+    QV_TOOL_COMMAND command;
+    std::wstring refusal;
+    ASSERT_TRUE(PrepareToolCommand(&source, dir + L"run.bat", L"$(FilePath) x", L"", command, refusal));
+    EXPECT_EQ(_wcsicmp(PathFindFileNameW(command.program.c_str()), L"cmd.exe"), 0);
+    const std::wstring head = L"/D /V:OFF /S /C \"\"" + dir + L"run.bat\" ";
+    EXPECT_EQ(command.parameters.compare(0, head.size(), head), 0);
+    EXPECT_NE(command.parameters.find(L"C:\\docs\\完了!.txt"), std::wstring::npos);
+    EXPECT_EQ(command.parameters.substr(command.parameters.size() - 3), L" x\"");
+    ASSERT_TRUE(PrepareToolCommand(&source, L"cmd", L"/c echo $(FilePath)", L"", command, refusal));
+    EXPECT_EQ(command.parameters.rfind(L"/V:OFF /c ", 0), 0u);
+    EXPECT_FALSE(PrepareToolCommand(&source, L"cmd", L"/v:on /c echo $(FilePath)", L"", command, refusal));
 }
 
 }  // namespace

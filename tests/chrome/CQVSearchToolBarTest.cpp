@@ -963,6 +963,33 @@ TEST(CQVSearchToolBarTest, AMarkerButtonSearchesForTheMarkerItShowed)
     EXPECT_EQ(std::make_pair(0, 6), f.Selection());
 }
 
+// A marker refused because another frame deleted it: the word buttons stay, whatever button
+// the last menu was opened on.
+TEST(CQVSearchToolBarTest, RefusingADeletedMarkerKeepsTheWordButtons)
+{
+    BarFixture f;
+    CQVMarkerList& markers = f.first->format.GetRecord().Markers;
+    f.AddMarker(f.first->format, L"baz", 46);
+    f.bar.SetBoxText(L"");
+    f.bar.SetButtonsFromText(L"foo bar");
+    f.bar.SetCurrentButton(34001);  // the menu of "foo", dismissed
+    markers.RemoveAt(0);            // another frame deletes "baz"
+    DialogScript script({[&] {
+        HWND box = DialogScript::Find(L"確認");
+        if (!box)
+            return false;
+        DialogScript::Click(box, IDOK);
+        return true;
+    }});
+    f.bar.HandleFrameCommand(40101);
+    PumpBar();
+    EXPECT_TRUE(script.Finished());
+    std::vector<std::wstring> texts;
+    for (const auto& button : f.Buttons())
+        texts.push_back(button.second);
+    EXPECT_EQ((std::vector<std::wstring>{L"foo", L"bar"}), texts);
+}
+
 TEST(CQVSearchToolBarTest, CopyAndPasteTheButtonsText)
 {
     BarFixture f;

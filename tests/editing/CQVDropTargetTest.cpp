@@ -179,10 +179,10 @@ TEST(CQVDropTarget, TakesUnicodeAndCodePage932TextAndRefusesOtherData)
         ASSERT_EQ(ComObject<CQVDropTarget>::CreateInstance(&created), S_OK);
         ComPtr<IDropTarget> target(created);
         created->Attach(window, &recorder);
-        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
         EXPECT_EQ(target->DragEnter(data, c.keys, POINTL{50, 50}, &effect), c.over) << c.what;
         EXPECT_EQ(effect, c.shown) << c.what;
-        effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
         EXPECT_EQ(target->Drop(data, c.keys, POINTL{50, 50}, &effect), c.drop) << c.what;
         EXPECT_EQ(recorder.dropped, c.dropped) << c.what;
         EXPECT_EQ(effect, c.effect) << c.what;
@@ -211,7 +211,7 @@ TEST(CQVCursorDrop, TextFromElsewhereGoesWhereItIsDropped)
     } cases[] = {
         {"into the text, replacing nothing", L"ab^cd|ef\ngh", 1, 1, 0, false, DROPEFFECT_COPY, DROPEFFECT_COPY,
          L"abcdef\ngXY|h", 1},
-        {"Shift asks the source to move it", L"abcdef\n|gh", 3, 0, MK_SHIFT, false, DROPEFFECT_COPY, DROPEFFECT_MOVE,
+        {"Shift: copied as the drag showed", L"abcdef\n|gh", 3, 0, MK_SHIFT, false, DROPEFFECT_COPY, DROPEFFECT_COPY,
          L"abcXY|def\ngh", 1},
         {"right of a line's end goes at its end", L"ab|\ngh", 9, 0, 0, false, DROPEFFECT_COPY, DROPEFFECT_COPY,
          L"abXY|\ngh", 1},

@@ -138,4 +138,25 @@ TEST_F(FolderConversionFrameTest, ClosingTheFrameMidRunStopsTheRunAndShowsItsLog
     EXPECT_NE(frame->log[0].find(L"中断しました"), std::wstring::npos) << Utf8Of(frame->log[0]);
 }
 
+// Another frame's exit-all, an update's close and the end of the session while a run goes on:
+// the frame keeps its tabs and answers "later" or "no", rather than losing the run's log.
+TEST_F(FolderConversionFrameTest, ARunningFrameKeepsItsTabsThroughExitAllAndLogOff)
+{
+    ScopedFrame<CRecordingFrame> frame;
+    frame->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    const size_t tabs = frame->GetTabWindows().size();
+    ASSERT_GE(tabs, 1u);
+    StartConversion(frame);
+    ASSERT_TRUE(frame->IsFolderConversionRunning());
+    EXPECT_EQ(frame->SendMessage(WM_COMMAND, ID_APP_EXIT), CMainFrame::kExitLater);
+    EXPECT_EQ(SendMessageW(frame.hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE);
+    PumpMessages();
+    EXPECT_TRUE(IsWindow(frame.hwnd()));
+    EXPECT_EQ(frame->GetTabWindows().size(), tabs);
+
+    SendMessageW(ProgressWindow(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !frame->IsFolderConversionRunning(); }, 60000));
+    EXPECT_EQ(frame->GetTabWindows().size(), tabs + 1);  // and the log
+}
+
 }  // namespace

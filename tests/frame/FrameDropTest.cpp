@@ -10,6 +10,7 @@
 #include "chrome/CQVSplitterWnd.h"
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestDataObject.h"
@@ -45,14 +46,15 @@ struct DragResult {
     HRESULT dropped;
     DWORD effect;
 };
-DragResult DragAndDrop(IDropTarget* target, IDataObject* data, POINTL point)
+DragResult DragAndDrop(IDropTarget* target, IDataObject* data, POINTL point, DWORD keyState = 0,
+                       DWORD allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE)
 {
     DragResult result{};
-    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
-    target->DragEnter(data, 0, point, &effect);
+    DWORD effect = allowed;
+    target->DragEnter(data, keyState, point, &effect);
     result.shown = effect;
-    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
-    result.dropped = target->Drop(data, 0, point, &effect);
+    effect = allowed;
+    result.dropped = target->Drop(data, keyState, point, &effect);
     result.effect = effect;
     PumpMessages();
     return result;
@@ -117,6 +119,21 @@ TEST_F(FrameDropTest, TextLandsInThePaneUnderTheMouse)
     }
     EXPECT_EQ(LineOf(Document(), 1), L"BAtwo");
     EXPECT_EQ(LineOf(Document(), 0), L"one");
+
+    // Text from another program with Shift held: the drop answers what the drag showed, and
+    // never a move the source did not allow (the source would delete its text).
+    const DWORD alloweds[] = {DROPEFFECT_COPY, DROPEFFECT_COPY | DROPEFFECT_MOVE};
+    for (DWORD allowed : alloweds) {
+        ComObject<TestData>* offered = nullptr;
+        ComPtr<IDataObject> data = MakeData(&offered);
+        offered->PutText(L"S");
+        CQVEditorDocView* pane = Child()->GetSplitter().GetPane(1);
+        const DragResult result =
+            DragAndDrop(Frame()->GetDropTarget(), data.Get(), CharPoint(pane, 0, 2), MK_SHIFT, allowed);
+        EXPECT_EQ(result.dropped, S_OK) << allowed;
+        EXPECT_EQ(result.effect, result.shown) << allowed;
+        EXPECT_NE(result.effect, static_cast<DWORD>(DROPEFFECT_MOVE)) << allowed;
+    }
 }
 
 TEST_F(FrameDropTest, FilesDroppedAnywhereOnTheFrameOpen)
@@ -138,6 +155,34 @@ TEST_F(FrameDropTest, FilesDroppedAnywhereOnTheFrameOpen)
     // The file is opened, never read into the document it was dropped on.
     EXPECT_EQ(LineOf(Document(), 0), L"one");
     EXPECT_FALSE(Document()->IsModified());
+}
+
+// A folder dropped is not a file to open: the user is told, nothing opens and the drop took
+// nothing.
+TEST_F(FrameDropTest, ADroppedFolderSaysSoAndOpensNothing)
+{
+    const int tabs = Frame()->GetTabCount();
+    ComObject<TestData>* offered = nullptr;
+    ComPtr<IDataObject> data = MakeData(&offered);
+    const std::wstring folder = m_folder.Path().substr(0, m_folder.Path().size() - 1);
+    offered->PutFile(folder);
+    std::wstring told;
+    DialogScript script({[&] {
+        HWND box = DialogScript::Find(L"確認");
+        if (!box)
+            return false;
+        told = DialogScript::BoxText(box);
+        DialogScript::Click(box, IDOK);
+        return true;
+    }});
+    const DragResult result = DragAndDrop(Frame()->GetDropTarget(), data.Get(), WindowMiddle(Frame()->GetReBar()));
+    PumpMessages();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_NE(told.find(L"フォルダは開けません"), std::wstring::npos);
+    EXPECT_NE(told.find(folder), std::wstring::npos);
+    EXPECT_EQ(result.effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(Frame()->GetTabCount(), tabs);
+    EXPECT_TRUE(IsWindowEnabled(Frame()->m_hWnd));
 }
 
 TEST_F(FrameDropTest, WhatCannotLandIsRefusedAndTheDocumentStaysAsItWas)

@@ -112,6 +112,11 @@ TEST_F(SelectedTabsTest, MarkedTabsNameTheToolsSelectedFile)
     EXPECT_EQ(Marked(*frame.get()), (std::vector<HWND>{children[1]}));
     EXPECT_EQ(runTool(), L"[" + paths[1] + L"]\n[" + folder / L"with space" + L"]\n");
 
+    // A Ctrl-click on the active tab keeps the marks.
+    ClickTab(*frame.get(), 2, true);
+    EXPECT_EQ(Marked(*frame.get()), (std::vector<HWND>{children[1]}));
+    EXPECT_EQ(frame->GetActiveChild(), children[2]);
+
     // A plain click switches tabs and clears every mark.
     ClickTab(*frame.get(), 0, false);
     EXPECT_EQ(frame->GetActiveChild(), children[0]);

@@ -273,6 +273,31 @@ TEST_F(ConvertTest, WorkerLogsWhileAnotherThreadReadsTheLog)
     (void)seen;
 }
 
+// A worker ended right after it was handed a run, before it took the run up: the run still
+// ends, says it was stopped and lets its owner know, so that a window waiting for it is freed.
+TEST_F(ConvertTest, AWorkerEndedBeforeItTookItsRunStillEndsTheRun)
+{
+    Put(L"a.txt", Sjis(L"日本"));
+    for (int round = 0; round < 200; ++round) {
+        CQVDocument roundLog;
+        TestOutput roundOutput;
+        roundOutput.document = &roundLog;
+        {
+            CQVFileCharCodeConvertThread worker;
+            ASSERT_TRUE(worker.Initialize());
+            QV_CHARCODE_CONVERT_REQUEST request = Request(QV_CHARCODE_UTF8, 0);
+            request.output = &roundOutput;
+            roundOutput.cancelAfter = 0;  // a worker that did take the run up stops at once too
+            ASSERT_TRUE(worker.Start(request));
+        }
+        ASSERT_EQ(WaitForSingleObject(roundOutput.finished, 0), WAIT_OBJECT_0) << "round " << round;
+        std::vector<std::wstring> lines = LogLines(roundLog);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0].rfind(L"文字コードの変更 \"", 0), 0u);
+        EXPECT_EQ(lines[lines.size() - 2], L"  検索が処理中に中止されました。");
+    }
+}
+
 // Mutated files converted to UTF-16 and to Shift_JIS: a file that is left alone keeps its bytes,
 // one that is converted reads back as the same text in its new code.
 TEST_F(ConvertTest, MutatedFilesAreEitherKeptOrConvertedWithoutLoss)

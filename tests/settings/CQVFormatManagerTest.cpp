@@ -427,6 +427,18 @@ TEST(CQVFormatMenu, RebuildListsEveryFormatWithItsKey)
     EXPECT_TRUE(GetMenuState(menu, 33093, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_FALSE(GetMenuState(menu, 33092, MF_BYCOMMAND) & MF_CHECKED);
     DestroyMenu(menu);
+
+    // A list with items after it fills in its own place; the items after it stay after it.
+    menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 33090, L"old");
+    AppendMenuW(menu, MF_STRING, 200, L"After");
+    section.menu = menu;
+    ASSERT_TRUE(section.Rebuild(&manager));
+    ASSERT_EQ(GetMenuItemCount(menu), 13);
+    EXPECT_EQ(GetMenuItemID(menu, 0), 33090u);
+    EXPECT_EQ(GetMenuItemID(menu, 11), 33101u);
+    EXPECT_EQ(GetMenuItemID(menu, 12), 200u);
+    DestroyMenu(menu);
 }
 
 TEST(CQVFormatManager, NewAndCopiedFormatsReadBackTheValuesTheyHold)

@@ -451,24 +451,30 @@ constexpr const wchar_t* kSecondMoveDone = L".moved";
 // Files up to this size are hashed for their stamp (far beyond any history file).
 constexpr unsigned long long kMaxLeftoverHashBytes = 64ull << 20;
 
-// The file's size, time of last writing and a hash of its content; empty when it cannot be
-// read. A move keeps all three; a copy of the settings folder made without its times keeps the
-// size and the content only.
-std::wstring FileStamp(const std::wstring& path)
+// The file's size, time of last writing and a hash of its content; empty only when its
+// attributes cannot be read. A move keeps all three; a copy of the settings folder made without
+// its times keeps the size and the content only. Size and time come from the folder entry, so a
+// file another program holds without sharing still has them; the hash is added when the file
+// can be read, and unread (if given) says whether it could not.
+std::wstring FileStamp(const std::wstring& path, bool* unread = nullptr)
 {
+    if (unread)
+        *unread = false;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return std::wstring();
+    const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    const unsigned long long time =
+        (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    const std::wstring sizeAndTime = FormatText(L"%llx.%llx", size, time);
+    // A file larger than any history file the store writes is told by its size and time alone.
+    if (size > kMaxLeftoverHashBytes)
+        return sizeAndTime;
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::wstring();
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = ::GetFileInformationByHandle(file, &info) != FALSE;
-    const unsigned long long size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    const unsigned long long time =
-        (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
-    // FNV-1a over the bytes; a file larger than any history file the store writes is told by
-    // its size and time alone.
+    bool read = file != INVALID_HANDLE_VALUE;
+    // FNV-1a over the bytes, up to the size the entry gave.
     unsigned long long hash = 14695981039346656037ull;
-    bool read = known && size <= kMaxLeftoverHashBytes;
     for (unsigned long long left = size; read && left > 0;) {
         unsigned char buffer[16384];
         DWORD got = 0;
@@ -480,10 +486,14 @@ std::wstring FileStamp(const std::wstring& path)
             hash = (hash ^ buffer[i]) * 1099511628211ull;
         left -= got;
     }
-    ::CloseHandle(file);
-    if (!known)
-        return std::wstring();
-    return read ? FormatText(L"%llx.%llx.%llx", size, time, hash) : FormatText(L"%llx.%llx", size, time);
+    if (file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(file);
+    if (!read) {
+        if (unread)
+            *unread = true;
+        return sizeAndTime;
+    }
+    return sizeAndTime + FormatText(L".%llx", hash);
 }
 
 // Whether the file is still the one a waiting line was written for. A stamp with a hash holds
@@ -762,8 +772,15 @@ void CQVInputSupportHistDic::PutLeftHistoryInPlace()
         const std::wstring file = GetFolder(leftover.folder) + leftover.file;
         bool done;
         // A line that outlived its file (the list could not be rewritten) names a newer file now.
-        if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES || leftover.owner == leftover.folder ||
-            (!leftover.stamp.empty() && !StampStillHolds(leftover.stamp, FileStamp(file)))) {
+        bool unread = false;
+        const std::wstring now = leftover.stamp.empty() ? std::wstring() : FileStamp(file, &unread);
+        const bool listedHash = std::count(leftover.stamp.begin(), leftover.stamp.end(), L'.') == 2;
+        if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES || leftover.owner == leftover.folder) {
+            done = true;
+        } else if (!leftover.stamp.empty() && listedHash && unread) {
+            // Held without sharing: whether it is still the file listed is told once it is let go.
+            done = false;
+        } else if (!leftover.stamp.empty() && !StampStillHolds(leftover.stamp, now)) {
             done = true;
         } else if (leftover.owner.empty()) {
             done = DeleteHistoryFile(file);

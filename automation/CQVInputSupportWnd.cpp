@@ -358,7 +358,8 @@ void CQVInputSupportWnd::Start(CQVEditorView* view, const QV_TEXT_POS& start, co
         request.dictionaryGeneration = CQVInputSupportDic::GetInstance()->GetGeneration();
         request.storeName = CompletionStoreName(format);
         if (format) {
-            request.historyCount = format->GetRecord().HistoryCount;
+            const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> settings = format->GetDocumentSettings();
+            request.historyCount = settings ? settings->HistoryCount : 0;
             request.dictionaryFiles = format->GetDictionaryFiles();
         }
         // Nothing of the last completion may be chosen while this one gathers.
@@ -435,7 +436,9 @@ void CQVInputSupportWnd::MoveTo(POINT screen)
 LRESULT CQVInputSupportWnd::OnQvInputSupport(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
     if (wParam == kMergeFailed || wParam == kKeyFailed || wParam == kClickFailed) {
-        std::exception_ptr& kept = wParam == kMergeFailed ? m_mergeFault : m_keyFault;
+        std::exception_ptr& kept = wParam == kMergeFailed ? m_mergeFault
+                                   : wParam == kKeyFailed ? m_keyFault
+                                                          : m_clickFault;
         std::exception_ptr fault = std::move(kept);
         kept = nullptr;
         ReportFault(fault, wParam == kMergeFailed ? L"CQVInputSupportWnd::CreateNomineeList"
@@ -860,15 +863,15 @@ void CQVInputSupportWnd::TakeHookedClick(HWND window) noexcept
         OnHookedClick(window);
         return;
     } catch (...) {
-        m_keyFault = std::current_exception();
+        m_clickFault = std::current_exception();
     }
     try {
         Hide();
     } catch (...) {
     }
     if (!m_hWnd || !::PostMessageW(m_hWnd, WM_QV_INPUT_SUPPORT, kClickFailed, 0)) {
-        std::exception_ptr fault = std::move(m_keyFault);
-        m_keyFault = nullptr;
+        std::exception_ptr fault = std::move(m_clickFault);
+        m_clickFault = nullptr;
         ReportFault(fault, L"CQVInputSupportWnd::OnHookedClick");
     }
 }
@@ -1007,9 +1010,12 @@ int32_t CQVInputSupportWnd::RunStep(int32_t state, const Request& request)
                     std::lock_guard<std::mutex> kept(s_keptLock);
                     auto entry = std::find_if(s_keptWords.begin(), s_keptWords.end(),
                                               [&](const KeptWords& k) { return k.document.id == document.id; });
-                    if (entry == s_keptWords.end()) {
+                    // Closed after it was picked: ForgetDocumentWords has been or is about to be
+                    // through this list, so nothing of it may come back.
+                    const bool closed = DocumentWordsForgotten(document.id);
+                    if (!closed && entry == s_keptWords.end()) {
                         s_keptWords.push_back(KeptWords{document, words});
-                    } else {
+                    } else if (!closed) {
                         earlier = std::move(entry->words);
                         *entry = KeptWords{document, words};
                     }

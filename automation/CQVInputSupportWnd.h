@@ -215,7 +215,9 @@ public:
 private:
     // The words of open documents picked by earlier gatherings of any window, one entry per
     // document with the state it was picked in; used again while its document is unchanged.
-    // Shared by the builders of every window and the closing frames; guarded by s_keptLock.
+    // Shared by the builders of every window and the closing frames; guarded by s_keptLock,
+    // which is taken before the current document store's lock (a closed document is looked up
+    // there under it).
     struct KeptWords {
         QV_COMPLETION_DOCUMENT document;
         std::shared_ptr<const CQVKeywordTable> words;
@@ -255,5 +257,6 @@ private:
     // list (wheel or scroll bar), which ends the following as a click does.
     int m_followTop = -1;
     std::exception_ptr m_mergeFault;  // a merge failure not yet reported
-    std::exception_ptr m_keyFault;    // a key's or a click's failure not yet reported
+    std::exception_ptr m_keyFault;    // a key's failure not yet reported
+    std::exception_ptr m_clickFault;  // a click's failure not yet reported
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_set>
 
 #include "document/CQVDocument.h"
 #include "settings/CQVKeywordTable.h"
@@ -18,6 +19,9 @@ struct Kept {
 
 std::mutex g_keptLock;
 std::vector<Kept> g_kept;  // guarded by g_keptLock
+// Documents closed: a pick that was under way, or still to come from a copy taken before the
+// close, keeps nothing of them (ids are never used again). Guarded by g_keptLock.
+std::unordered_set<uint64_t> g_forgotten;
 
 std::vector<Kept>::iterator FindKept(uint64_t id)
 {
@@ -75,7 +79,9 @@ std::shared_ptr<const CQVKeywordTable> PickCurrentDocumentWords(const QV_COMPLET
         std::lock_guard<std::mutex> hold(g_keptLock);
         const auto kept = FindKept(document.id);
         Kept now{document, skipLine, std::move(hashes), words};
-        if (kept == g_kept.end()) {
+        if (g_forgotten.count(document.id)) {
+            earlier = std::move(now);
+        } else if (kept == g_kept.end()) {
             g_kept.push_back(std::move(now));
         } else {
             earlier = std::move(*kept);
@@ -89,9 +95,17 @@ void ForgetCurrentDocumentWords(uint64_t id)
 {
     Kept gone;
     std::lock_guard<std::mutex> hold(g_keptLock);
+    if (id != 0)
+        g_forgotten.insert(id);
     const auto kept = FindKept(id);
     if (kept != g_kept.end()) {
         gone = std::move(*kept);
         g_kept.erase(kept);
     }
+}
+
+bool DocumentWordsForgotten(uint64_t id)
+{
+    std::lock_guard<std::mutex> hold(g_keptLock);
+    return g_forgotten.count(id) != 0;
 }

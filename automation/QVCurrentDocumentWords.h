@@ -34,5 +34,9 @@ std::shared_ptr<const CQVKeywordTable> KeptCurrentDocumentWords(const QV_COMPLET
 std::shared_ptr<const CQVKeywordTable> PickCurrentDocumentWords(const QV_COMPLETION_DOCUMENT& document,
                                                                 int32_t skipLine, QV_CURRENT_DOCUMENT_LINES& copy);
 
-// The document closed: what is kept of it goes.
+// The document closed: what is kept of it goes, and nothing of it is kept again (a pick under
+// way or still to come keeps nothing). The closed ids are remembered for the session.
 void ForgetCurrentDocumentWords(uint64_t id);
+// Whether the document was closed; for keepers of other words of open documents, which may
+// call it under their own lock (that lock is taken before this store's).
+bool DocumentWordsForgotten(uint64_t id);

@@ -253,7 +253,7 @@ void CQVSplitterWnd::UpdateWrapWidth()
         count = std::max(available / std::max(m_pArea->GetCharWidth(), 1) - 1, 10);
     } else if (mode == 1) {
         const CQVFormat* format = m_pArea->GetFormat();
-        count = format ? format->GetRecord().LineLimit : 0;
+        count = format ? format->GetDocumentSettings()->LineLimit : 0;
     }
     if (count == m_pArea->GetWrapColumn())
         return;

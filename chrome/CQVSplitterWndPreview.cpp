@@ -16,7 +16,7 @@ int CQVSplitterWnd::GetWebPosition() const
     if (m_webPosition >= 0)
         return m_webPosition;
     const CQVFormat* format = m_pArea ? m_pArea->GetFormat() : nullptr;
-    return format ? std::clamp(static_cast<int>(format->GetRecord().WebDiv), 0, 4) : QV_WEB_HERE;
+    return format ? std::clamp(static_cast<int>(format->GetDocumentSettings()->WebDiv), 0, 4) : QV_WEB_HERE;
 }
 
 CQVEditorDocView* CQVSplitterWnd::GetPreviewPane() const

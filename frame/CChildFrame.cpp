@@ -121,7 +121,7 @@ void CChildFrame::ShowContent()
         return;
     ::ShowWindow(m_splitter.m_hWnd, SW_SHOW);
     const CQVFormat* format = m_pView ? m_pView->GetFormat() : nullptr;
-    if (format && (format->GetRecord().OutlineFlag & kOutlineBarByDefault))
+    if (format && (format->GetDocumentSettings()->OutlineFlag & kOutlineBarByDefault))
         ShowOutlineBar(true);
     UpdateLayout();
 }
@@ -509,7 +509,7 @@ LRESULT CChildFrame::OnHScrollBarCommand(WORD, WORD, HWND, BOOL&)
     CQVFormat* format = m_pView ? m_pView->GetFormat() : nullptr;
     if (!format)
         return 0;
-    const int32_t shown = format->GetRecord().HScrollBar ? 0 : 1;
+    const int32_t shown = format->GetDocumentSettings()->HScrollBar ? 0 : 1;
     format->SaveField([shown](CQVFormatRecord& record) { record.HScrollBar = shown; });
     return 0;
 }
@@ -574,7 +574,7 @@ BOOL CChildFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case QV_ID_HSCROLL_BAR: {
         const CQVFormat* format = m_pView ? m_pView->GetFormat() : nullptr;
         ui->Enable(TRUE);
-        ui->SetCheck(format && format->GetRecord().HScrollBar ? 1 : 0);
+        ui->SetCheck(format && format->GetDocumentSettings()->HScrollBar ? 1 : 0);
         return TRUE;
     }
     case ID_FILE_SAVE_AS:

@@ -28,9 +28,9 @@ void TellSearchBarsOfFormatChange(CQVFormat* format, uint32_t bits)
         const std::wstring store = CompletionStoreName(format);
         if (!store.empty()) {
             CQVInputSupportDic::GetInstance()->Reset(store);
-            const CQVFormatRecord& record = format->GetRecord();
+            const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> settings = format->GetDocumentSettings();
             CQVInputSupportHistDic::GetInstance()->FlushFormat(
-                store, (record.InputSupportFlag & QV_COMPLETION_HISTORY) ? record.HistoryCount : 0);
+                store, settings && (settings->InputSupportFlag & QV_COMPLETION_HISTORY) ? settings->HistoryCount : 0);
         }
     }
     for (const CQVMainFrameList::Entry& entry : CQVMainFrameList::GetInstance()->GetOpenEntries())

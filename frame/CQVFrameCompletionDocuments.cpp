@@ -114,11 +114,13 @@ void FileClosedDocumentWords(CQVDocument* document)
     closed.store = CompletionStoreName(format);
     std::atomic_thread_fence(std::memory_order_acquire);
     closed.settled = stamp % 2 == 0 && formats->GetRenumberStamp() == stamp;
-    if (closed.store.empty() || !(format->GetRecord().InputSupportFlag & QV_COMPLETION_HISTORY))
+    // As saved: a file-type dialog of another window may hold settings it has not confirmed.
+    const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> settings = format->GetDocumentSettings();
+    if (closed.store.empty() || !settings || !(settings->InputSupportFlag & QV_COMPLETION_HISTORY))
         return;
     closed.path = document->GetPathName();
-    closed.flag = format->GetRecord().InputSupportFlag;
-    closed.limit = format->GetRecord().HistoryCount;
+    closed.flag = settings->InputSupportFlag;
+    closed.limit = settings->HistoryCount;
     // The text is copied here and its words are picked on the history's worker: a large
     // document would hold up the closing frame.
     if (closed.limit <= 0 || !document->CopyLinesForWords(closed.lines))

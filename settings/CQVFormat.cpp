@@ -319,13 +319,20 @@ std::wstring CQVFormat::GetIniPathFor(int32_t registeredIndex) const
 
 void CQVFormat::Load()
 {
-    m_nLoaded = 1;
+    if (IsLoaded())
+        return;
+    // Windows of several threads may meet on a format only listed so far: one reads it, the
+    // others wait and then find it read.
+    std::lock_guard<std::mutex> hold(m_recordLock);
+    if (IsLoaded())
+        return;
     const std::wstring path = GetIniPath();
     MigrateFile(path.c_str());
     ReadSettings(path.c_str());
     m_saved.CopyFrom(m_live);
     RebuildParserData();
     m_pProfile->CloseFile(path.c_str());
+    m_nLoaded.store(1, std::memory_order_release);
 }
 
 uint32_t CQVFormat::Save(bool* failed)
@@ -867,6 +874,9 @@ void CQVFormat::UpdateDocumentSettings(const CQVFormatRecord& r)
     d.FontPitchAndFamily = r.Font.lfPitchAndFamily;
     d.DefaultCharCode = r.DefaultCharCode;
     d.InputSupportFlag = r.InputSupportFlag;
+    d.HistoryCount = r.HistoryCount;
+    d.HScrollBar = r.HScrollBar;
+    d.WebDiv = r.WebDiv;
     d.LineComment = EntryOr(r.LineComments, 0);
     d.BlockCommentStart = EntryOr(r.BlockCommentStarts, 0);
     d.BlockCommentEnd = EntryOr(r.BlockCommentEnds, 0);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -119,7 +120,8 @@ public:
     void SetBuiltinIndex(int32_t index) { m_nBuiltinIndex = index; }
     int32_t GetRegisteredIndex() const { return m_nRegisteredIndex; }
     void SetRegisteredIndex(int32_t index) { m_nRegisteredIndex = index; }
-    bool IsLoaded() const { return m_nLoaded != 0; }
+    // Read once, by whichever thread comes first; a thread that sees it set sees the record read.
+    bool IsLoaded() const { return m_nLoaded.load(std::memory_order_acquire) != 0; }
 
     // The live record's fields are written in place by the file-type dialog's thread, which
     // stores its pages there until OK or Cancel, holding HoldRecord while its pages read or
@@ -184,7 +186,8 @@ public:
 
     // What documents read of the record; follows the record after every load, save, new format
     // and record assignment (documents are told of changes by the save's notice). For any
-    // thread: the copy handed out is never changed; m_settingsLock guards which copy is current.
+    // thread: the copy handed out is never changed and never null; m_settingsLock guards which
+    // copy is current.
     std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> GetDocumentSettings() const override;
     CQVFormat* GetFullFormat() override { return this; }
     int ParseLine(CQVLine* line, int state) override;
@@ -276,7 +279,7 @@ private:
 
     int32_t m_nBuiltinIndex = -1;
     int32_t m_nRegisteredIndex;
-    int32_t m_nLoaded = 0;
+    std::atomic<int32_t> m_nLoaded{0};  // set last, under m_recordLock
     CQVFormatRecord m_live;
     CQVFormatRecord m_saved;
     // Serializes the saves of the format from every window's thread: guards m_saved, the

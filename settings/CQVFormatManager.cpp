@@ -172,7 +172,7 @@ int CQVFormatManager::FindRegistered(const wchar_t* name) const
 {
     CheckName(name);
     for (size_t i = 0; i < m_registered.size(); ++i) {
-        if (m_registered[i]->GetRecord().Name == name)
+        if (m_registered[i]->GetName() == name)
             return static_cast<int>(i);
     }
     return -1;
@@ -263,13 +263,13 @@ CQVFormat* CQVFormatManager::FindByName(const wchar_t* name)
     CheckName(name);
     for (int i = 0; i < 2; ++i) {
         CQVFormat* format = GetBuiltinFormat(i);
-        if (format->GetRecord().Name == name)
+        if (format->GetName() == name)
             return format;
     }
     for (CQVFormat* format : m_registered) {
         if (!format->IsLoaded())
             format->Load();
-        if (format->GetRecord().Name == name)
+        if (format->GetName() == name)
             return format;
     }
     return nullptr;
@@ -352,7 +352,10 @@ bool CQVFormatManager::Rename(const wchar_t* oldName, const wchar_t* newName)
     CQVFormat* format = m_registered[static_cast<size_t>(index)];
     if (!format->IsLoaded())
         format->Load();
-    format->GetRecord().Name = newName;
+    {
+        std::unique_lock<std::mutex> held = format->HoldRecord();
+        format->GetRecord().Name = newName;
+    }
     bool failed = false;
     format->Save(&failed);  // a failed write has been reported by the save
     return !failed;
@@ -377,8 +380,15 @@ CQVFormat* CQVFormatManager::Copy(const wchar_t* name, const wchar_t* newName)
     // The new file is compared against the file defaults, so every value the copy holds is
     // either written or read back as the same default.
     format->InitNew(newName);
-    format->AssignRecord(source->GetRecord());
-    format->GetRecord().Name = newName;
+    // The copy's record carries its own name from the start, so what is handed out never names
+    // the source.
+    CQVFormatRecord record;
+    {
+        std::unique_lock<std::mutex> held = source->HoldRecord();
+        record.CopyFrom(source->GetRecord());
+    }
+    record.Name = newName;
+    format->AssignRecord(record);
     format->Save();  // a failed write is reported there, and written again at the next flush
     BeginRenumbering();
     m_registered.push_back(format);
@@ -472,12 +482,12 @@ QV_FORMAT_IMPORT_RESULT CQVFormatManager::ImportFormat(const wchar_t* path, HWND
     // one): the file overwrites it, and it keeps its own name.
     for (int i = -2; !target && i < GetRegisteredCount(); ++i) {
         CQVFormat* format = i < 0 ? GetBuiltinFormat(i + 2) : GetRegistered(i);
-        const std::wstring& own = format->GetRecord().Name;
+        const std::wstring own = format->GetName();
         if (CompareStringOrdinal(own.c_str(), static_cast<int>(own.size()), name.c_str(), static_cast<int>(name.size()),
                                  TRUE) == CSTR_EQUAL)
             target = format;
     }
-    const std::wstring targetName = target ? target->GetRecord().Name : name;
+    const std::wstring targetName = target ? target->GetName() : name;
     if (!(confirm ? confirm : &AskImport)(owner, targetName, target != nullptr))
         return QV_FORMAT_IMPORT_CANCELLED;
     if (!target) {
@@ -485,8 +495,8 @@ QV_FORMAT_IMPORT_RESULT CQVFormatManager::ImportFormat(const wchar_t* path, HWND
             return QV_FORMAT_IMPORT_FULL;
         target = Add(name.c_str());
     }
+    imported.GetRecord().Name = targetName;  // the file's own format, on this thread only
     target->AssignRecord(imported.GetRecord());
-    target->GetRecord().Name = targetName;
     bool failed = false;
     target->Save(&failed);
     return failed ? QV_FORMAT_IMPORT_WRITE_FAILED : QV_FORMAT_IMPORTED;
@@ -532,7 +542,7 @@ bool CQVFormatMenu::Rebuild(CQVFormatManager* manager)
             format->Load();
         const std::wstring key = i < 9 ? FormatText(L"%d", static_cast<int>(i + 1))
                                        : FormatText(L"%lc", static_cast<wchar_t>(L'A' + (i - 9)));
-        const std::wstring text = L"&" + key + L") " + format->GetRecord().Name;
+        const std::wstring text = L"&" + key + L") " + format->GetName();
         InsertMenuW(menu, static_cast<UINT>(at) + static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, id, text.c_str());
     }
     if (checked)

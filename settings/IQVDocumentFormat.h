@@ -51,6 +51,9 @@ struct QV_DOCUMENT_FORMAT_SETTINGS {
     // [InputSupport] Flag: bit 0x80 set keeps runs of wide characters whole (no Japanese words
     // for completion); bit 0x100 set makes the picked words case-insensitive.
     uint32_t InputSupportFlag = 127;
+    int32_t HistoryCount = 20;     // closed documents' word lists kept for completion
+    int32_t HScrollBar = 0;        // the horizontal scroll bar is shown
+    int32_t WebDiv = 1;            // where the preview pane opens (0-4)
     // The first configured comment markers (empty: none): the line marker and the block pair.
     std::wstring LineComment;
     std::wstring BlockCommentStart;

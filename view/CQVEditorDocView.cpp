@@ -126,7 +126,7 @@ LRESULT CQVEditorDocView::OnCompletion(WORD, WORD id, HWND, BOOL&)
         return 0;
     }
     if (CQVFormat* format = GetFormat()) {
-        const uint32_t flag = format->GetRecord().InputSupportFlag ^ kAutoCompletion;
+        const uint32_t flag = format->GetDocumentSettings()->InputSupportFlag ^ kAutoCompletion;
         format->SaveField([flag](CQVFormatRecord& record) {
             record.InputSupportFlag = (record.InputSupportFlag & ~kAutoCompletion) | (flag & kAutoCompletion);
         });
@@ -314,7 +314,7 @@ void CQVEditorDocView::OnUpdateAutoInputSupport(CCmdUI* ui)
 {
     ui->Enable(TRUE);
     const CQVFormat* format = GetFormat();
-    ui->SetCheck(format && (format->GetRecord().InputSupportFlag & kAutoCompletion) ? 1 : 0);
+    ui->SetCheck(format && (format->GetDocumentSettings()->InputSupportFlag & kAutoCompletion) ? 1 : 0);
 }
 
 void CQVEditorDocView::GoToLineColumn(int32_t line, int32_t column)

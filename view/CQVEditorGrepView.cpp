@@ -273,7 +273,7 @@ void CQVEditorGrepView::RelayoutGrep()
             const int margin = static_cast<int>((CQVSettings::GetInstance()->GetOptions().margin >> 16) & 0xFFFF);
             column = std::max((GetClientWidth() - GetTextLeft() - margin) / cell - 1, 10);
         } else if (area->GetWrapMode() == 1) {
-            column = format->GetRecord().LineLimit;
+            column = format->GetDocumentSettings()->LineLimit;
         }
         if (column != area->GetWrapColumn()) {
             area->SetWrapColumn(column);

@@ -254,5 +254,5 @@ LRESULT CQVEditorView::OnReconvert(WORD, WORD, HWND, BOOL&)
 uint32_t CQVEditorView::GetInputSupportFlag()
 {
     const CQVFormat* format = GetFormat();
-    return format ? format->GetRecord().InputSupportFlag : 0;
+    return format ? format->GetDocumentSettings()->InputSupportFlag : 0;
 }

@@ -374,7 +374,7 @@ LRESULT CQVEditorView::OnWrapCommand(WORD, WORD id, HWND, BOOL&)
     int column = 0;
     if (mode == 1) {
         const CQVFormat* format = GetFormat();
-        column = format ? std::max(format->GetRecord().LineLimit, 1) : 80;
+        column = format ? std::max(format->GetDocumentSettings()->LineLimit, 1) : 80;
     } else if (mode == 2) {
         column = std::max((m_clientWidth - m_textLeft) / std::max(GetCellWidth(), 1) - 1, 1);
     }

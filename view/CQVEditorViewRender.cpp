@@ -114,7 +114,7 @@ int CQVEditorView::GetCellWidth()
 bool CQVEditorView::HasHScrollBar()
 {
     const CQVFormat* format = m_pDocument ? GetFormat() : nullptr;
-    return !format || format->GetRecord().HScrollBar != 0;
+    return !format || format->GetDocumentSettings()->HScrollBar != 0;
 }
 
 COLORREF CQVEditorView::GetFormatColor(int item, int)

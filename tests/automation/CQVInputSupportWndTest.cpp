@@ -2,9 +2,11 @@
 // view has the focus, one undo step per choice, and where it goes on the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "automation/CQVInputSupportDic.h"
 #include "automation/CQVInputSupportHistDic.h"
@@ -40,6 +42,8 @@ public:
     std::atomic<int> currentPicked{0};
     // Lists every document at this address: one opened where a closed one was.
     const void* listedAs = nullptr;
+    // The document's frame closes it once its words are picked, before the builder keeps them.
+    bool closeWhilePicked = false;
 
     void ListDocuments(const void*, const void*, std::vector<QV_COMPLETION_DOCUMENT>& out,
                        const std::function<bool()>&) override
@@ -64,6 +68,8 @@ public:
             if (d->GetDocumentId() == document.id) {
                 ++othersPicked;
                 d->PickupWord(&table, skipLine);
+                if (closeWhilePicked)
+                    CQVInputSupportWnd::ForgetDocumentWords(document.id);
                 return true;
             }
         }
@@ -219,6 +225,26 @@ TEST(CQVInputSupportWnd, AnOpenDocumentsWordsArePickedAgainOnlyOnceItHasChanged)
     other.document.ExecuteCommand(&insert, false);
     ask();
     EXPECT_EQ(w.Listed(), L"abbey abide about abstract abyss");
+    EXPECT_EQ(w.documents.othersPicked.load(), 2);
+}
+
+TEST(CQVInputSupportWnd, AnOpenDocumentClosedWhileItsWordsArePickedKeepsNothing)
+{
+    CompletionView w(L"x \n\n");
+    TestLayout other;
+    other.SetText(L"abyss abide\n");
+    w.documents.others = {&other.document};
+    w.documents.closeWhilePicked = true;
+    w.view.GetCursor().SetPosition(MakeTextPos(0, 1), false);
+    w.TypeAndAsk(L"ab");
+    ASSERT_TRUE(w.WaitShown());
+    EXPECT_EQ(w.Listed(), L"abide about abstract abyss");
+    // Listed once more (as a stand-in for a document that lives on), it is picked again: nothing
+    // of it was kept after its close.
+    w.documents.closeWhilePicked = false;
+    w.popup.Hide();
+    w.view.OnInputSupport(0);
+    ASSERT_TRUE(w.WaitShown());
     EXPECT_EQ(w.documents.othersPicked.load(), 2);
 }
 
@@ -480,9 +506,11 @@ TEST(CQVInputSupportWnd, AKeyThatFailsInTheHookIsTakenAndReportedAfterwards)
     // With memory short, the report itself cannot be made inside the hook: nothing may leave
     // the hook, and the report comes once memory is back. A click the message hook sees fails
     // the same way.
-    for (bool click : {false, true}) {
+    // A key and then a click that both fail before the queue runs are reported each on its own.
+    enum Kind { kKey, kClick, kKeyThenClick };
+    for (Kind kind : {kKey, kClick, kKeyThenClick}) {
         for (bool memoryShort : {false, true}) {
-            SCOPED_TRACE(click ? "click" : "key");
+            SCOPED_TRACE(kind == kClick ? "click" : kind == kKey ? "key" : "key, then click");
             CompletionView w(L"x \n\n");
             const std::wstring log = GetSettingsFolder() + L"log.txt";
             DeleteFileW(log.c_str());
@@ -492,17 +520,24 @@ TEST(CQVInputSupportWnd, AKeyThatFailsInTheHookIsTakenAndReportedAfterwards)
             if (memoryShort)
                 FailAllocationsHere(1);
             bool taken = true;
-            if (click)
-                w.popup.TakeHookedClick(w.view.m_hWnd);
-            else
+            if (kind != kClick)
                 taken = w.popup.TakeHookedKey(VK_TAB, true);
+            if (kind != kKey)
+                w.popup.TakeHookedClick(w.view.m_hWnd);
             FailAllocationsHere(0);
             w.popup.failKeys = false;
             EXPECT_TRUE(taken) << "a failed Tab went on to the view as well";
             EXPECT_FALSE(w.popup.IsShown());
-            const std::string where = click ? "CQVInputSupportWnd::OnHookedClick" : "CQVInputSupportWnd::OnHookedKey";
-            EXPECT_TRUE(w.PumpUntil([&] { return ReadFileBytes(log).find(where) != std::string::npos; }))
-                << "memory short " << memoryShort;
+            std::vector<std::string> where;
+            if (kind != kClick)
+                where.push_back("CQVInputSupportWnd::OnHookedKey");
+            if (kind != kKey)
+                where.push_back("CQVInputSupportWnd::OnHookedClick");
+            EXPECT_TRUE(w.PumpUntil([&] {
+                const std::string logged = ReadFileBytes(log);
+                return std::all_of(where.begin(), where.end(),
+                                   [&](const std::string& name) { return logged.find(name) != std::string::npos; });
+            })) << "memory short " << memoryShort;
         }
     }
 }

@@ -431,6 +431,37 @@ TEST(CompletionCurrentDocument, BuildersOfTwoWindowsAndAClosingDocumentMeetOnOne
     EXPECT_EQ(wrong.load(), 0);
 }
 
+TEST(CompletionCurrentDocument, ADocumentClosedBeforeOrWhileItsWordsArePickedKeepsNothing)
+{
+    // Its lines were copied for a completion; the document closes before the builder picks
+    // them, or while it does (a long pick).
+    for (bool during : {false, true}) {
+        SCOPED_TRACE(during);
+        const uint64_t id = during ? 951 : 950;
+        const std::vector<std::wstring> lines(during ? 200000 : 3, L"alpha beta");
+        const QV_COMPLETION_DOCUMENT state = CurrentState(id, 1, static_cast<int32_t>(lines.size()));
+        QV_CURRENT_DOCUMENT_LINES copy = Copied(lines);
+        std::shared_ptr<const CQVKeywordTable> words;
+        if (during) {
+            std::atomic<bool> started{false};
+            std::thread builder([&] {
+                started = true;
+                words = PickCurrentDocumentWords(state, 0, copy);
+            });
+            while (!started) {
+            }
+            ForgetCurrentDocumentWords(state.id);
+            builder.join();
+        } else {
+            ForgetCurrentDocumentWords(state.id);
+            words = PickCurrentDocumentWords(state, 0, copy);
+        }
+        ASSERT_NE(words, nullptr);
+        EXPECT_EQ(WordsOf(*words), L"alpha beta");
+        EXPECT_EQ(KeptCurrentDocumentWords(state, 0), nullptr);
+    }
+}
+
 TEST(CompletionDictionary, WordsOfALine)
 {
     const struct {
@@ -860,6 +891,57 @@ TEST(CompletionHistory, AWaitingFileCopiedWithoutItsTimeStillGoesAndAChangedOneS
             CloseHandle(h);
         }
         CQVInputSupportHistDic later(root.Path());
+        EXPECT_EQ(GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES, c.deleted);
+        EXPECT_EQ(GetFileAttributesW((root / L"leftovers.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+TEST(CompletionHistory, AWaitingFileHeldWithoutSharingKeepsItsLineAndItsStamp)
+{
+    // A deleted type's file is held by another program that allows no reading, either while the
+    // type is deleted or at the next start. Its line keeps waiting, and a newer file of that name
+    // written since is not taken for it.
+    const struct {
+        const char* what;
+        bool heldAtDeletion, heldAtNextStart, rewritten, deleted;
+    } cases[] = {
+        {"held at the next start", false, true, false, true},
+        {"held at the deletion, then let go", true, false, false, true},
+        {"held at the deletion, then written again", true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder root;
+        for (int n = 0; n < 3; ++n) {
+            const std::wstring folder = root.Path() + FormatText(L"%02d\\", n);
+            CreateDirectoryW(folder.c_str(), nullptr);
+            WriteFileBytes(folder + L"00.dic", "a" + std::to_string(n) + "\r\nword\r\n");
+        }
+        HANDLE held = CreateFileW((root / L"01\\00.dic").c_str(), GENERIC_READ,
+                                  c.heldAtDeletion ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        {
+            CQVInputSupportHistDic history(root.Path());
+            EXPECT_FALSE(history.FormatsRenumbered(QV_FORMAT_RENUMBER_DELETED, 1, 1));
+        }
+        CloseHandle(held);
+        const std::string list = ReadFileBytes<std::string>(root / L"leftovers.txt");
+        const size_t tab = list.find('\t'), tab2 = list.find('\t', tab + 1);
+        ASSERT_NE(tab2, std::string::npos) << list;
+        const std::wstring file = root / (std::wstring(list.begin(), list.begin() + tab) + L"\\" +
+                                          std::wstring(list.begin() + tab + 1, list.begin() + tab2));
+        ASSERT_EQ(ReadFileBytes<std::string>(file), "a1\r\nword\r\n");
+        if (c.rewritten)
+            WriteFileBytes(file, "newer\r\nwords\r\n");
+        if (c.heldAtNextStart) {
+            held = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+            { CQVInputSupportHistDic later(root.Path()); }
+            CloseHandle(held);
+            EXPECT_EQ(ReadFileBytes<std::string>(root / L"leftovers.txt"), list);
+        }
+        CQVInputSupportHistDic last(root.Path());
         EXPECT_EQ(GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES, c.deleted);
         EXPECT_EQ(GetFileAttributesW((root / L"leftovers.txt").c_str()), INVALID_FILE_ATTRIBUTES);
     }

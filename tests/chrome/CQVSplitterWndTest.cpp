@@ -448,7 +448,12 @@ TEST(CQVSplitterWndTest, WebPreviewSplitsTowardItsSideAndMovesWithItsPane)
     WebBrowserHost::SetControlFactory(&MakeStandInBrowser);
     {
         SplitFixture f;
-        f.format.GetRecord().WebDiv = CQVSplitterWnd::QV_WEB_RIGHT;
+        {
+            CQVFormatRecord record;  // as a saved file type hands it out
+            record.CopyFrom(f.format.GetRecord());
+            record.WebDiv = CQVSplitterWnd::QV_WEB_RIGHT;
+            f.format.AssignRecord(record);
+        }
         EXPECT_EQ(WebState(f.splitter, 33309), std::make_pair(true, false));
         EXPECT_EQ(WebState(f.splitter, 33310), std::make_pair(false, false));
 
@@ -512,7 +517,12 @@ TEST(CQVSplitterWndTest, SideCommandOnTwoPlainPanesShowsThePreviewThere)
         SCOPED_TRACE(engine ? "with a browser" : "without one");
         g_browser = engine;
         SplitFixture f;
-        f.format.GetRecord().WebDiv = CQVSplitterWnd::QV_WEB_HERE;
+        {
+            CQVFormatRecord record;  // as a saved file type hands it out
+            record.CopyFrom(f.format.GetRecord());
+            record.WebDiv = CQVSplitterWnd::QV_WEB_HERE;
+            f.format.AssignRecord(record);
+        }
         BoxAnswerer boxes;
         f.Command(CQVSplitterWnd::QV_ID_SPLIT_COLUMNS);
         ASSERT_EQ(f.splitter.GetPaneCount(), 2);
@@ -568,7 +578,12 @@ TEST(CQVSplitterWndTest, WebPreviewThatCannotBeShownIsToldAndSplitsNothing)
         SCOPED_TRACE(testing::Message() << std::hex << c.failure);
         g_createFailure = c.failure;
         SplitFixture f;
-        f.format.GetRecord().WebDiv = CQVSplitterWnd::QV_WEB_BOTTOM;
+        {
+            CQVFormatRecord record;  // as a saved file type hands it out
+            record.CopyFrom(f.format.GetRecord());
+            record.WebDiv = CQVSplitterWnd::QV_WEB_BOTTOM;
+            f.format.AssignRecord(record);
+        }
         BoxAnswerer boxes;
         f.Command(CQVSplitterWnd::QV_ID_WEB_PREVIEW);
         ASSERT_EQ(boxes.Seen().size(), 1u);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,4 +132,40 @@ TEST(CQVFrameCompletionDocuments, AClosedDocumentsWordsJoinTheHistoryOfItsFileTy
     ASSERT_FALSE(entries->empty());
     EXPECT_EQ(entries->back().path, folder / L"closed.txt");
     EXPECT_EQ(Words(*entries->back().words), L"another closedword");
+}
+
+TEST(CQVFrameCompletionDocuments, AHistorySizeAnotherWindowsDialogHasNotConfirmedCutsNoHistory)
+{
+    // Another window's file-type dialog has a page with a history of one stored, not confirmed,
+    // while documents of that type close here; then the dialog is cancelled.
+    InitTestAppModule();
+    ScratchFolder folder;
+    ScopedFrame<CRecordingFrame> frame;
+    CQVFormat* format = nullptr;
+    std::wstring store;
+    const std::wstring names[] = {L"first.txt", L"second.txt", L"third.txt"};
+    for (int i = 0; i < 3; ++i) {
+        HWND child = OpenWrittenFile(frame.get(), folder / names[i], "word" + std::to_string(i) + "\r\n");
+        ASSERT_NE(child, nullptr);
+        format = dynamic_cast<CQVFormat*>(ChildFrameOf(child)->GetDocument()->GetFormat());
+        ASSERT_NE(format, nullptr);
+        store = CompletionStoreName(format);
+        ASSERT_FALSE(store.empty());
+        if (i == 2) {
+            std::unique_lock<std::mutex> held = format->HoldRecord();
+            format->GetRecord().HistoryCount = 1;
+        }
+        SendMessageW(child, WM_CLOSE, 0, 0);
+        PumpUntil([&] { return !IsWindow(child); });
+    }
+    CQVInputSupportHistDic* history = CQVInputSupportHistDic::GetInstance();
+    ASSERT_TRUE(history->WaitForQueue(30000));
+    format->AssignRecord(format->GetSavedRecord());
+    auto entries = history->GetEntries(store);
+    ASSERT_NE(entries, nullptr);
+    for (const std::wstring& name : names) {
+        const bool kept = std::any_of(entries->begin(), entries->end(),
+                                      [&](const QV_COMPLETION_WORD_FILE& entry) { return entry.path == folder / name; });
+        EXPECT_TRUE(kept) << name.size();
+    }
 }

@@ -3,7 +3,10 @@
 // whole-format export and import, failures rolled back, and the format menu.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <stdexcept>
 
 #include "settings/CQVFormatManager.h"
@@ -439,6 +442,103 @@ TEST(CQVFormatMenu, RebuildListsEveryFormatWithItsKey)
     EXPECT_EQ(GetMenuItemID(menu, 11), 33101u);
     EXPECT_EQ(GetMenuItemID(menu, 12), 200u);
     DestroyMenu(menu);
+}
+
+TEST(CQVFormatManager, NamesAreLookedUpAsSavedWhileADialogHoldsOrRenamesTheType)
+{
+    FormatFolder dir;
+    WriteRegistered(dir, 0, "A", "a");
+    WriteRegistered(dir, 1, "B", "b");
+    CQVProfile profile;
+    CQVFormatManager manager(&profile, dir.Path());
+    manager.LoadRegistered();
+    CQVFormat* a = manager.FindByName(L"A");
+    ASSERT_NE(a, nullptr);
+    // A dialog's page has stored a new name, not confirmed: scripts and menus of other windows
+    // still know the type by its saved name.
+    {
+        std::unique_lock<std::mutex> held = a->HoldRecord();
+        a->GetRecord().Name = L"Unconfirmed";
+    }
+    EXPECT_EQ(manager.FindByName(L"Unconfirmed"), nullptr);
+    EXPECT_EQ(manager.FindByName(L"A"), a);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 33090, L"old");
+    CQVFormatMenu section{menu, 33090, 33125};
+    ASSERT_TRUE(section.Rebuild(&manager));
+    wchar_t text[64] = {};
+    GetMenuStringW(menu, 2, text, 64, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"&3) A");
+    DestroyMenu(menu);
+    a->AssignRecord(a->GetSavedRecord());
+
+    // A rename waits while a page reads or stores the record.
+    std::thread rename;
+    {
+        std::unique_lock<std::mutex> held = a->HoldRecord();
+        rename = std::thread([&] { EXPECT_TRUE(manager.Rename(L"A", L"Renamed")); });
+        Sleep(100);
+        EXPECT_EQ(a->GetRecord().Name, L"A");
+    }
+    rename.join();
+    EXPECT_EQ(manager.FindByName(L"Renamed"), a);
+
+    // Windows of other threads look names up and fill their menus while the type is renamed
+    // back and forth (to a name too long to be kept inside the string).
+    const std::wstring names[] = {L"Renamed", std::wstring(40, L'x')};
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        HMENU own = CreatePopupMenu();
+        AppendMenuW(own, MF_STRING, 33090, L"old");
+        CQVFormatMenu list{own, 33090, 33125};
+        while (!done) {
+            CQVFormat* found = manager.FindByName(names[0].c_str());
+            if (found && found != a)
+                ++wrong;
+            const std::wstring name = a->GetName();
+            if (name != names[0] && name != names[1])
+                ++wrong;
+            list.Rebuild(&manager);
+        }
+        DestroyMenu(own);
+    });
+    for (int i = 1; i <= 200; ++i)
+        manager.Rename(names[(i + 1) % 2].c_str(), names[i % 2].c_str());
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(manager.FindByName(names[0].c_str()), a);
+}
+
+TEST(CQVFormatManager, TwoThreadsMeetingOnAListedTypeBothFindItWhollyRead)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        FormatFolder dir;
+        std::string file = "[Config]\r\nName=Late\r\nExt=late\r\n[Display]\r\nLineLimit=33\r\n[Keyword]\r\n";
+        for (int k = 0; k < 200; ++k)
+            file += "Key" + std::to_string(k) + "=value\r\n";
+        WriteBytes(dir.Registered(0), file);
+        CQVProfile profile;
+        CQVFormatManager manager(&profile, dir.Path());
+        manager.LoadRegistered();
+        ASSERT_FALSE(manager.GetRegistered(0)->IsLoaded());
+        std::atomic<int> ready{0};
+        int seen[2] = {};
+        const auto look = [&](int n) {
+            ++ready;
+            while (ready < 2) {
+            }
+            CQVFormat* format = manager.FindByName(L"Late");
+            seen[n] = format ? format->GetDocumentSettings()->LineLimit : -1;
+        };
+        std::thread first(look, 0), second(look, 1);
+        first.join();
+        second.join();
+        EXPECT_EQ(seen[0], 33);
+        EXPECT_EQ(seen[1], 33);
+    }
 }
 
 TEST(CQVFormatManager, NewAndCopiedFormatsReadBackTheValuesTheyHold)

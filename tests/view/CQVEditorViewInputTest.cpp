@@ -281,11 +281,18 @@ TEST(CQVEditorViewInput, NoTimerWithCompletionOffOrAfterABlank)
     CompletionView w(L"\n");
     w.Type(L" .");
     EXPECT_FALSE(w.TakeTimer());
-    w.layout.format.GetRecord().InputSupportFlag = 126;  // completion off
+    // Switched as a saved file type hands it out (the view reads what was saved).
+    const auto completion = [&](uint32_t flag) {
+        CQVFormatRecord record;
+        record.CopyFrom(w.layout.format.GetRecord());
+        record.InputSupportFlag = flag;
+        w.layout.format.AssignRecord(record);
+    };
+    completion(126);  // completion off
     w.Type(L"abc");
     EXPECT_FALSE(w.TakeTimer());
     // Asked for explicitly before a blank: an empty prefix at the caret.
-    w.layout.format.GetRecord().InputSupportFlag = 127;
+    completion(127);
     w.view.GetCursor().SetPosition(MakeTextPos(0, 1), false);
     w.view.OnInputSupport(1);
     EXPECT_EQ(w.host.popup.starts, 1);

@@ -540,9 +540,11 @@ bool CQVFormatMenu::Rebuild(CQVFormatManager* manager)
         CQVFormat* format = formats[i];
         if (!format->IsLoaded())
             format->Load();
-        const std::wstring key = i < 9 ? FormatText(L"%d", static_cast<int>(i + 1))
-                                       : FormatText(L"%lc", static_cast<wchar_t>(L'A' + (i - 9)));
-        const std::wstring text = L"&" + key + L") " + format->GetName();
+        // Keys 1-9 then A-Z; a format past Z is listed without one.
+        const std::wstring key = i < 9    ? FormatText(L"%d", static_cast<int>(i + 1))
+                                 : i < 35 ? FormatText(L"%lc", static_cast<wchar_t>(L'A' + (i - 9)))
+                                          : std::wstring();
+        const std::wstring text = key.empty() ? format->GetName() : L"&" + key + L") " + format->GetName();
         InsertMenuW(menu, static_cast<UINT>(at) + static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, id, text.c_str());
     }
     if (checked)

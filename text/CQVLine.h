@@ -7,6 +7,7 @@
 #include <new>
 
 class CQVLineCarver;
+class CarvedPieceRelease;
 
 // Line-end kinds. Every line carries its own; the values are stored in files and undo records.
 enum : int32_t {
@@ -101,6 +102,8 @@ public:
     static void operator delete(void* p, size_t size) { FreePoolBlock(p, size); }
     // Gives a carved record back to its block and any other to the pool.
     static void operator delete(CQVLine* line, std::destroying_delete_t);
+    // As delete, with the carved pieces given back through release (many lines at once).
+    static void Delete(CQVLine* line, CarvedPieceRelease& release);
 
     uint32_t GetCapacity() const { return m_nCapacity & kCapacityMask; }
     uint32_t GetLength() const { return m_nLength; }

@@ -460,6 +460,155 @@ TEST(CQVLine, CarvedLinesDeletedOnAnotherThreadWhileCarvingGoOnFreeTheirBlocks)
     EXPECT_EQ(GetLineBlocksInUse(), before);
 }
 
+namespace {
+
+constexpr uintptr_t kCommitStep = 64 * 1024;
+
+uintptr_t StepOf(const void* p) { return reinterpret_cast<uintptr_t>(p) / kCommitStep; }
+
+DWORD StateOfStep(uintptr_t step)
+{
+    MEMORY_BASIC_INFORMATION info{};
+    VirtualQuery(reinterpret_cast<const void*>(step * kCommitStep), &info, sizeof info);
+    return info.State;
+}
+
+// count lines of one length carved in one block; want: their texts.
+std::vector<CQVLine*> CarveEqualLines(size_t count, std::vector<std::wstring>& want)
+{
+    std::vector<CQVLine*> lines;
+    CQVLineCarver carver;
+    for (size_t i = 0; i < count; ++i) {
+        std::wstring number = std::to_wstring(i);
+        number.insert(0, 6 - number.size(), L'0');  // every text one length
+        want.push_back(number + std::wstring(42, L'a' + wchar_t(i % 26)));
+        lines.push_back(CQVLine::MakeCarved(carver, want.back().c_str(), uint32_t(want.back().size()), QV_EOL_LF));
+    }
+    EXPECT_EQ(carver.GetBlocksStarted(), 1u);
+    return lines;
+}
+
+}  // namespace
+
+// Memory is given back in 64 KB steps. A text or record that lies across two steps keeps both while
+// it lives, even when everything else in them is gone, and both go back once it goes.
+TEST(CQVLine, APieceAcrossTwoStepsKeepsBothUntilItGoes)
+{
+    const size_t before = GetLineBlocksInUse();
+    std::vector<std::wstring> want;
+    // 4,200 records reach past the second step; the texts fill the back of the block.
+    std::vector<CQVLine*> lines = CarveEqualLines(4200, want);
+    const size_t textBytes = (want[0].size() + CQVLine::kSlack + 2) * sizeof(wchar_t);
+    auto crosses = [](const void* p, size_t bytes) { return StepOf(p) != StepOf(static_cast<const uint8_t*>(p) + bytes - 1); };
+    const uintptr_t textsFrom = StepOf(lines.back()->GetText());  // the texts go down from the block's end
+
+    // A text across two steps: every other text in them grows out of the block.
+    size_t x = lines.size();
+    for (size_t i = 0; i < lines.size() && x == lines.size(); ++i)
+        if (crosses(lines[i]->GetText(), textBytes))
+            x = i;
+    ASSERT_LT(x, lines.size());
+    const uintptr_t low = StepOf(lines[x]->GetText()), high = low + 1;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const uintptr_t first = StepOf(lines[i]->GetText());
+        const uintptr_t last = StepOf(reinterpret_cast<const uint8_t*>(lines[i]->GetText()) + textBytes - 1);
+        if (i != x && last >= low && first <= high) {
+            lines[i]->Append(L" grown out", 10);
+            want[i] += L" grown out";
+        }
+    }
+    EXPECT_EQ(StateOfStep(low), DWORD(MEM_COMMIT));
+    EXPECT_EQ(StateOfStep(high), DWORD(MEM_COMMIT));
+    EXPECT_EQ(Text(*lines[x]), want[x]);
+    ExpectTerminated(*lines[x], "the text across two steps");
+    lines[x]->Append(L" grown out", 10);
+    want[x] += L" grown out";
+    EXPECT_EQ(StateOfStep(low), DWORD(MEM_RESERVE));
+    EXPECT_EQ(StateOfStep(high), DWORD(MEM_RESERVE));
+
+    // A record across two steps: every other line with a record in its second step is deleted.
+    size_t r = lines.size();
+    for (size_t i = 0; i < lines.size() && r == lines.size(); ++i)
+        if (crosses(lines[i], sizeof(CQVLine)))
+            r = i;
+    ASSERT_LT(r, lines.size());
+    const uintptr_t second = StepOf(lines[r]) + 1;
+    ASSERT_LT(second, textsFrom);  // no text lies in it
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i != r && StepOf(lines[i]) == second) {
+            delete lines[i];
+            lines[i] = nullptr;
+        }
+    }
+    EXPECT_EQ(StateOfStep(second), DWORD(MEM_COMMIT));
+    EXPECT_EQ(Text(*lines[r]), want[r]);
+    EXPECT_EQ(lines[r]->GetEol(), QV_EOL_LF);
+    delete lines[r];
+    lines[r] = nullptr;
+    EXPECT_EQ(StateOfStep(second), DWORD(MEM_RESERVE));
+
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i]) {
+            EXPECT_EQ(Text(*lines[i]), want[i]) << "line " << i;
+            delete lines[i];
+        }
+    }
+    EXPECT_EQ(GetLineBlocksInUse(), before);
+}
+
+// Many lines deleted at once (a document closing): a block whose lines all go is freed whole; one
+// that keeps lines gives back the steps nothing uses any more; another thread deleting lines of the
+// same blocks meanwhile changes neither.
+TEST(CQVLine, LinesDeletedTogetherFreeTheirBlocksWhole)
+{
+    const struct {
+        const char* what;
+        size_t deleted;    // the first so many lines go through the release
+        bool otherThread;  // the rest are deleted on another thread meanwhile
+    } cases[] = {
+        {"all lines", 6000, false},
+        {"the first half", 3000, false},
+        {"the first half, the rest on another thread", 3000, true},
+    };
+    for (const auto& c : cases) {
+        const size_t before = GetLineBlocksInUse();
+        std::vector<std::wstring> want;
+        std::vector<CQVLine*> lines = CarveEqualLines(6000, want);
+        const uintptr_t lastTextStep = StepOf(lines[c.deleted - 1]->GetText());
+        const uintptr_t keptTextStep = StepOf(lines[c.deleted]->GetText());  // holds a text kept
+        std::thread other;
+        if (c.otherThread) {
+            other = std::thread([&] {
+                for (size_t i = lines.size(); i-- > c.deleted;)
+                    delete lines[i];
+            });
+        }
+        {
+            CarvedPieceRelease release;
+            for (size_t i = 0; i < c.deleted; ++i)
+                CQVLine::Delete(lines[i], release);
+            if (c.deleted == lines.size()) {
+                EXPECT_EQ(GetLineBlocksInUse(), before) << c.what << ": the block goes with its last line";
+            }
+        }
+        if (other.joinable())
+            other.join();
+        if (c.deleted < lines.size() && !c.otherThread) {
+            EXPECT_EQ(GetLineBlocksInUse(), before + 1) << c.what;
+            // The texts are carved from the back: the steps of the first ones deleted are empty.
+            for (uintptr_t step = lastTextStep + 1; step <= StepOf(lines[0]->GetText()); ++step) {
+                EXPECT_EQ(StateOfStep(step), DWORD(MEM_RESERVE)) << c.what << ", step " << step;
+            }
+            EXPECT_EQ(StateOfStep(keptTextStep), DWORD(MEM_COMMIT)) << c.what;
+            for (size_t i = c.deleted; i < lines.size(); ++i) {
+                ASSERT_EQ(Text(*lines[i]), want[i]) << c.what << ", line " << i;
+                delete lines[i];
+            }
+        }
+        EXPECT_EQ(GetLineBlocksInUse(), before) << c.what;
+    }
+}
+
 TEST(CQVLineVector, GrowsNeverShrinksAndRefusesBadIndexes)
 {
     CQVLine l1(L"a", 1), l2(L"b", 1);

@@ -82,7 +82,7 @@ CQVDocument::~CQVDocument()
         // All lines at once: a block of loaded lines goes whole with its last line.
         CarvedPieceRelease release;
         for (uint32_t i = 0, n = m_lines.GetSize(); i < n; ++i)
-            CQVLine::Delete(m_lines[i], release);
+            delete m_lines[i];
         m_lines.Remove(0, m_lines.GetSize());
     }
     if (m_hLoadEvent)

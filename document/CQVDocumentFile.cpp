@@ -12,6 +12,7 @@
 #include "document/CQVCmdWholeText.h"
 #include "document/IQVDocumentHost.h"
 #include "document/IQVDocumentOutline.h"
+#include "text/LineBlock.h"
 #include "text/LoadWorkers.h"
 #include "text/ParallelTextReader.h"
 #include "text/TextFileR.h"
@@ -513,6 +514,8 @@ void CQVDocument::ClearLines(CQVLineVector** kept)
             m_lines.Remove(0, count);
             *kept = lines;
         } else {
+            // Whole blocks of loaded lines go at once, not a step at a time.
+            CarvedPieceRelease release;
             m_lines.Erase(0, count);
         }
         m_lines.Append(new CQVLine(nullptr, 0, lastEol));

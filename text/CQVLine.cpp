@@ -115,22 +115,6 @@ void CQVLine::operator delete(CQVLine* line, std::destroying_delete_t)
         FreePoolBlock(line, sizeof(CQVLine));
 }
 
-void CQVLine::Delete(CQVLine* line, CarvedPieceRelease& release)
-{
-    if (!line || !(line->m_nCapacity & kRecordCarved)) {
-        delete line;
-        return;
-    }
-    if (line->m_pAttributes)
-        FreePoolBlock(line->m_pAttributes, AttributeBytes(line->GetCapacity()));
-    if (line->m_nCapacity & kTextCarved)
-        release.Release(line->m_pText, TextBytes(line->GetCapacity()));
-    else
-        FreePoolBlock(line->m_pText, TextBytes(line->GetCapacity()));
-    // Nothing else of the record needs undoing: its fields own nothing more.
-    release.Release(line, sizeof(CQVLine));
-}
-
 CQVLine::~CQVLine()
 {
     FreeText();

@@ -7,7 +7,6 @@
 #include <new>
 
 class CQVLineCarver;
-class CarvedPieceRelease;
 
 // Line-end kinds. Every line carries its own; the values are stored in files and undo records.
 enum : int32_t {
@@ -100,10 +99,9 @@ public:
     static void* operator new(size_t size) { return AllocPoolBlock(size); }
     // Only for a constructor that throws; a delete expression takes the destroying delete below.
     static void operator delete(void* p, size_t size) { FreePoolBlock(p, size); }
-    // Gives a carved record back to its block and any other to the pool.
+    // Gives a carved record back to its block and any other to the pool. Many lines deleted at
+    // once are best deleted while a CarvedPieceRelease lives on the thread.
     static void operator delete(CQVLine* line, std::destroying_delete_t);
-    // As delete, with the carved pieces given back through release (many lines at once).
-    static void Delete(CQVLine* line, CarvedPieceRelease& release);
 
     uint32_t GetCapacity() const { return m_nCapacity & kCapacityMask; }
     uint32_t GetLength() const { return m_nLength; }

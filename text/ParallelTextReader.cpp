@@ -103,7 +103,7 @@ void RunLines::Clear()
         CarvedPieceRelease release;
         for (size_t s = m_head; s < m_stretches.size(); ++s)
             for (size_t i = 0; i < m_stretches[s].count; ++i)
-                CQVLine::Delete(At(m_stretches[s], i), release);
+                delete At(m_stretches[s], i);
     }
     m_stretches.clear();
     m_head = 0;

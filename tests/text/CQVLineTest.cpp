@@ -556,19 +556,21 @@ TEST(CQVLine, APieceAcrossTwoStepsKeepsBothUntilItGoes)
     EXPECT_EQ(GetLineBlocksInUse(), before);
 }
 
-// Many lines deleted at once (a document closing): a block whose lines all go is freed whole; one
-// that keeps lines gives back the steps nothing uses any more; another thread deleting lines of the
-// same blocks meanwhile changes neither.
+// Many lines deleted while a release lives on the thread (a document closing): a block whose lines
+// all go is freed whole, with no step given back first; one that keeps lines gives back the steps
+// nothing uses any more, adjacent ones in one call; another thread deleting lines of the same blocks
+// meanwhile changes neither.
 TEST(CQVLine, LinesDeletedTogetherFreeTheirBlocksWhole)
 {
     const struct {
         const char* what;
-        size_t deleted;    // the first so many lines go through the release
+        size_t deleted;    // the first so many lines are deleted while the release lives
         bool otherThread;  // the rest are deleted on another thread meanwhile
+        size_t decommits;  // calls that give back emptied steps (SIZE_MAX: not checked)
     } cases[] = {
-        {"all lines", 6000, false},
-        {"the first half", 3000, false},
-        {"the first half, the rest on another thread", 3000, true},
+        {"all lines", 6000, false, 0},
+        {"the first half", 3000, false, 1},  // the texts' steps at the back, in one range
+        {"the first half, the rest on another thread", 3000, true, SIZE_MAX},
     };
     for (const auto& c : cases) {
         const size_t before = GetLineBlocksInUse();
@@ -583,16 +585,20 @@ TEST(CQVLine, LinesDeletedTogetherFreeTheirBlocksWhole)
                     delete lines[i];
             });
         }
+        const size_t decommitsBefore = GetLineStepDecommits();
         {
             CarvedPieceRelease release;
             for (size_t i = 0; i < c.deleted; ++i)
-                CQVLine::Delete(lines[i], release);
+                delete lines[i];
             if (c.deleted == lines.size()) {
                 EXPECT_EQ(GetLineBlocksInUse(), before) << c.what << ": the block goes with its last line";
             }
         }
         if (other.joinable())
             other.join();
+        if (c.decommits != SIZE_MAX) {
+            EXPECT_EQ(GetLineStepDecommits() - decommitsBefore, c.decommits) << c.what;
+        }
         if (c.deleted < lines.size() && !c.otherThread) {
             EXPECT_EQ(GetLineBlocksInUse(), before + 1) << c.what;
             // The texts are carved from the back: the steps of the first ones deleted are empty.
@@ -606,6 +612,78 @@ TEST(CQVLine, LinesDeletedTogetherFreeTheirBlocksWhole)
             }
         }
         EXPECT_EQ(GetLineBlocksInUse(), before) << c.what;
+    }
+}
+
+// More blocks than a release holds at once, given back in the orders a close meets: one block in two
+// halves with twenty others between them (a load worker's block spans two of its runs), and every
+// block a line at a time in turn. Every block is freed, the lines read right until they go, and a
+// block deleted whole gives back no step first.
+TEST(CQVLine, ManyBlocksReleasedInterleavedAreAllFreed)
+{
+    constexpr size_t kBlocks = 20, kLines = 6000;
+    const struct {
+        const char* what;
+        bool roundRobin;   // a line of each block in turn; otherwise block 0 around the others
+        size_t decommits;  // at most so many calls give back emptied steps
+    } cases[] = {
+        {"one block in two halves around twenty others", false, 1},
+        {"a line of every block in turn", true, SIZE_MAX},
+    };
+    for (const auto& c : cases) {
+        const size_t before = GetLineBlocksInUse();
+        std::vector<std::vector<std::wstring>> want(kBlocks);
+        std::vector<std::vector<CQVLine*>> blocks;
+        for (size_t b = 0; b < kBlocks; ++b)
+            blocks.push_back(CarveEqualLines(kLines, want[b]));
+        ASSERT_EQ(GetLineBlocksInUse(), before + kBlocks) << c.what;
+        auto give = [&](size_t b, size_t i) {
+            ASSERT_EQ(Text(*blocks[b][i]), want[b][i]) << c.what << ", block " << b << ", line " << i;
+            delete blocks[b][i];
+        };
+        const size_t decommitsBefore = GetLineStepDecommits();
+        {
+            CarvedPieceRelease release;
+            if (c.roundRobin) {
+                for (size_t i = 0; i < kLines; ++i)
+                    for (size_t b = 0; b < kBlocks; ++b)
+                        give(b, i);
+            } else {
+                for (size_t i = 0; i < kLines / 2; ++i)
+                    give(0, i);
+                for (size_t b = 1; b < kBlocks; ++b)
+                    for (size_t i = 0; i < kLines; ++i)
+                        give(b, i);
+                for (size_t i = kLines / 2; i < kLines; ++i)
+                    give(0, i);
+            }
+        }
+        EXPECT_EQ(GetLineBlocksInUse(), before) << c.what;
+        EXPECT_LE(GetLineStepDecommits() - decommitsBefore, c.decommits) << c.what;
+    }
+}
+
+// Two threads, each with a release, delete alternate lines of the same blocks: the holds of both
+// count, and the blocks go once both threads are done, whichever lets go last.
+TEST(CQVLine, TwoReleasesOnTwoThreadsShareBlocks)
+{
+    for (int round = 0; round < 4; ++round) {
+        const size_t before = GetLineBlocksInUse();
+        std::vector<CQVLine*> lines;
+        for (int b = 0; b < 3; ++b) {
+            std::vector<std::wstring> want;
+            std::vector<CQVLine*> block = CarveEqualLines(6000, want);
+            lines.insert(lines.end(), block.begin(), block.end());
+        }
+        auto deleteEvery = [&](size_t first) {
+            CarvedPieceRelease release;
+            for (size_t i = first; i < lines.size(); i += 2)
+                delete lines[i];
+        };
+        std::thread other(deleteEvery, size_t(round % 2));
+        deleteEvery(size_t(1 - round % 2));
+        other.join();
+        EXPECT_EQ(GetLineBlocksInUse(), before) << "round " << round;
     }
 }
 

@@ -775,3 +775,52 @@ TEST(TextFileREucJp, EveryPairAndTripleReadsAsTheWriterWritesIt)
         }
     }
 }
+
+// Fixed characters, read and written: a shift of a whole row in the conversion the reader and writer
+// share would read and write consistently wrong, so the pairs are pinned to what they stand for.
+TEST(TextFileREucJp, KnownPairsReadAndWriteAsTheirCharacters)
+{
+    const struct {
+        Bytes pair;
+        wchar_t character;
+    } cases[] = {
+        {{0xA1, 0xA1}, 0x3000},  // ideographic space
+        {{0xA4, 0xA2}, 0x3042},  // hiragana a
+        {{0xB0, 0xA1}, 0x4E9C},  // the first kanji of the first level
+        {{0x8E, 0xB1}, 0xFF71},  // half-width katakana a
+        {{0xAD, 0xA1}, 0x2460},  // circled one, of the vendor row
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadAll(c.pair, QV_CP_EUCJP).lines, (std::vector<Line>{{std::wstring(1, c.character), QV_EOL_NONE}}))
+            << std::hex << int(c.character);
+        EXPECT_EQ(WriteLines(QV_CP_EUCJP, {{std::wstring(1, c.character), QV_EOL_NONE}}), c.pair)
+            << std::hex << int(c.character);
+    }
+}
+
+// A lead byte right before a line end is kept as it was and the line ends there: the line end is
+// never taken as the second byte of a pair (loading in parallel cuts the file at line ends).
+TEST(TextFileREucJp, ALeadByteBeforeALineEndIsKeptAndTheLineEnds)
+{
+    const struct {
+        const char* what;
+        uint8_t lead;
+        Bytes end;
+        int32_t eol;
+    } cases[] = {
+        {"kanji lead, CR", 0xB0, {'\r'}, QV_EOL_CR},
+        {"kanji lead, LF", 0xB0, {'\n'}, QV_EOL_LF},
+        {"kanji lead, CR LF", 0xB0, {'\r', '\n'}, QV_EOL_CRLF},
+        {"katakana shift, LF", 0x8E, {'\n'}, QV_EOL_LF},
+        {"katakana shift, CR LF", 0x8E, {'\r', '\n'}, QV_EOL_CRLF},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes = {c.lead};
+        bytes.insert(bytes.end(), c.end.begin(), c.end.end());
+        bytes.push_back(0xA4);  // the next line: a pair of its own
+        bytes.push_back(0xA2);
+        EXPECT_EQ(ReadAll(bytes, QV_CP_EUCJP).lines,
+                  (std::vector<Line>{{std::wstring(1, MakeEscapeUnit(c.lead)), c.eol}, {L"\x3042", QV_EOL_NONE}}))
+            << c.what;
+    }
+}

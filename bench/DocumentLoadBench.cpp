@@ -59,7 +59,8 @@ public:
 // What one load in a process of its own measured. Times in ms, -1 where there is no baseline.
 struct LoadResult {
     double bytes = 0, loadMs = 0, firstMs = 0, decodeMs = -1, peakBytes = 0, utf16Bytes = 0, lines = 0, saveMs = 0,
-           encodeMs = -1, readerMs = 0, loadCpuMs = 0, settledBytes = 0, lineBytes = 0, closeMs = 0;
+           encodeMs = -1, readerMs = 0, loadCpuMs = 0, settledBytes = 0, lineBytes = 0, closeMs = 0,
+           reloadCloseMs = -1;
 };
 
 std::string ReadAll(const std::wstring& path)
@@ -129,8 +130,9 @@ void MeasureBaselines(const std::wstring& path, int id, LoadResult& r)
     r.encodeMs = n > 0 ? (Now() - t0) * 1000 : -1;
 }
 
-// The child's work: one load of the file, its memory, and one save of it.
-int MeasureOne(const std::wstring& path, const std::wstring& resultPath)
+// The child's work: one load of the file, its memory, and one save of it; with reloadClose, also
+// the close of a document reloaded once (its first text then lies in the undo history).
+int MeasureOne(const std::wstring& path, const std::wstring& resultPath, bool reloadClose)
 {
     CQVSmallObjectPool pool;
     g_pSmallObjectPool = &pool;
@@ -200,30 +202,45 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath)
         owned.reset();
         r.closeMs = (Now() - c) * 1000;
     }
+    if (reloadClose) {
+        auto owned = std::make_unique<CQVDocument>();
+        if (FAILED(owned->Open(path, {}, 0)))
+            return 1;
+        owned->StartLoad();
+        while (owned->GetLoadState() != QV_LOAD_IDLE)
+            Sleep(1);
+        if (FAILED(owned->Reload(0)))
+            return 1;
+        while (owned->GetLoadState() != QV_LOAD_IDLE)
+            Sleep(1);
+        const double c = Now();
+        owned.reset();
+        r.reloadCloseMs = (Now() - c) * 1000;
+    }
     DeleteFileW(saved.c_str());
     SetDocumentHost(nullptr);
     g_pSmallObjectPool = nullptr;
     FILE* f = _wfopen(resultPath.c_str(), L"w");
     if (!f)
         return 1;
-    std::fprintf(f, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f\n", r.bytes, r.loadMs, r.firstMs, r.decodeMs,
+    std::fprintf(f, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f\n", r.bytes, r.loadMs, r.firstMs, r.decodeMs,
                  r.peakBytes, r.utf16Bytes, r.lines, r.saveMs, r.encodeMs, r.readerMs, r.loadCpuMs, r.settledBytes,
-                 r.lineBytes, r.closeMs);
+                 r.lineBytes, r.closeMs, r.reloadCloseMs);
     std::fclose(f);
     return 0;
 }
 
 // Runs this program again on one file and reads what it measured.
-bool MeasureInChild(const std::wstring& path, LoadResult& r)
+bool MeasureInChild(const std::wstring& path, LoadResult& r, bool reloadClose = false)
 {
     const std::wstring resultPath = path + L".result";
     const long code = bench::RunSelf(L"--workers " + std::to_wstring(g_workerLimit) + L" --one \"" + path + L"\" \"" +
-                                     resultPath + L"\"");
+                                     resultPath + L"\"" + (reloadClose ? L" reload" : L""));
     FILE* f = code == 0 ? _wfopen(resultPath.c_str(), L"r") : nullptr;
-    bool ok = f && std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.bytes, &r.loadMs,
-                               &r.firstMs, &r.decodeMs, &r.peakBytes, &r.utf16Bytes, &r.lines, &r.saveMs,
-                               &r.encodeMs, &r.readerMs, &r.loadCpuMs, &r.settledBytes, &r.lineBytes,
-                               &r.closeMs) == 14;
+    bool ok = f && std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.bytes,
+                               &r.loadMs, &r.firstMs, &r.decodeMs, &r.peakBytes, &r.utf16Bytes, &r.lines, &r.saveMs,
+                               &r.encodeMs, &r.readerMs, &r.loadCpuMs, &r.settledBytes, &r.lineBytes, &r.closeMs,
+                               &r.reloadCloseMs) == 15;
     if (f)
         std::fclose(f);
     DeleteFileW(resultPath.c_str());
@@ -270,7 +287,7 @@ void MeasureFile(const std::wstring& path, const wchar_t* label)
             DeleteFileW(part.c_str());
         }
     }
-    if (!MeasureInChild(path, results[3])) {
+    if (!MeasureInChild(path, results[3], true)) {
         std::fprintf(stderr, "cannot measure %ls\n", path.c_str());
         return;
     }
@@ -296,6 +313,9 @@ void MeasureFile(const std::wstring& path, const wchar_t* label)
     else
         std::printf("  save              %8.1f ms\n", all.saveMs);
     std::printf("  close             %8.1f ms  (the document and its lines freed)\n", all.closeMs);
+    if (all.reloadCloseMs >= 0)
+        std::printf("  reload, close     %8.1f ms  (the first text in the undo history too)  ratio %.2f to close\n",
+                    all.reloadCloseMs, Ratio(all.reloadCloseMs, all.closeMs));
     const double eighthPerMb = Ratio(results[0].loadMs, results[0].bytes / 1e6);
     for (int i = 0; i < 4; ++i) {
         const double perMb = Ratio(results[i].loadMs, results[i].bytes / 1e6);
@@ -457,8 +477,8 @@ int main()
         SetLoadWorkerLimit(g_workerLimit);
         args.erase(args.begin(), args.begin() + 2);
     }
-    if (args.size() == 3 && args[0] == L"--one")
-        return MeasureOne(args[1], args[2]);
+    if ((args.size() == 3 || (args.size() == 4 && args[3] == L"reload")) && args[0] == L"--one")
+        return MeasureOne(args[1], args[2], args.size() == 4);
     if (args.size() == 4 && args[0] == L"--make") {
         const double mb = _wtof(args[2].c_str());
         const UINT cp = UINT(_wtoi(args[3].c_str()));

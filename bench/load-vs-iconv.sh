@@ -55,7 +55,11 @@ for round in $(seq 1 "$rounds"); do
                 all) workers=0 ;;
                 one) workers=1 ;;
             esac
-            for build in this ${reference:+ref}; do
+            # The pair runs in turn order on odd rounds and the other way on even ones, so that
+            # whatever the first of a pair gains or loses falls on each build alike.
+            order="this ${reference:+ref}"
+            [ -n "$reference" ] && [ $((round % 2)) -eq 0 ] && order="ref this"
+            for build in $order; do
                 exe=$bench
                 [ "$build" = ref ] && exe=$reference
                 report=$("$WINE" "$exe" --workers "$workers" "$(winpath "$file")")
@@ -63,10 +67,12 @@ for round in $(seq 1 "$rounds"); do
                 load_ms=$(echo "$report" | awk '/fully loaded/ { print $3; exit }')
                 first_ms=$(echo "$report" | awk '/first notice/ { print $3; exit }')
                 memory=$(echo "$report" | awk '/peak memory/ { for (i = 1; i <= NF; ++i) if ($i == "ratio") { print $(i + 1); exit } }')
+                close_ms=$(echo "$report" | awk '/^ *close / { print $2; exit }')
+                reload_close_ms=$(echo "$report" | awk '/^ *reload, close / { print $3; exit }')
                 linear=$(echo "$report" | awk '$1 == "all" { for (i = 1; i <= NF; ++i) if ($i == "x") { print $(i - 1); exit } }')
                 ratio=$(awk -v a="$load_ms" -v b="$iconv_ms" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-                printf 'round %d %-6s %-4s %s workers  load %8.1f ms  iconv %6d ms  ratio %5.2f  first %6.1f ms  memory %s x UTF-16  all/eighth per MB %s\n' \
-                    "$round" "$enc" "$build" "$mode" "$load_ms" "$iconv_ms" "$ratio" "$first_ms" "$memory" "$linear"
+                printf 'round %d %-6s %-4s %s workers  load %8.1f ms  iconv %6d ms  ratio %5.2f  first %6.1f ms  memory %s x UTF-16  all/eighth per MB %s  close %s ms  reload, close %s ms\n' \
+                    "$round" "$enc" "$build" "$mode" "$load_ms" "$iconv_ms" "$ratio" "$first_ms" "$memory" "$linear" "${close_ms:-?}" "${reload_close_ms:-?}"
                 ratios[$enc-$build-$mode]+="$ratio "
                 firsts[$enc-$build-$mode]+="$first_ms "
                 mems[$enc-$build-$mode]+="$memory "

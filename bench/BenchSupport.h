@@ -125,6 +125,12 @@ public:
         Note(CommittedBytes());
         return m_peak - m_base;
     }
+    // Growth over the value at Start now, in bytes.
+    size_t Growth() const
+    {
+        const size_t now = CommittedBytes();
+        return now > m_base ? now - m_base : 0;
+    }
     // Peak growth of the working set over its value at Start, in bytes (after Stop).
     size_t WorkingSetGrowth() const { return m_setPeak > m_setBase ? m_setPeak - m_setBase : 0; }
 

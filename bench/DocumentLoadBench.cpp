@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 #include "base/SmallObjectPool.h"
@@ -58,7 +59,8 @@ public:
 // What one load in a process of its own measured. Times in ms, -1 where there is no baseline.
 struct LoadResult {
     double bytes = 0, loadMs = 0, firstMs = 0, decodeMs = -1, peakBytes = 0, utf16Bytes = 0, lines = 0, saveMs = 0,
-           encodeMs = -1, readerMs = 0, loadCpuMs = 0;
+           encodeMs = -1, readerMs = 0, loadCpuMs = 0, settledBytes = 0, lineBytes = 0, closeMs = 0,
+           reloadCloseMs = -1;
 };
 
 std::string ReadAll(const std::wstring& path)
@@ -128,8 +130,9 @@ void MeasureBaselines(const std::wstring& path, int id, LoadResult& r)
     r.encodeMs = n > 0 ? (Now() - t0) * 1000 : -1;
 }
 
-// The child's work: one load of the file, its memory, and one save of it.
-int MeasureOne(const std::wstring& path, const std::wstring& resultPath)
+// The child's work: one load of the file, its memory, and one save of it; with reloadClose, also
+// the close of a document reloaded once (its first text then lies in the undo history).
+int MeasureOne(const std::wstring& path, const std::wstring& resultPath, bool reloadClose)
 {
     CQVSmallObjectPool pool;
     g_pSmallObjectPool = &pool;
@@ -156,7 +159,8 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath)
     }
     const std::wstring saved = path + L".saved";
     {
-        CQVDocument document;
+        auto owned = std::make_unique<CQVDocument>();
+        CQVDocument& document = *owned;
         bench::NullArea area;  // a view's area: the load then measures the text's width as for a view
         document.AddArea(&area);
         LoadNotices notices;
@@ -174,12 +178,17 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath)
         WaitForSingleObject(notices.done, INFINITE);
         r.loadMs = (Now() - start) * 1000;
         r.loadCpuMs = (bench::ProcessSeconds() - cpu) * 1000;
+        r.settledBytes = double(sampler.Growth());
         r.peakBytes = double(sampler.Stop());
         r.firstMs = (notices.first - start) * 1000;
         const int32_t count = document.GetLineCount();
         double units = 0;
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = 0; i < count; ++i) {
             units += document.GetLineLength(i) + (i + 1 < count ? GetEolLength(document.GetLineEnd(i)) : 0);
+            // The record, the text with its spare units, LF and NUL, and the line's slot.
+            r.lineBytes += double(sizeof(CQVLine) + (document.GetLine(i)->GetCapacity() + 2) * sizeof(wchar_t) +
+                                  sizeof(CQVLine*));
+        }
         r.utf16Bytes = units * 2;
         r.lines = count;
         const double s = Now();
@@ -189,6 +198,24 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath)
             Sleep(1);
         document.RemoveEventer(&notices);
         document.RemoveArea(&area);
+        const double c = Now();
+        owned.reset();
+        r.closeMs = (Now() - c) * 1000;
+    }
+    if (reloadClose) {
+        auto owned = std::make_unique<CQVDocument>();
+        if (FAILED(owned->Open(path, {}, 0)))
+            return 1;
+        owned->StartLoad();
+        while (owned->GetLoadState() != QV_LOAD_IDLE)
+            Sleep(1);
+        if (FAILED(owned->Reload(0)))
+            return 1;
+        while (owned->GetLoadState() != QV_LOAD_IDLE)
+            Sleep(1);
+        const double c = Now();
+        owned.reset();
+        r.reloadCloseMs = (Now() - c) * 1000;
     }
     DeleteFileW(saved.c_str());
     SetDocumentHost(nullptr);
@@ -196,22 +223,24 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath)
     FILE* f = _wfopen(resultPath.c_str(), L"w");
     if (!f)
         return 1;
-    std::fprintf(f, "%f %f %f %f %f %f %f %f %f %f %f\n", r.bytes, r.loadMs, r.firstMs, r.decodeMs, r.peakBytes,
-                 r.utf16Bytes, r.lines, r.saveMs, r.encodeMs, r.readerMs, r.loadCpuMs);
+    std::fprintf(f, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f\n", r.bytes, r.loadMs, r.firstMs, r.decodeMs,
+                 r.peakBytes, r.utf16Bytes, r.lines, r.saveMs, r.encodeMs, r.readerMs, r.loadCpuMs, r.settledBytes,
+                 r.lineBytes, r.closeMs, r.reloadCloseMs);
     std::fclose(f);
     return 0;
 }
 
 // Runs this program again on one file and reads what it measured.
-bool MeasureInChild(const std::wstring& path, LoadResult& r)
+bool MeasureInChild(const std::wstring& path, LoadResult& r, bool reloadClose = false)
 {
     const std::wstring resultPath = path + L".result";
     const long code = bench::RunSelf(L"--workers " + std::to_wstring(g_workerLimit) + L" --one \"" + path + L"\" \"" +
-                                     resultPath + L"\"");
+                                     resultPath + L"\"" + (reloadClose ? L" reload" : L""));
     FILE* f = code == 0 ? _wfopen(resultPath.c_str(), L"r") : nullptr;
-    bool ok = f && std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.bytes, &r.loadMs, &r.firstMs,
-                               &r.decodeMs, &r.peakBytes, &r.utf16Bytes, &r.lines, &r.saveMs, &r.encodeMs,
-                               &r.readerMs, &r.loadCpuMs) == 11;
+    bool ok = f && std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.bytes,
+                               &r.loadMs, &r.firstMs, &r.decodeMs, &r.peakBytes, &r.utf16Bytes, &r.lines, &r.saveMs,
+                               &r.encodeMs, &r.readerMs, &r.loadCpuMs, &r.settledBytes, &r.lineBytes, &r.closeMs,
+                               &r.reloadCloseMs) == 15;
     if (f)
         std::fclose(f);
     DeleteFileW(resultPath.c_str());
@@ -258,7 +287,7 @@ void MeasureFile(const std::wstring& path, const wchar_t* label)
             DeleteFileW(part.c_str());
         }
     }
-    if (!MeasureInChild(path, results[3])) {
+    if (!MeasureInChild(path, results[3], true)) {
         std::fprintf(stderr, "cannot measure %ls\n", path.c_str());
         return;
     }
@@ -276,11 +305,17 @@ void MeasureFile(const std::wstring& path, const wchar_t* label)
     std::printf("  reader alone      %8.1f ms  (decoding every line, keeping none)\n", all.readerMs);
     std::printf("  peak memory       %8.1f MB  UTF-16 size %8.1f MB  ratio %.2f (target <= 2.2)\n",
                 all.peakBytes / 1e6, all.utf16Bytes / 1e6, Ratio(all.peakBytes, all.utf16Bytes));
+    std::printf("  memory once loaded %7.1f MB  of it the lines %8.1f MB  (records, texts, slots; ratio %.2f)\n",
+                all.settledBytes / 1e6, all.lineBytes / 1e6, Ratio(all.settledBytes, all.lineBytes));
     if (all.encodeMs > 0)
         std::printf("  save              %8.1f ms  one WideCharToMultiByte %8.1f ms  ratio %.2f (target <= 1.5)\n",
                     all.saveMs, all.encodeMs, Ratio(all.saveMs, all.encodeMs));
     else
         std::printf("  save              %8.1f ms\n", all.saveMs);
+    std::printf("  close             %8.1f ms  (the document and its lines freed)\n", all.closeMs);
+    if (all.reloadCloseMs >= 0)
+        std::printf("  reload, close     %8.1f ms  (the first text in the undo history too)  ratio %.2f to close\n",
+                    all.reloadCloseMs, Ratio(all.reloadCloseMs, all.closeMs));
     const double eighthPerMb = Ratio(results[0].loadMs, results[0].bytes / 1e6);
     for (int i = 0; i < 4; ++i) {
         const double perMb = Ratio(results[i].loadMs, results[i].bytes / 1e6);
@@ -442,8 +477,8 @@ int main()
         SetLoadWorkerLimit(g_workerLimit);
         args.erase(args.begin(), args.begin() + 2);
     }
-    if (args.size() == 3 && args[0] == L"--one")
-        return MeasureOne(args[1], args[2]);
+    if ((args.size() == 3 || (args.size() == 4 && args[3] == L"reload")) && args[0] == L"--one")
+        return MeasureOne(args[1], args[2], args.size() == 4);
     if (args.size() == 4 && args[0] == L"--make") {
         const double mb = _wtof(args[2].c_str());
         const UINT cp = UINT(_wtoi(args[3].c_str()));

@@ -10,6 +10,7 @@
 #include "document/IQVDocumentFrame.h"
 #include "document/IQVDocumentOutline.h"
 #include "text/CQVText.h"
+#include "text/LineBlock.h"
 #include "text/TextFileR.h"
 
 namespace {
@@ -77,7 +78,13 @@ CQVDocument::~CQVDocument()
     if (m_pFormat)
         m_pFormat->RemoveFormatEventer(m_formatLink);
     m_pFormat = nullptr;
-    m_lines.Erase(0, m_lines.GetSize());
+    {
+        // All lines at once: a block of loaded lines goes whole with its last line.
+        CarvedPieceRelease release;
+        for (uint32_t i = 0, n = m_lines.GetSize(); i < n; ++i)
+            delete m_lines[i];
+        m_lines.Remove(0, m_lines.GetSize());
+    }
     if (m_hLoadEvent)
         ::CloseHandle(m_hLoadEvent);
     if (m_hOutlineEvent)

@@ -12,6 +12,7 @@
 #include "document/CQVCmdWholeText.h"
 #include "document/IQVDocumentHost.h"
 #include "document/IQVDocumentOutline.h"
+#include "text/LineBlock.h"
 #include "text/LoadWorkers.h"
 #include "text/ParallelTextReader.h"
 #include "text/TextFileR.h"
@@ -190,8 +191,16 @@ void CQVDocument::DoOpen()
     // The workers decode the file run by run and make its lines; the runs come here in order and
     // go into the line store one at a time, so the lock is taken once per run, not once per line.
     ParallelTextReader::Run run;
-    std::vector<CQVLine*>& batch = run.lines;
-    ParallelTextReader::Run share;  // the part of a run on its way into the line store
+    RunLines& batch = run.lines;
+    // The part of a run on its way into the line store; its lines are deleted with it unless stored.
+    struct Share {
+        std::vector<CQVLine*> lines;
+        ~Share()
+        {
+            for (CQVLine* line : lines)
+                delete line;
+        }
+    } share;
     const size_t kAppendLines = 4096;
     // The last line waits here until it has taken the first line's kind.
     std::unique_ptr<CQVLine> lastLine;
@@ -213,21 +222,17 @@ void CQVDocument::DoOpen()
                 if (!batch.empty() && lines == 0)
                     firstEol = batch.front()->GetEol();
                 if (run.last && !batch.empty()) {
-                    lastLine.reset(batch.back());
-                    batch.pop_back();
+                    lastLine.reset(batch.TakeBack());
                     lastMade = true;
                 }
                 // A share at a time: when the line table cannot grow to take a whole run, the
                 // lines of the shares before stay; and a share ends at the line a notice is due
                 // after, so that the notices come at the same lines whatever the runs are.
-                for (size_t i = 0; i < batch.size();) {
-                    size_t n = std::min(kAppendLines, batch.size() - i);
+                while (!batch.empty()) {
+                    size_t n = std::min(kAppendLines, batch.size());
                     if (lines <= target)
                         n = std::min<size_t>(n, static_cast<size_t>(target + 1 - lines));
-                    share.lines.assign(batch.begin() + static_cast<ptrdiff_t>(i),
-                                       batch.begin() + static_cast<ptrdiff_t>(i + n));
-                    std::fill_n(batch.begin() + static_cast<ptrdiff_t>(i), n, nullptr);  // now the share's
-                    i += n;
+                    batch.TakeFront(n, share.lines);  // now the share's
                     AppendLoadedLines(share.lines, replace);
                     replace = false;
                     lines += static_cast<int64_t>(n);
@@ -243,7 +248,6 @@ void CQVDocument::DoOpen()
                         }
                     }
                 }
-                batch.clear();
                 if (run.error != ERROR_SUCCESS) {
                     cutShort(run.error);
                     break;
@@ -265,9 +269,10 @@ void CQVDocument::DoOpen()
         if (!lastLine)
             lastLine.reset(new CQVLine(nullptr, 0, QV_EOL_NONE));
         lastLine->SetEol(firstEol);
-        batch.push_back(lastLine.get());
+        Share tail;
+        tail.lines.push_back(lastLine.get());
         lastLine.release();
-        AppendLoadedLines(batch, replace);
+        AppendLoadedLines(tail.lines, replace);
     } catch (const std::bad_alloc&) {
         // The line table cannot grow to take them: the load ends with the lines already in it.
         cutShort(ERROR_NOT_ENOUGH_MEMORY);
@@ -509,6 +514,8 @@ void CQVDocument::ClearLines(CQVLineVector** kept)
             m_lines.Remove(0, count);
             *kept = lines;
         } else {
+            // Whole blocks of loaded lines go at once, not a step at a time.
+            CarvedPieceRelease release;
             m_lines.Erase(0, count);
         }
         m_lines.Append(new CQVLine(nullptr, 0, lastEol));

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "document/CQVCmdBlock.h"
+#include "text/LineBlock.h"
 
 CQVUndoList::CQVUndoList() : m_current(&m_sentinel)
 {
@@ -19,6 +20,8 @@ void CQVUndoList::DeleteAfter(Node* node)
 {
     Node* p = node->next;
     node->next = nullptr;
+    // Steps that hold whole blocks of loaded lines (the text before a reload) give them back at once.
+    CarvedPieceRelease release;
     while (p) {
         Node* next = p->next;
         delete p;

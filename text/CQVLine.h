@@ -99,7 +99,8 @@ public:
     static void* operator new(size_t size) { return AllocPoolBlock(size); }
     // Only for a constructor that throws; a delete expression takes the destroying delete below.
     static void operator delete(void* p, size_t size) { FreePoolBlock(p, size); }
-    // Gives a carved record back to its block and any other to the pool.
+    // Gives a carved record back to its block and any other to the pool. Many lines deleted at
+    // once are best deleted while a CarvedPieceRelease lives on the thread.
     static void operator delete(CQVLine* line, std::destroying_delete_t);
 
     uint32_t GetCapacity() const { return m_nCapacity & kCapacityMask; }

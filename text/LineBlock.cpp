@@ -29,6 +29,15 @@ constexpr size_t kHeaderBytes = 80;
 static_assert(sizeof(BlockHeader) <= kHeaderBytes && kHeaderBytes % 16 == 0, "the header takes the first bytes");
 
 std::atomic<size_t> s_blocksInUse{0};
+std::atomic<size_t> s_decommits{0};
+// The release that pieces given back on this thread go through, or null.
+thread_local CarvedPieceRelease* t_release = nullptr;
+
+void Decommit(void* from, size_t bytes)
+{
+    VirtualFree(from, bytes, MEM_DECOMMIT);
+    s_decommits.fetch_add(1, std::memory_order_relaxed);
+}
 
 BlockHeader* HeaderOf(const void* piece)
 {
@@ -47,7 +56,7 @@ void FreeBlock(BlockHeader* header)
 void StepEmptied(BlockHeader* header, size_t step)
 {
     if (step != 0)
-        VirtualFree(reinterpret_cast<uint8_t*>(header) + step * kCommitStep, kCommitStep, MEM_DECOMMIT);
+        Decommit(reinterpret_cast<uint8_t*>(header) + step * kCommitStep, kCommitStep);
 }
 
 // The steps of the bytes [piece, piece + bytes): the first and the last (a piece is at most a step).
@@ -163,6 +172,10 @@ void CQVLineCarver::Carve(size_t recordBytes, size_t textBytes, void*& record, v
 
 void ReleaseCarvedPiece(const void* piece, size_t bytes)
 {
+    if (t_release) {
+        t_release->Release(piece, bytes);
+        return;
+    }
     BlockHeader* header = HeaderOf(piece);
     size_t first, last;
     StepsOf(header, piece, bytes, first, last);
@@ -174,7 +187,87 @@ void ReleaseCarvedPiece(const void* piece, size_t bytes)
         FreeBlock(header);
 }
 
+CarvedPieceRelease::CarvedPieceRelease()
+{
+    if (!t_release) {
+        t_release = this;
+        m_ofThread = true;
+    }
+}
+
+CarvedPieceRelease::~CarvedPieceRelease()
+{
+    if (m_ofThread)
+        t_release = nullptr;
+    while (m_count)
+        LetGo(m_count - 1);
+}
+
+void CarvedPieceRelease::LetGo(size_t i)
+{
+    auto* header = static_cast<BlockHeader*>(m_held[i].header);
+    const uint32_t emptied = m_held[i].emptied;
+    m_held[i] = m_held[--m_count];
+    // The hold is the block's last piece: it goes whole.
+    if (header->pieces.load(std::memory_order_acquire) == 1) {
+        header->pieces.store(0, std::memory_order_relaxed);
+        FreeBlock(header);
+        return;
+    }
+    // Adjacent emptied steps go back in one call.
+    for (size_t step = 1; step < kSteps;) {
+        if (!(emptied & (1u << step))) {
+            ++step;
+            continue;
+        }
+        size_t end = step + 1;
+        while (end < kSteps && (emptied & (1u << end)))
+            ++end;
+        Decommit(reinterpret_cast<uint8_t*>(header) + step * kCommitStep, (end - step) * kCommitStep);
+        step = end;
+    }
+    if (header->pieces.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        FreeBlock(header);
+}
+
+void CarvedPieceRelease::Release(const void* piece, size_t bytes)
+{
+    BlockHeader* header = HeaderOf(piece);
+    size_t held = m_count;
+    for (size_t i = 0; i < m_count; ++i) {
+        if (m_held[i].header == header) {
+            held = i;
+            break;
+        }
+    }
+    if (held == m_count) {
+        if (m_count == kHeld)
+            LetGo(0);
+        // The piece given back keeps the block until the hold is taken.
+        header->pieces.fetch_add(1, std::memory_order_relaxed);
+        held = m_count++;
+        m_held[held] = {header, 0};
+    }
+    size_t first, last;
+    StepsOf(header, piece, bytes, first, last);
+    if (header->steps[first].fetch_sub(1, std::memory_order_acq_rel) == 1)
+        m_held[held].emptied |= 1u << first;
+    if (last != first && header->steps[last].fetch_sub(1, std::memory_order_acq_rel) == 1)
+        m_held[held].emptied |= 1u << last;
+    // Only the hold left: the block goes without its steps given back one by one.
+    if (header->pieces.fetch_sub(1, std::memory_order_acq_rel) == 2) {
+        header->pieces.store(0, std::memory_order_relaxed);
+        FreeBlock(header);
+        m_held[held] = m_held[--m_count];
+    }
+}
+
 size_t GetLineBlocksInUse()
 {
     return s_blocksInUse.load(std::memory_order_relaxed);
+}
+
+size_t GetLineStepDecommits()
+{
+    return s_decommits.load(std::memory_order_relaxed);
 }

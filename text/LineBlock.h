@@ -76,5 +76,43 @@ private:
 // Gives back one piece carved by a carver (a record or a text); bytes: the size asked of Carve.
 void ReleaseCarvedPiece(const void* piece, size_t bytes);
 
+// Gives back the pieces of many lines at once (a document closing, its text cleared or replaced,
+// undo steps dropped): a step emptied on the way is not decommitted while the block it lies in may
+// still go with its last piece. While the object lives, every piece its thread gives back through
+// ReleaseCarvedPiece (a line deleted the usual way) goes through it; the first such object on a
+// thread is the one used. The object keeps a hold on the last few blocks it gave pieces back to; a
+// block whose only remaining piece is that hold goes at once, as a whole, and when a hold is let go
+// (more blocks than it keeps, or the object's end) the block's emptied steps are decommitted then,
+// if the block stays.
+//
+// Threads: the object belongs to the thread that made it, and must end on it; other threads may
+// release pieces of the same blocks meanwhile (the hold is one more piece in the block's atomic
+// count). It keeps no lock.
+class CarvedPieceRelease {
+public:
+    CarvedPieceRelease();
+    ~CarvedPieceRelease();
+    CarvedPieceRelease(const CarvedPieceRelease&) = delete;
+    CarvedPieceRelease& operator=(const CarvedPieceRelease&) = delete;
+
+    // As ReleaseCarvedPiece.
+    void Release(const void* piece, size_t bytes);
+
+private:
+    struct Held {
+        void* header;       // the block
+        uint32_t emptied;   // its steps that no piece uses any more, one bit each
+    };
+    static constexpr size_t kHeld = 16;
+    // Lets go of m_held[i]: decommits its emptied steps if the block stays, or frees it.
+    void LetGo(size_t i);
+
+    Held m_held[kHeld] = {};
+    size_t m_count = 0;
+    bool m_ofThread = false;  // the one the thread's releases go through
+};
+
 // Blocks in use in the whole process (for tests).
 size_t GetLineBlocksInUse();
+// Calls that gave back the memory of emptied steps, in the whole process so far (for tests).
+size_t GetLineStepDecommits();

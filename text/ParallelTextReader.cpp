@@ -40,13 +40,97 @@ struct RunScratch {
     CQVLineCarver carver;
 };
 
+const size_t RunLines::kRecordBytes = sizeof(CQVLine);
+
+void RunLines::swap(RunLines& other) noexcept
+{
+    m_stretches.swap(other.m_stretches);
+    std::swap(m_head, other.m_head);
+    std::swap(m_size, other.m_size);
+}
+
+void RunLines::Prepare()
+{
+    if (m_stretches.size() == m_stretches.capacity())
+        m_stretches.reserve(std::max<size_t>(8, 2 * m_stretches.size()));
+}
+
+void RunLines::Add(CQVLine* line) noexcept
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(line);
+    if (m_stretches.size() > m_head && m_stretches.back().first + m_stretches.back().count * kRecordBytes == at)
+        ++m_stretches.back().count;
+    else
+        m_stretches.push_back({at, 1});  // Prepare made room
+    ++m_size;
+}
+
+CQVLine* RunLines::TakeBack() noexcept
+{
+    Stretch& last = m_stretches.back();
+    CQVLine* line = At(last, --last.count);
+    if (last.count == 0)
+        m_stretches.pop_back();
+    --m_size;
+    return line;
+}
+
+void RunLines::TakeFront(size_t count, std::vector<CQVLine*>& out)
+{
+    count = std::min(count, m_size);
+    out.reserve(out.size() + count);
+    while (count) {
+        Stretch& first = m_stretches[m_head];
+        const size_t n = std::min(count, first.count);
+        for (size_t i = 0; i < n; ++i)
+            out.push_back(At(first, i));
+        first.first += n * kRecordBytes;
+        first.count -= n;
+        if (first.count == 0)
+            ++m_head;
+        count -= n;
+        m_size -= n;
+    }
+    if (m_head == m_stretches.size()) {
+        m_stretches.clear();
+        m_head = 0;
+    }
+}
+
+void RunLines::Clear()
+{
+    {
+        CarvedPieceRelease release;
+        for (size_t s = m_head; s < m_stretches.size(); ++s)
+            for (size_t i = 0; i < m_stretches[s].count; ++i)
+                delete At(m_stretches[s], i);
+    }
+    m_stretches.clear();
+    m_head = 0;
+    m_size = 0;
+}
+
+RunLines::const_iterator RunLines::begin() const
+{
+    const_iterator it;
+    it.m_stretches = &m_stretches;
+    it.m_stretch = m_head;
+    return it;
+}
+
+RunLines::const_iterator RunLines::end() const
+{
+    const_iterator it;
+    it.m_stretches = &m_stretches;
+    it.m_stretch = m_stretches.size();
+    return it;
+}
+
 ParallelTextReader::Run::~Run() { Clear(); }
 
 void ParallelTextReader::Run::Clear()
 {
-    for (CQVLine* line : lines)
-        delete line;
-    lines.clear();
+    lines.Clear();
     widest = 0;
     mixed = false;
     last = false;
@@ -298,8 +382,8 @@ void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, bool fi
             }
             const wchar_t* text = longLine.empty() ? buffer : longLine.data();
             const size_t length = longLine.empty() ? n : longLine.size();
-            run.lines.push_back(nullptr);  // room first, so that a line made is never left unowned
-            run.lines.back() = CQVLine::MakeCarved(scratch.carver, text, static_cast<uint32_t>(length), eol);
+            run.lines.Prepare();  // room first, so that a line made is never left unowned
+            run.lines.Add(CQVLine::MakeCarved(scratch.carver, text, static_cast<uint32_t>(length), eol));
             run.widest = std::max(run.widest, CountCells(text, length, m_tabWidth));
             if (!longLine.empty())
                 std::vector<wchar_t>().swap(longLine);
@@ -313,8 +397,6 @@ void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, bool fi
                 break;
         }
     } catch (const std::bad_alloc&) {
-        if (!run.lines.empty() && !run.lines.back())
-            run.lines.pop_back();
         std::vector<wchar_t>().swap(longLine);
         run.error = ERROR_NOT_ENOUGH_MEMORY;
     }

@@ -12,6 +12,78 @@
 class CQVLine;
 class TextFileR;
 
+// Lines one record after another, from the line at first.
+struct RunLinesStretch {
+    uintptr_t first;
+    size_t count;
+};
+
+// The lines of a run in order, owned: deleted with the object unless taken out. Lines carved one
+// after another lie one record after another, so they are kept as stretches (the first line and
+// how many follow it): a run of tens of thousands of lines keeps a few entries, not a pointer each.
+// It belongs to one thread at a time (the worker that fills it, then the loader).
+class RunLines {
+public:
+    RunLines() = default;
+    ~RunLines() { Clear(); }
+    RunLines(const RunLines&) = delete;
+    RunLines& operator=(const RunLines&) = delete;
+    void swap(RunLines& other) noexcept;
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    CQVLine* front() const { return At(m_stretches[m_head], 0); }
+    CQVLine* back() const { return At(m_stretches.back(), m_stretches.back().count - 1); }
+
+    // Room for Add to take one more line without allocating. Throws std::bad_alloc.
+    void Prepare();
+    // Adds a line at the end (Prepare made room for it).
+    void Add(CQVLine* line) noexcept;
+    // Takes the last line out; the caller owns it.
+    CQVLine* TakeBack() noexcept;
+    // Moves the first count lines (at most all) to the end of out, which owns them then. Throws
+    // std::bad_alloc when out cannot grow; nothing moves then.
+    void TakeFront(size_t count, std::vector<CQVLine*>& out);
+    // Deletes the lines.
+    void Clear();
+
+    class const_iterator {
+    public:
+        CQVLine* operator*() const { return At((*m_stretches)[m_stretch], m_index); }
+        const_iterator& operator++()
+        {
+            if (++m_index == (*m_stretches)[m_stretch].count) {
+                ++m_stretch;
+                m_index = 0;
+            }
+            return *this;
+        }
+        bool operator!=(const const_iterator& other) const
+        {
+            return m_stretch != other.m_stretch || m_index != other.m_index;
+        }
+
+    private:
+        friend class RunLines;
+        const std::vector<RunLinesStretch>* m_stretches = nullptr;
+        size_t m_stretch = 0;
+        size_t m_index = 0;
+    };
+    const_iterator begin() const;
+    const_iterator end() const;
+
+private:
+    using Stretch = RunLinesStretch;
+    static CQVLine* At(const Stretch& stretch, size_t index)
+    {
+        return reinterpret_cast<CQVLine*>(stretch.first + index * kRecordBytes);
+    }
+    static const size_t kRecordBytes;
+    std::vector<Stretch> m_stretches;
+    size_t m_head = 0;  // the stretches before it were taken
+    size_t m_size = 0;
+};
+
 // A text whose code reads in runs (TextFileR::CanReadInRuns) is cut into runs at line ends that
 // are certain from the bytes alone, and each worker reads the runs it takes with a reader of its
 // own; any other text (UTF-7, ISO-2022, UTF-32), and any text on one worker, is read by one worker
@@ -38,7 +110,7 @@ public:
         Run& operator=(const Run&) = delete;
         void Clear();
 
-        std::vector<CQVLine*> lines;  // owned: deleted with the run unless taken out
+        RunLines lines;
         int32_t widest = 0;           // the most character cells a line takes (tab width as given)
         bool mixed = false;           // a line end differs from the expected kind
         bool last = false;            // the run's last line is the text's last (no line end closed it)

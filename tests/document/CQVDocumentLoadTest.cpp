@@ -425,6 +425,60 @@ TEST_F(DocumentLoadTest, ClosingDuringALoadStopsItAndFreesItsLines)
     }
 }
 
+// The loaded lines go whole blocks at a time whichever way they go: the document cleared, its text
+// kept as an undo step by a reload and then closed, or dropped from the history with the step.
+// No emptied step is given back on the way, one call at a time, before its block is freed.
+TEST_F(DocumentLoadTest, LoadedLinesGoWithTheirBlocksWhole)
+{
+    enum Way { kClear, kReloadThenClose, kReloadThenClearHistory };
+    const struct {
+        const char* what;
+        Way way;
+    } cases[] = {
+        {"cleared", kClear},
+        {"reloaded, then closed", kReloadThenClose},
+        {"reloaded, then the history cleared", kReloadThenClearHistory},
+    };
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(WriteBytes(path, text));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t blocks = GetLineBlocksInUse();
+        auto* document = new CQVDocument;
+        ASSERT_EQ(document->Open(path, {}, 0), S_OK);
+        document->StartLoad();
+        ASSERT_TRUE(WaitIdle(*document, 60000));
+        ASSERT_GT(GetLineBlocksInUse(), blocks + 2);
+        if (c.way != kClear) {
+            ASSERT_EQ(document->Reload(0), S_OK);
+            ASSERT_TRUE(WaitIdle(*document, 60000));
+            ASSERT_TRUE(document->CanUndo());
+        }
+        const size_t decommits = GetLineStepDecommits();
+        switch (c.way) {
+        case kClear:
+            document->Clear();
+            EXPECT_EQ(GetLineBlocksInUse(), blocks);
+            break;
+        case kReloadThenClose:
+            delete document;
+            document = nullptr;
+            EXPECT_EQ(GetLineBlocksInUse(), blocks);
+            break;
+        case kReloadThenClearHistory:
+            document->GetUndoList().Clear();
+            EXPECT_FALSE(document->CanUndo());
+            EXPECT_EQ(document->GetLineCount(), 200001);
+            break;
+        }
+        EXPECT_EQ(GetLineStepDecommits(), decommits);
+        delete document;
+        EXPECT_EQ(GetLineBlocksInUse(), blocks);
+    }
+}
+
 // A model of what must always hold, whatever two threads do: the UI thread edits, undoes, saves,
 // auto-saves and reloads at random (a reload runs on while it goes on), while another program
 // rewrites the file and a painter reads the lines under the lock.

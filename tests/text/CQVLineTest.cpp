@@ -460,6 +460,233 @@ TEST(CQVLine, CarvedLinesDeletedOnAnotherThreadWhileCarvingGoOnFreeTheirBlocks)
     EXPECT_EQ(GetLineBlocksInUse(), before);
 }
 
+namespace {
+
+constexpr uintptr_t kCommitStep = 64 * 1024;
+
+uintptr_t StepOf(const void* p) { return reinterpret_cast<uintptr_t>(p) / kCommitStep; }
+
+DWORD StateOfStep(uintptr_t step)
+{
+    MEMORY_BASIC_INFORMATION info{};
+    VirtualQuery(reinterpret_cast<const void*>(step * kCommitStep), &info, sizeof info);
+    return info.State;
+}
+
+// count lines of one length carved in one block; want: their texts.
+std::vector<CQVLine*> CarveEqualLines(size_t count, std::vector<std::wstring>& want)
+{
+    std::vector<CQVLine*> lines;
+    CQVLineCarver carver;
+    for (size_t i = 0; i < count; ++i) {
+        std::wstring number = std::to_wstring(i);
+        number.insert(0, 6 - number.size(), L'0');  // every text one length
+        want.push_back(number + std::wstring(42, L'a' + wchar_t(i % 26)));
+        lines.push_back(CQVLine::MakeCarved(carver, want.back().c_str(), uint32_t(want.back().size()), QV_EOL_LF));
+    }
+    EXPECT_EQ(carver.GetBlocksStarted(), 1u);
+    return lines;
+}
+
+}  // namespace
+
+// Memory is given back in 64 KB steps. A text or record that lies across two steps keeps both while
+// it lives, even when everything else in them is gone, and both go back once it goes.
+TEST(CQVLine, APieceAcrossTwoStepsKeepsBothUntilItGoes)
+{
+    const size_t before = GetLineBlocksInUse();
+    std::vector<std::wstring> want;
+    // 4,200 records reach past the second step; the texts fill the back of the block.
+    std::vector<CQVLine*> lines = CarveEqualLines(4200, want);
+    const size_t textBytes = (want[0].size() + CQVLine::kSlack + 2) * sizeof(wchar_t);
+    auto crosses = [](const void* p, size_t bytes) { return StepOf(p) != StepOf(static_cast<const uint8_t*>(p) + bytes - 1); };
+    const uintptr_t textsFrom = StepOf(lines.back()->GetText());  // the texts go down from the block's end
+
+    // A text across two steps: every other text in them grows out of the block.
+    size_t x = lines.size();
+    for (size_t i = 0; i < lines.size() && x == lines.size(); ++i)
+        if (crosses(lines[i]->GetText(), textBytes))
+            x = i;
+    ASSERT_LT(x, lines.size());
+    const uintptr_t low = StepOf(lines[x]->GetText()), high = low + 1;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const uintptr_t first = StepOf(lines[i]->GetText());
+        const uintptr_t last = StepOf(reinterpret_cast<const uint8_t*>(lines[i]->GetText()) + textBytes - 1);
+        if (i != x && last >= low && first <= high) {
+            lines[i]->Append(L" grown out", 10);
+            want[i] += L" grown out";
+        }
+    }
+    EXPECT_EQ(StateOfStep(low), DWORD(MEM_COMMIT));
+    EXPECT_EQ(StateOfStep(high), DWORD(MEM_COMMIT));
+    EXPECT_EQ(Text(*lines[x]), want[x]);
+    ExpectTerminated(*lines[x], "the text across two steps");
+    lines[x]->Append(L" grown out", 10);
+    want[x] += L" grown out";
+    EXPECT_EQ(StateOfStep(low), DWORD(MEM_RESERVE));
+    EXPECT_EQ(StateOfStep(high), DWORD(MEM_RESERVE));
+
+    // A record across two steps: every other line with a record in its second step is deleted.
+    size_t r = lines.size();
+    for (size_t i = 0; i < lines.size() && r == lines.size(); ++i)
+        if (crosses(lines[i], sizeof(CQVLine)))
+            r = i;
+    ASSERT_LT(r, lines.size());
+    const uintptr_t second = StepOf(lines[r]) + 1;
+    ASSERT_LT(second, textsFrom);  // no text lies in it
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i != r && StepOf(lines[i]) == second) {
+            delete lines[i];
+            lines[i] = nullptr;
+        }
+    }
+    EXPECT_EQ(StateOfStep(second), DWORD(MEM_COMMIT));
+    EXPECT_EQ(Text(*lines[r]), want[r]);
+    EXPECT_EQ(lines[r]->GetEol(), QV_EOL_LF);
+    delete lines[r];
+    lines[r] = nullptr;
+    EXPECT_EQ(StateOfStep(second), DWORD(MEM_RESERVE));
+
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i]) {
+            EXPECT_EQ(Text(*lines[i]), want[i]) << "line " << i;
+            delete lines[i];
+        }
+    }
+    EXPECT_EQ(GetLineBlocksInUse(), before);
+}
+
+// Many lines deleted while a release lives on the thread (a document closing): a block whose lines
+// all go is freed whole, with no step given back first; one that keeps lines gives back the steps
+// nothing uses any more, adjacent ones in one call; another thread deleting lines of the same blocks
+// meanwhile changes neither.
+TEST(CQVLine, LinesDeletedTogetherFreeTheirBlocksWhole)
+{
+    const struct {
+        const char* what;
+        size_t deleted;    // the first so many lines are deleted while the release lives
+        bool otherThread;  // the rest are deleted on another thread meanwhile
+        size_t decommits;  // calls that give back emptied steps (SIZE_MAX: not checked)
+    } cases[] = {
+        {"all lines", 6000, false, 0},
+        {"the first half", 3000, false, 1},  // the texts' steps at the back, in one range
+        {"the first half, the rest on another thread", 3000, true, SIZE_MAX},
+    };
+    for (const auto& c : cases) {
+        const size_t before = GetLineBlocksInUse();
+        std::vector<std::wstring> want;
+        std::vector<CQVLine*> lines = CarveEqualLines(6000, want);
+        const uintptr_t lastTextStep = StepOf(lines[c.deleted - 1]->GetText());
+        const uintptr_t keptTextStep = StepOf(lines[c.deleted]->GetText());  // holds a text kept
+        std::thread other;
+        if (c.otherThread) {
+            other = std::thread([&] {
+                for (size_t i = lines.size(); i-- > c.deleted;)
+                    delete lines[i];
+            });
+        }
+        const size_t decommitsBefore = GetLineStepDecommits();
+        {
+            CarvedPieceRelease release;
+            for (size_t i = 0; i < c.deleted; ++i)
+                delete lines[i];
+            if (c.deleted == lines.size()) {
+                EXPECT_EQ(GetLineBlocksInUse(), before) << c.what << ": the block goes with its last line";
+            }
+        }
+        if (other.joinable())
+            other.join();
+        if (c.decommits != SIZE_MAX) {
+            EXPECT_EQ(GetLineStepDecommits() - decommitsBefore, c.decommits) << c.what;
+        }
+        if (c.deleted < lines.size() && !c.otherThread) {
+            EXPECT_EQ(GetLineBlocksInUse(), before + 1) << c.what;
+            // The texts are carved from the back: the steps of the first ones deleted are empty.
+            for (uintptr_t step = lastTextStep + 1; step <= StepOf(lines[0]->GetText()); ++step) {
+                EXPECT_EQ(StateOfStep(step), DWORD(MEM_RESERVE)) << c.what << ", step " << step;
+            }
+            EXPECT_EQ(StateOfStep(keptTextStep), DWORD(MEM_COMMIT)) << c.what;
+            for (size_t i = c.deleted; i < lines.size(); ++i) {
+                ASSERT_EQ(Text(*lines[i]), want[i]) << c.what << ", line " << i;
+                delete lines[i];
+            }
+        }
+        EXPECT_EQ(GetLineBlocksInUse(), before) << c.what;
+    }
+}
+
+// More blocks than a release holds at once, given back in the orders a close meets: one block in two
+// halves with twenty others between them (a load worker's block spans two of its runs), and every
+// block a line at a time in turn. Every block is freed, the lines read right until they go, and a
+// block deleted whole gives back no step first.
+TEST(CQVLine, ManyBlocksReleasedInterleavedAreAllFreed)
+{
+    constexpr size_t kBlocks = 20, kLines = 6000;
+    const struct {
+        const char* what;
+        bool roundRobin;   // a line of each block in turn; otherwise block 0 around the others
+        size_t decommits;  // at most so many calls give back emptied steps
+    } cases[] = {
+        {"one block in two halves around twenty others", false, 1},
+        {"a line of every block in turn", true, SIZE_MAX},
+    };
+    for (const auto& c : cases) {
+        const size_t before = GetLineBlocksInUse();
+        std::vector<std::vector<std::wstring>> want(kBlocks);
+        std::vector<std::vector<CQVLine*>> blocks;
+        for (size_t b = 0; b < kBlocks; ++b)
+            blocks.push_back(CarveEqualLines(kLines, want[b]));
+        ASSERT_EQ(GetLineBlocksInUse(), before + kBlocks) << c.what;
+        auto give = [&](size_t b, size_t i) {
+            ASSERT_EQ(Text(*blocks[b][i]), want[b][i]) << c.what << ", block " << b << ", line " << i;
+            delete blocks[b][i];
+        };
+        const size_t decommitsBefore = GetLineStepDecommits();
+        {
+            CarvedPieceRelease release;
+            if (c.roundRobin) {
+                for (size_t i = 0; i < kLines; ++i)
+                    for (size_t b = 0; b < kBlocks; ++b)
+                        give(b, i);
+            } else {
+                for (size_t i = 0; i < kLines / 2; ++i)
+                    give(0, i);
+                for (size_t b = 1; b < kBlocks; ++b)
+                    for (size_t i = 0; i < kLines; ++i)
+                        give(b, i);
+                for (size_t i = kLines / 2; i < kLines; ++i)
+                    give(0, i);
+            }
+        }
+        EXPECT_EQ(GetLineBlocksInUse(), before) << c.what;
+        EXPECT_LE(GetLineStepDecommits() - decommitsBefore, c.decommits) << c.what;
+    }
+}
+
+// Two threads, each with a release, delete alternate lines of the same blocks: the holds of both
+// count, and the blocks go once both threads are done, whichever lets go last.
+TEST(CQVLine, TwoReleasesOnTwoThreadsShareBlocks)
+{
+    for (int round = 0; round < 4; ++round) {
+        const size_t before = GetLineBlocksInUse();
+        std::vector<CQVLine*> lines;
+        for (int b = 0; b < 3; ++b) {
+            std::vector<std::wstring> want;
+            std::vector<CQVLine*> block = CarveEqualLines(6000, want);
+            lines.insert(lines.end(), block.begin(), block.end());
+        }
+        auto deleteEvery = [&](size_t first) {
+            CarvedPieceRelease release;
+            for (size_t i = first; i < lines.size(); i += 2)
+                delete lines[i];
+        };
+        std::thread other(deleteEvery, size_t(round % 2));
+        deleteEvery(size_t(1 - round % 2));
+        other.join();
+        EXPECT_EQ(GetLineBlocksInUse(), before) << "round " << round;
+    }
+}
+
 TEST(CQVLineVector, GrowsNeverShrinksAndRefusesBadIndexes)
 {
     CQVLine l1(L"a", 1), l2(L"b", 1);

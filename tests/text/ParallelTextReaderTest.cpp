@@ -266,4 +266,49 @@ TEST(ParallelTextReader, StoppingEarlyLeavesNothingBehind)
     EXPECT_EQ(GetLineBlocksInUse(), before);
 }
 
+// A run keeps its lines as stretches of consecutive records: lines from several blocks, with long
+// lines made apart from the blocks among them, come out in order however they are taken.
+TEST(RunLines, KeepLinesInOrderAcrossBlocksAndLongLines)
+{
+    const size_t before = GetLineBlocksInUse();
+    std::vector<std::wstring> want;
+    {
+        RunLines lines;
+        CQVLineCarver carver;
+        for (int i = 0; i < 30000; ++i) {
+            std::wstring text = L"line " + std::to_wstring(i) + std::wstring(32, L'=');
+            if (i % 7001 == 5)
+                text += std::wstring(40000, L'x');  // too long to carve
+            want.push_back(text);
+            lines.Prepare();
+            lines.Add(CQVLine::MakeCarved(carver, text.c_str(), uint32_t(text.size()), QV_EOL_CRLF));
+        }
+        ASSERT_GE(carver.GetBlocksStarted(), 3u);
+        ASSERT_EQ(lines.size(), want.size());
+        size_t i = 0;
+        for (const CQVLine* line : lines) {
+            ASSERT_EQ(std::wstring(line->GetText(), line->GetLength()), want[i]) << "line " << i;
+            ++i;
+        }
+        EXPECT_EQ(i, want.size());
+
+        // Taken from the front in shares of every size, and the last line from the back.
+        CQVLine* last = lines.TakeBack();
+        EXPECT_EQ(std::wstring(last->GetText(), last->GetLength()), want.back());
+        delete last;
+        std::vector<CQVLine*> taken;
+        for (size_t share : {size_t(1), size_t(4095), size_t(7000), size_t(3), size_t(9000)})
+            lines.TakeFront(share, taken);
+        ASSERT_EQ(taken.size(), 20099u);
+        for (size_t k = 0; k < taken.size(); ++k)
+            ASSERT_EQ(std::wstring(taken[k]->GetText(), taken[k]->GetLength()), want[k]) << "line " << k;
+        EXPECT_EQ(lines.size(), want.size() - 1 - taken.size());
+        EXPECT_EQ(lines.front(), *lines.begin());
+        EXPECT_EQ(std::wstring(lines.front()->GetText(), lines.front()->GetLength()), want[taken.size()]);
+        for (CQVLine* line : taken)
+            delete line;
+    }  // the rest are deleted with the lines
+    EXPECT_EQ(GetLineBlocksInUse(), before);
+}
+
 }  // namespace

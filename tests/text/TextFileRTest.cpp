@@ -669,3 +669,158 @@ TEST(TextFileRoundTrip, LosslessAnswersMatchWhatReadsBack)
             EXPECT_EQ(read.lines[i].text, kept[i]) << code << " line " << i;
     }
 }
+
+namespace {
+
+// Every unit the reader gives for bytes, read whole or with buffers of units units at a time.
+std::wstring ReadUnits(int code, const Bytes& bytes, size_t units)
+{
+    TextFileR r(code);
+    EXPECT_TRUE(r.CreateReader(bytes.data(), bytes.size()));
+    std::wstring text;
+    std::vector<wchar_t> buffer(units);
+    for (int guard = 0; r.GetStatus() != 0 && guard < 100; ++guard) {
+        int32_t eol;
+        const size_t n = r.ReadBuf(buffer.data(), units, eol);
+        text.append(buffer.data(), n);
+    }
+    return text;
+}
+
+}  // namespace
+
+// Every two bytes (lead and trail 00..FF) and every three starting with 8F: a pair reads as one
+// character exactly when the writer writes some character as that pair, and then as a character
+// the writer writes back as that pair; anything else reads as the lead byte kept as it was and the
+// rest read on their own. A read cut between the bytes gives the same.
+TEST(TextFileREucJp, EveryPairAndTripleReadsAsTheWriterWritesIt)
+{
+    // What the writer makes of every character of the basic plane (one per line; no EUC-JP
+    // sequence holds a LF byte): the pairs it writes and a character for each.
+    std::vector<wchar_t> written(0x10000, 0);
+    std::vector<uint16_t> pairOf(0x10000, 0);  // the pair each character is written as, or 0
+    {
+        std::wstring all;
+        for (uint32_t c = 0x80; c <= 0xFFFF; ++c) {
+            if (!IsSurrogate(static_cast<wchar_t>(c)))
+                all += static_cast<wchar_t>(c);
+            all += L'\n';
+        }
+        TempFile f;
+        TextFileW w(QV_CP_EUCJP);
+        ASSERT_TRUE(w.Open(f.Path()));
+        ASSERT_TRUE(w.CreateWriter());
+        w.Write(all.data(), all.size());
+        ASSERT_TRUE(w.Close());
+        const Bytes bytes = f.Get();
+        uint32_t c = 0x80;
+        for (size_t start = 0; start < bytes.size(); ++c) {
+            const size_t lf = size_t(std::find(bytes.begin() + ptrdiff_t(start), bytes.end(), '\n') - bytes.begin());
+            ASSERT_LT(lf, bytes.size());
+            if (lf - start == 2 && bytes[start] >= 0x80) {
+                pairOf[c] = uint16_t(bytes[start] << 8 | bytes[start + 1]);
+                written[pairOf[c]] = static_cast<wchar_t>(c);
+            }
+            start = lf + 1;
+        }
+        ASSERT_EQ(c, 0x10000u);
+    }
+    // How one byte reads on its own: ASCII as itself, any other byte kept as it was.
+    auto single = [](uint8_t b) { return b < 0x80 ? std::wstring(1, wchar_t(b)) : std::wstring(1, MakeEscapeUnit(b)); };
+    auto isLineEnd = [](uint8_t b) { return b == '\r' || b == '\n'; };
+    // Readers read at least kMinReadUnits units, half as many bytes: three bytes ahead of the
+    // pair put its second byte past the first buffer's bytes.
+    const size_t cutUnits = TextFileRPimpl::kMinReadUnits;
+    const Bytes lead(cutUnits / 2 - 1, 'x');
+    const std::wstring leadText(lead.size(), L'x');
+    std::vector<std::wstring> pairs(0x10000);
+    int characters = 0;
+    for (int b = 0; b <= 0xFF; ++b) {
+        for (int t = 0; t <= 0xFF; ++t) {
+            if (isLineEnd(uint8_t(b)) || isLineEnd(uint8_t(t)))
+                continue;
+            const Bytes bytes = {uint8_t(b), uint8_t(t)};
+            const std::wstring read = ReadUnits(QV_CP_EUCJP, bytes, 64);
+            pairs[size_t(b << 8 | t)] = read;
+            if (written[size_t(b << 8 | t)]) {
+                // One character, written back as this pair (two characters may be written alike).
+                ++characters;
+                ASSERT_EQ(read.size(), 1u) << std::hex << b << ' ' << t;
+                EXPECT_EQ(pairOf[read[0]], uint16_t(b << 8 | t)) << std::hex << b << ' ' << t;
+            } else {
+                EXPECT_EQ(read, single(uint8_t(b)) + single(uint8_t(t))) << std::hex << b << ' ' << t;
+            }
+            Bytes cut = lead;
+            cut.insert(cut.end(), bytes.begin(), bytes.end());
+            EXPECT_EQ(ReadUnits(QV_CP_EUCJP, cut, cutUnits), leadText + read) << std::hex << b << ' ' << t;
+        }
+    }
+    // JIS X 0208 and half-width katakana: thousands of pairs read as characters.
+    EXPECT_GT(characters, 6000);
+    // 8F starts JIS X 0212, which is not read: the byte is kept, and the two after read as a pair.
+    const Bytes lead1(lead.begin(), lead.end() - 1);
+    for (int b = 0; b <= 0xFF; ++b) {
+        for (int t = 0; t <= 0xFF; ++t) {
+            if (isLineEnd(uint8_t(b)) || isLineEnd(uint8_t(t)))
+                continue;
+            const std::wstring expected = MakeEscapeUnit(0x8F) + pairs[size_t(b << 8 | t)];
+            const Bytes bytes = {0x8F, uint8_t(b), uint8_t(t)};
+            ASSERT_EQ(ReadUnits(QV_CP_EUCJP, bytes, 64), expected) << std::hex << b << ' ' << t;
+            for (const Bytes* before : {&lead, &lead1}) {
+                Bytes cut = *before;
+                cut.insert(cut.end(), bytes.begin(), bytes.end());
+                EXPECT_EQ(ReadUnits(QV_CP_EUCJP, cut, cutUnits), std::wstring(before->size(), L'x') + expected)
+                    << std::hex << b << ' ' << t;
+            }
+        }
+    }
+}
+
+// Fixed characters, read and written: a shift of a whole row in the conversion the reader and writer
+// share would read and write consistently wrong, so the pairs are pinned to what they stand for.
+TEST(TextFileREucJp, KnownPairsReadAndWriteAsTheirCharacters)
+{
+    const struct {
+        Bytes pair;
+        wchar_t character;
+    } cases[] = {
+        {{0xA1, 0xA1}, 0x3000},  // ideographic space
+        {{0xA4, 0xA2}, 0x3042},  // hiragana a
+        {{0xB0, 0xA1}, 0x4E9C},  // the first kanji of the first level
+        {{0x8E, 0xB1}, 0xFF71},  // half-width katakana a
+        {{0xAD, 0xA1}, 0x2460},  // circled one, of the vendor row
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadAll(c.pair, QV_CP_EUCJP).lines, (std::vector<Line>{{std::wstring(1, c.character), QV_EOL_NONE}}))
+            << std::hex << int(c.character);
+        EXPECT_EQ(WriteLines(QV_CP_EUCJP, {{std::wstring(1, c.character), QV_EOL_NONE}}), c.pair)
+            << std::hex << int(c.character);
+    }
+}
+
+// A lead byte right before a line end is kept as it was and the line ends there: the line end is
+// never taken as the second byte of a pair (loading in parallel cuts the file at line ends).
+TEST(TextFileREucJp, ALeadByteBeforeALineEndIsKeptAndTheLineEnds)
+{
+    const struct {
+        const char* what;
+        uint8_t lead;
+        Bytes end;
+        int32_t eol;
+    } cases[] = {
+        {"kanji lead, CR", 0xB0, {'\r'}, QV_EOL_CR},
+        {"kanji lead, LF", 0xB0, {'\n'}, QV_EOL_LF},
+        {"kanji lead, CR LF", 0xB0, {'\r', '\n'}, QV_EOL_CRLF},
+        {"katakana shift, LF", 0x8E, {'\n'}, QV_EOL_LF},
+        {"katakana shift, CR LF", 0x8E, {'\r', '\n'}, QV_EOL_CRLF},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes = {c.lead};
+        bytes.insert(bytes.end(), c.end.begin(), c.end.end());
+        bytes.push_back(0xA4);  // the next line: a pair of its own
+        bytes.push_back(0xA2);
+        EXPECT_EQ(ReadAll(bytes, QV_CP_EUCJP).lines,
+                  (std::vector<Line>{{std::wstring(1, MakeEscapeUnit(c.lead)), c.eol}, {L"\x3042", QV_EOL_NONE}}))
+            << c.what;
+    }
+}

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <new>
 
+#include "platform/ThreadLocal.h"
+
 namespace {
 
 // Memory is committed in steps of this many bytes as the carver reaches it, from the front and
@@ -30,8 +32,13 @@ static_assert(sizeof(BlockHeader) <= kHeaderBytes && kHeaderBytes % 16 == 0, "th
 
 std::atomic<size_t> s_blocksInUse{0};
 std::atomic<size_t> s_decommits{0};
-// The release that pieces given back on this thread go through, or null.
-thread_local CarvedPieceRelease* t_release = nullptr;
+// The release that pieces given back on this thread go through, or null. Made on first use, so
+// no piece given back while other files' statics are made can meet it unmade.
+const platform::ThreadValue<CarvedPieceRelease*>& ThisThreadsRelease()
+{
+    static const platform::ThreadValue<CarvedPieceRelease*> release;
+    return release;
+}
 
 void Decommit(void* from, size_t bytes)
 {
@@ -172,8 +179,8 @@ void CQVLineCarver::Carve(size_t recordBytes, size_t textBytes, void*& record, v
 
 void ReleaseCarvedPiece(const void* piece, size_t bytes)
 {
-    if (t_release) {
-        t_release->Release(piece, bytes);
+    if (CarvedPieceRelease* release = ThisThreadsRelease().Get()) {
+        release->Release(piece, bytes);
         return;
     }
     BlockHeader* header = HeaderOf(piece);
@@ -189,8 +196,8 @@ void ReleaseCarvedPiece(const void* piece, size_t bytes)
 
 CarvedPieceRelease::CarvedPieceRelease()
 {
-    if (!t_release) {
-        t_release = this;
+    if (!ThisThreadsRelease().Get()) {
+        ThisThreadsRelease().Set(this);
         m_ofThread = true;
     }
 }
@@ -198,7 +205,7 @@ CarvedPieceRelease::CarvedPieceRelease()
 CarvedPieceRelease::~CarvedPieceRelease()
 {
     if (m_ofThread)
-        t_release = nullptr;
+        ThisThreadsRelease().Set(nullptr);
     while (m_count)
         LetGo(m_count - 1);
 }

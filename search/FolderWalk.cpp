@@ -202,6 +202,22 @@ CQVFallbackCodes::CQVFallbackCodes(CQVFormatManager& formats)
     m_standard = standard ? FallbackCodeOf(*standard) : QV_CP_SJIS;
 }
 
+std::mutex CQVFallbackCodes::s_publishLock;
+std::shared_ptr<const CQVFallbackCodes> CQVFallbackCodes::s_published;
+
+std::shared_ptr<const CQVFallbackCodes> CQVFallbackCodes::Publish(CQVFormatManager& formats)
+{
+    std::lock_guard<std::mutex> hold(s_publishLock);
+    s_published = std::make_shared<const CQVFallbackCodes>(formats);
+    return s_published;
+}
+
+std::shared_ptr<const CQVFallbackCodes> CQVFallbackCodes::Published()
+{
+    std::lock_guard<std::mutex> hold(s_publishLock);
+    return s_published;
+}
+
 int CQVFallbackCodes::Get(const std::wstring& path) const
 {
     const std::wstring extension = CQVDocument::GetFormatExtension(path);

@@ -112,7 +112,7 @@ for kind in plain regex; do
         gp = g / um
         printf "      cpu, ms/MB: grep %.2f  one thread: vemo utf8 %.2f (%.2f x grep)  vemo mixed %.2f (%.2f x grep)  floor utf8 %.2f  mixed %.2f\n",
             gp, u1 / um, (u1 / um) / gp, m1 / mm, (m1 / mm) / gp, fu / um, fm / mm }'
-    echo "      first result (by cores, mixed, last round): $(awk '{ print $4 }' "$work/t.mixed.last") ms"
+    echo "      first result (by cores, mixed, last round): $(awk '{ print $5 }' "$work/t.mixed.last") ms"
 done
 # Where a plain search's time goes, file by file, on one thread.
 "$WINE" "$bench" --split "$(winpath "$work/mixed")" '予定表'

@@ -29,6 +29,7 @@
 #include "search/FolderWalk.h"
 #include "search/GrepFileWindow.h"
 #include "search/GrepPrefilter.h"
+#include "settings/CQVFormatManager.h"
 #include "text/CharCode.h"
 #include "text/TextFileR.h"
 
@@ -140,6 +141,8 @@ int Search(const std::wstring& folder, const std::wstring& text, int regex, unsi
     request.condition.Regexp = regex;
     auto output = std::make_shared<CountingOutput>();
     request.output = output;
+    // As the window starts it: with the file types' codes read before the job.
+    request.fallbackCodes = CQVFallbackCodes::Publish(*CQVFormatManager::GetInstance());
     CQVFindInFolderThread job;
     job.SetSearchThreads(threads);
     bench::PeakSampler peak;

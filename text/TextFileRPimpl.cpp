@@ -343,13 +343,17 @@ size_t rUCS::SkipLinesBefore(size_t target)
 #endif
     for (size_t at = m_pos; at + 2 <= stop;) {
 #if defined(__SSE2__)
-        // Eight units at a time while none of them is a CR or a LF.
+        // Eight units at a time while none of them is a CR or a LF; in a group that holds one,
+        // straight on to the first of them.
         if (stop - at >= 16) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_start + at));
-            if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, crs), _mm_cmpeq_epi16(units, lfs))) == 0) {
+            const unsigned ends =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, crs), _mm_cmpeq_epi16(units, lfs))));
+            if (ends == 0) {
                 at += 16;
                 continue;
             }
+            at += static_cast<size_t>(__builtin_ctz(ends)) & ~size_t(1);  // both bytes of a unit are set
         }
 #endif
         const uint8_t* p = m_start + at;

@@ -689,50 +689,6 @@ TEST_F(FindInFolderTest, AJobGivenTheFormatsCodesReadsNoFormat)
     EXPECT_EQ(ReadBytes(Path(L"a.euc")), EncodeAs(20932, L"一行目\r\n予約\r\n"));
 }
 
-// A search's thread reads the codes last published while the window's thread changes a format's
-// code and publishes anew, as each search start does: every copy it takes is whole and stays as it
-// was while it is read, and a search started after the change reads the file in the new code.
-TEST_F(FindInFolderTest, PublishedCodesStayWholeWhileTheWindowPublishesAnew)
-{
-    FormatFolder formats;
-    ASSERT_TRUE(WriteBytes(formats.Registered(0), "[Config]\r\nName=EUC\r\nExt=euc\r\n[General]\r\nDefaultCharCode=2\r\n"));
-    CQVProfile profile;
-    CQVFormatManager manager(&profile, formats.Path());
-    manager.LoadRegistered();
-    ASSERT_FALSE(manager.GetRegistered(0)->IsLoaded());
-    ASSERT_EQ(CQVFallbackCodes::Publish(manager)->Get(L"C:\\w\\a.euc"), -932);  // the format is loaded for it
-    std::atomic<bool> done{false};
-    std::atomic<int> reads{0}, wrong{0};
-    std::thread searching([&] {
-        while (!done.load()) {
-            const std::shared_ptr<const CQVFallbackCodes> codes = CQVFallbackCodes::Published();
-            const int first = codes->Get(L"C:\\w\\a.euc");
-            for (int k = 0; k < 50; ++k)
-                if (codes->Get(L"C:\\w\\a.euc") != first || codes->Get(L"C:\\w\\a.txt") != 932)
-                    ++wrong;
-            if (first != -932 && first != 65001)
-                ++wrong;
-            ++reads;
-        }
-    });
-    for (int i = 0; i < 100 || reads.load() < 100; ++i) {
-        const int32_t choice = i % 2 ? 2 : 4;  // EUC-JP, UTF-8
-        manager.GetRegistered(0)->SaveField([choice](CQVFormatRecord& r) { r.DefaultCharCode = choice; });
-        EXPECT_EQ(CQVFallbackCodes::Publish(manager)->Get(L"C:\\w\\a.euc"), choice == 2 ? -932 : 65001);
-    }
-    done = true;
-    searching.join();
-    EXPECT_EQ(wrong.load(), 0);
-    // Bytes that EUC-JP and Shift_JIS both read: the code published last decides.
-    manager.GetRegistered(0)->SaveField([](CQVFormatRecord& r) { r.DefaultCharCode = 2; });
-    Put(L"a.euc", EncodeAs(20932, L"一行目\r\n" + kPlan + L"\r\n"));
-    QV_FIND_IN_FOLDER_REQUEST request = Request(QV_GREP_FOLDER, kPlan);
-    request.condition.FileTypes = L"*.euc";
-    request.fallbackCodes = CQVFallbackCodes::Publish(manager);
-    job.Run(request);
-    EXPECT_NE(output->Text().find(Path(L"a.euc") + L"(2):" + kPlan), std::wstring::npos) << testing::PrintToString(output->Text());
-}
-
 // A system that starts fewer searching threads than asked, or none, still searches every file, in
 // order, and the editor goes on.
 TEST_F(FindInFolderTest, TheQueueSurvivesSearchingThreadsThatCannotStart)

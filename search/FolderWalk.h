@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -84,23 +83,20 @@ int GetFallbackCharCode(const std::wstring& path);
 // GetFallbackCharCode's answers as the formats gave them when the copy was made: the extensions
 // of every registered format with its code, and the standard format's code for the rest.
 //
-// Threads: a copy is never changed once made, so any thread reads it without a lock; the jobs of
-// a folder search, replace or conversion are handed one when they start and read no format.
-// The copy jobs start with is made by Publish, on a thread that may read the formats (a window's
-// UI thread) before the job's threads start: it loads the registered formats not loaded yet and
-// reads each once, under s_publishLock, and makes the new copy the published one. Windows that
-// start jobs at once so never read the formats side by side, and Published hands any thread a
-// whole copy, the last one made: a copy a thread holds stays as it was while another is made.
+// Threads: a copy is made by Publish on a thread that may read the formats (a window's UI
+// thread), before the job it is for starts: it loads the registered formats not loaded yet and
+// reads each one's extensions and code under that format's record lock (HoldRecord), the lock
+// the file-type dialog holds while it stores its pages in the record. Once made, a copy is never
+// changed: the jobs of a folder search, replace or conversion each hold their own and read it on
+// any of their threads without a lock, and read no format.
 class CQVFallbackCodes {
 public:
     // A copy made directly, for a thread that may read the formats; Publish is the usual way.
     explicit CQVFallbackCodes(CQVFormatManager& formats);
     int Get(const std::wstring& path) const;
 
-    // Makes a copy from the formats now, publishes it and hands it back.
+    // Makes a copy from the formats now, for a job to hold.
     static std::shared_ptr<const CQVFallbackCodes> Publish(CQVFormatManager& formats);
-    // The copy last published, for any thread; null before the first Publish.
-    static std::shared_ptr<const CQVFallbackCodes> Published();
 
 private:
     struct Registered {
@@ -109,9 +105,6 @@ private:
     };
     std::vector<Registered> m_registered;  // in the formats' order: the first listing an extension serves
     int m_standard = 0;
-
-    static std::mutex s_publishLock;
-    static std::shared_ptr<const CQVFallbackCodes> s_published;  // guarded by s_publishLock
 };
 // Whether the read file holds NUL bytes in a code that has none in text (not UTF-16 or UTF-32).
 bool IsBinaryText(const TextFileR& reader);

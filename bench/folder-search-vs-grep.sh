@@ -17,6 +17,8 @@
 #   bash bench/folder-search-vs-grep.sh [MB (200)] [BIG_MB] [ROUNDS (5)]
 # Needs the bench built (cmake --build build/x64 --target FolderSearchBench) and the test prefix.
 set -euo pipefail
+# grep reads the regular expression by characters, as the search does, only in a UTF-8 locale.
+export LC_ALL=C.UTF-8
 top=$(cd "$(dirname "$0")/.." && pwd)
 mb=${1:-200}
 big_mb=${2:-}

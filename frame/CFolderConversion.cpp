@@ -5,6 +5,8 @@
 #include "document/CQVDocument.h"
 #include "search/CQVFindProgressDlg.h"
 #include "search/CQVGrepFeed.h"
+#include "search/FolderWalk.h"
+#include "settings/CQVFormatManager.h"
 
 CFolderConversion::CFolderConversion(HWND frame, IQVFindHost* findHost) : m_frame(frame), m_findHost(findHost) {}
 
@@ -42,6 +44,8 @@ bool CFolderConversion::Start(QV_CHARCODE_CONVERT_REQUEST request, const std::ws
     m_finished = false;
     m_frameOff = std::make_unique<FrameOff>(m_frame);
     request.output = this;
+    // The formats are read here, on the window's thread: the worker gets a copy of their codes.
+    request.fallbackCodes = CQVFallbackCodes::Publish(*CQVFormatManager::GetInstance());
     if (!m_thread->Start(request)) {
         m_frameOff.reset();
         return false;

@@ -209,7 +209,7 @@ QV_CONVERT_RESULT CQVFileCharCodeConvertThread::ConvertFile(const std::wstring& 
         log = kIndent + std::wstring(L"変換先の文字コードが正しくありません。");
         return QV_CONVERT_RESULT::NotConverted;
     }
-    TextFileR reader(0, GetFallbackCharCode(path));
+    TextFileR reader(0, m_request.fallbackCodes ? m_request.fallbackCodes->Get(path) : GetFallbackCharCode(path));
     if (!reader.Open(path.c_str())) {
         log = Reason(L"ファイルを開けませんでした。", reader.GetError());
         return QV_CONVERT_RESULT::NotConverted;

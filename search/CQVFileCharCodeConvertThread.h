@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "search/CQVFindCondition.h"
 
 class CQVDocument;
+class CQVFallbackCodes;
 
 // What a run needs of the window that started it: where the log goes and how progress shows.
 // The frame fills it with its result view and its find progress dialog. Every call comes on the
@@ -44,6 +46,9 @@ struct QV_CHARCODE_CONVERT_REQUEST {
     int32_t lineEnd = 0;
     int32_t withMark = 0;
     IQVCharCodeConvertOutput* output = nullptr;
+    // The codes files fall back to, copied from the formats where the run was started, so that
+    // the worker reads no format; without it the worker looks each file's up.
+    std::shared_ptr<const CQVFallbackCodes> fallbackCodes;
 };
 
 enum class QV_CONVERT_RESULT {

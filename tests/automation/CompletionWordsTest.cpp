@@ -13,6 +13,8 @@
 #include "automation/CQVInputSupportHistDic.h"
 #include "automation/QVCompletionCandidates.h"
 #include "automation/QVCurrentDocumentWords.h"
+#include "document/CQVCmdInsert.h"
+#include "document/CQVCmdDelete.h"
 #include "layout/CQVParser.h"
 #include "platform/WideFormat.h"
 #include "settings/CQVFormat.h"
@@ -397,6 +399,61 @@ TEST(CompletionCurrentDocument, WordsAreKeptWhileOnlyTheLineTypedInChanges)
         ForgetCurrentDocumentWords(CurrentState(id, 0, 0).id);
         EXPECT_EQ(KeptCurrentDocumentWords(now, c.skip), nullptr);
     }
+}
+
+TEST(CompletionCurrentDocument, TypingCopiesOnlyTheChangedLinesAndTheWordsFollowTheText)
+{
+    // The document's thread copies only what changed since the last completion; the builder
+    // brings the kept text up to date, and the words are those of a whole pick.
+    CQVDocument doc;
+    std::wstring text;
+    for (int i = 0; i < 300; ++i)
+        text += L"alpha beta" + std::to_wstring(i) + L"\r\n";
+    CQVCmdInsert fill(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
+    doc.ExecuteCommand(&fill, false);
+    auto state = [&] {
+        QV_COMPLETION_DOCUMENT d{nullptr, &doc, doc.GetDocumentId(), doc.GetPathName()};
+        d.textSerial = doc.GetTextSerial();
+        d.lineCount = doc.GetLineCount();
+        d.wordFlag = 0x7F;
+        d.settled = true;
+        return d;
+    };
+    auto complete = [&](int32_t line, size_t* copied) {
+        QV_CURRENT_DOCUMENT_LINES copy;
+        CopyCurrentDocumentLines(doc, state(), copy);
+        EXPECT_TRUE(copy.usable);
+        *copied = copy.whole ? copy.lines.size() : copy.changed.lines.size();
+        return PickCurrentDocumentWords(state(), line, copy);
+    };
+    size_t copied = 0;
+    complete(5, &copied);
+    EXPECT_EQ(copied, static_cast<size_t>(doc.GetLineCount()));
+    const struct {
+        const char* what;
+        QV_TEXT_POS at;
+        const wchar_t* typed;
+        int32_t line;  // where the next completion starts
+        size_t copied;
+    } steps[] = {
+        {"a word typed", MakeTextPos(0, 5), L"gamma ", 5, 1},
+        {"a line broken", MakeTextPos(3, 5), L"\r\nzeta ", 6, 2},
+        {"a line elsewhere", MakeTextPos(0, 200), L"omega ", 6, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        CQVCmdInsert insert(step.at, step.typed, static_cast<int32_t>(wcslen(step.typed)));
+        doc.ExecuteCommand(&insert);
+        const std::shared_ptr<const CQVKeywordTable> words = complete(step.line, &copied);
+        EXPECT_EQ(copied, step.copied);
+        CQVKeywordTable whole;
+        doc.PickupWord(&whole, step.line);
+        EXPECT_EQ(WordsOf(*words), WordsOf(whole));
+    }
+    ForgetCurrentDocumentWords(doc.GetDocumentId());
+    complete(6, &copied);
+    EXPECT_EQ(copied, static_cast<size_t>(doc.GetLineCount()));
+    ForgetCurrentDocumentWords(doc.GetDocumentId());
 }
 
 TEST(CompletionCurrentDocument, BuildersOfTwoWindowsAndAClosingDocumentMeetOnOneDocumentsWords)

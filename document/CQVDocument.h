@@ -452,8 +452,8 @@ public:
     bool CopyLinesForWords(std::vector<std::wstring>& lines, QV_TEXT_MARK* mark = nullptr);
     // The lines changed since the mark, copied under the document lock: the cost follows what
     // changed, not the document. False when not every change since is known (a load, a clear,
-    // too many changes since, a change still under way on another thread): then the whole text
-    // must be copied again.
+    // too many changes since, a change that left no record): then the whole text must be
+    // copied again.
     bool CopyLinesChangedSince(const QV_TEXT_MARK& mark, QV_CHANGED_LINES& changed);
     // Brings a copy of the text made at a mark up to the text the changes were copied from;
     // false (the copy is then of no use) when they do not fit it.
@@ -630,13 +630,19 @@ private:
     DWORD m_textChanger = 0;
     uint32_t m_textChangerFrom = 0;
     // The latest changes line by line, under the lock: m_editCount counts every change recorded
-    // or forgotten; m_lineEdits holds the last of them with the text serial after each, and
-    // none from before m_editsKnownFrom.
+    // or forgotten; m_lineEdits holds the last of them with the text serial before and after
+    // each, and none from before m_editsKnownFrom. A reader follows them only as an unbroken
+    // chain of serials, so a change that left no record (an edit that threw half-way) breaks it.
     struct RecordedEdit {
         QV_LINE_EDIT edit;
+        uint32_t before = 0;     // the text serial before it
         uint32_t serial = 0;     // the text serial after it
         int32_t lineCount = 0;   // the line count after it
     };
+    // The serial before the change being made, from the first TouchText of its hold until it
+    // is recorded or forgotten (under the lock).
+    bool m_editOpen = false;
+    uint32_t m_editFrom = 0;
     static constexpr size_t kKeptLineEdits = 512;
     std::vector<RecordedEdit> m_lineEdits;  // oldest first
     uint64_t m_editCount = 0;

@@ -110,6 +110,14 @@ bool CQVDocument::CopyLinesChangedSince(const QV_TEXT_MARK& since, QV_CHANGED_LI
     if (mark.edits < m_editsKnownFrom || mark.edits < oldest || mark.edits >= m_editCount ||
         m_lineEdits.back().serial != changed.now.serial)
         return false;
+    // Every change from the mark on must have been recorded: the serials run unbroken from the
+    // mark's through each record's before and after.
+    uint32_t serial = mark.serial;
+    for (size_t i = static_cast<size_t>(mark.edits - oldest); i < m_lineEdits.size(); ++i) {
+        if (m_lineEdits[i].before != serial)
+            return false;
+        serial = m_lineEdits[i].serial;
+    }
     // The changed lines, as ranges of the text now: each change moves the ranges after it and
     // joins those it touches.
     std::vector<std::pair<int32_t, int32_t>> ranges;

@@ -209,8 +209,8 @@ TEST(CQVDocumentWordsTest, ACopyFollowsTheChangedLines)
     }
 }
 
-// Changes beyond those a document keeps, or a change under way when the lines are asked for,
-// leave the copy to be made whole again.
+// Changes beyond those a document keeps, or a mark that does not fit the run of changes, leave
+// the copy to be made whole again.
 TEST(CQVDocumentWordsTest, TooManyChangesAskForAWholeCopy)
 {
     CQVDocument doc;
@@ -224,10 +224,57 @@ TEST(CQVDocumentWordsTest, TooManyChangesAskForAWholeCopy)
     std::vector<std::wstring> copy = Copied(doc, &mark);
     Execute(doc, CQVCmdInsert(MakeTextPos(0, 0), L"y", 1));
     EXPECT_TRUE(doc.CopyLinesChangedSince(mark, changed));
-    // A mark the document never gave (another document's) is refused, not applied.
-    QV_TEXT_MARK foreign = mark;
-    foreign.lineCount = 7;
-    EXPECT_FALSE(doc.CopyLinesChangedSince(foreign, changed) && CQVDocument::ApplyChangedLines(copy, changed));
+    // A mark the document never gave (another document's, or one taken at another text) is
+    // refused, not applied.
+    const struct {
+        const char* what;
+        int32_t lineCount;
+        uint32_t serial;
+    } foreign[] = {
+        {"another line count", 7, mark.serial},
+        {"another text at the same change", mark.lineCount, mark.serial - 1},
+    };
+    for (const auto& f : foreign) {
+        SCOPED_TRACE(f.what);
+        QV_TEXT_MARK other = mark;
+        other.lineCount = f.lineCount;
+        other.serial = f.serial;
+        EXPECT_FALSE(doc.CopyLinesChangedSince(other, changed));
+    }
+}
+
+// A copy kept up to date by changes alone, on one thread, while another edits the document.
+TEST(CQVDocumentWordsTest, ACopyFollowsChangesMadeOnAnotherThread)
+{
+    CQVDocument doc;
+    SetDocText(doc, L"a0\r\nb1\r\nc2\r\nd3\r\ne4");
+    QV_TEXT_MARK mark;
+    std::vector<std::wstring> copy = Copied(doc, &mark);
+    std::atomic<bool> done{false};
+    std::thread editor([&] {
+        for (int i = 0; i < 3000; ++i) {
+            const int32_t line = (i * 7) % std::max(1, doc.GetLineCount());
+            if (i % 3 == 0)
+                Execute(doc, CQVCmdInsert(MakeTextPos(0, line), L"q\r\n", 3));
+            else if (i % 3 == 1 && doc.GetLineCount() > 3)
+                Execute(doc, CQVCmdDelete(MakeTextPos(0, line), MakeTextPos(0, line + 1)));
+            else
+                Execute(doc, CQVCmdInsert(MakeTextPos(1, line), L"zz", 2));
+        }
+        done = true;
+    });
+    const auto follow = [&] {
+        QV_CHANGED_LINES changed;
+        if (doc.CopyLinesChangedSince(mark, changed) && CQVDocument::ApplyChangedLines(copy, changed))
+            mark = changed.now;
+        else
+            copy = Copied(doc, &mark);
+    };
+    while (!done)
+        follow();
+    editor.join();
+    follow();
+    EXPECT_EQ(copy, Copied(doc));
 }
 
 TEST(CQVDocumentWordsTest, PickupOnAWorkerWhileTheDocumentIsEdited)

@@ -16,16 +16,20 @@ struct Kept {
     int32_t skipLine = -1;
     std::vector<uint64_t> lineHashes;  // the skipped line's is 0
     std::shared_ptr<const CQVKeywordTable> words;
-    // The text the words were picked from, where it stands in the document's changes, and its
-    // number (0: no text kept, or a builder has taken it to bring it up to date).
+    // The text the words were picked from and where it stands in the document's changes; held
+    // only while hasText (a request has taken it, or it was dropped to bound the memory).
     std::vector<std::wstring> text;
     QV_TEXT_MARK mark;
-    uint64_t textNumber = 0;
+    bool hasText = false;
+    uint64_t used = 0;  // when its text was last kept, to keep only the latest few
 };
+
+// Documents whose text is kept between completions: those completed in most recently.
+constexpr size_t kDocumentsWithText = 4;
 
 std::mutex g_keptLock;
 std::vector<Kept> g_kept;  // guarded by g_keptLock
-uint64_t g_lastTextNumber = 0;  // guarded by g_keptLock
+uint64_t g_lastUse = 0;  // guarded by g_keptLock
 // Documents closed: a pick that was under way, or still to come from a copy taken before the
 // close, keeps nothing of them (ids are never used again). Guarded by g_keptLock.
 std::unordered_set<uint64_t> g_forgotten;
@@ -50,20 +54,26 @@ std::shared_ptr<const CQVKeywordTable> NoWords(uint32_t flag)
     return none;
 }
 
-// Takes the kept text numbered `number` out of the store, for a builder to bring up to date.
-bool TakeKeptText(uint64_t id, uint64_t number, std::vector<std::wstring>& text,
-                  std::shared_ptr<const CQVKeywordTable>& words)
+// Under g_keptLock, once `kept` holds text again: the text of the documents completed in
+// longest ago goes into `dropped`, to be freed outside the lock.
+void DropOlderTexts(const Kept& kept, std::vector<std::vector<std::wstring>>& dropped)
 {
-    std::lock_guard<std::mutex> hold(g_keptLock);
-    const auto kept = FindKept(id);
-    if (kept == g_kept.end())
-        return false;
-    words = kept->words;
-    if (kept->textNumber == 0 || kept->textNumber != number)
-        return false;
-    text.swap(kept->text);
-    kept->textNumber = 0;
-    return true;
+    for (;;) {
+        size_t holding = 0;
+        Kept* oldest = nullptr;
+        for (Kept& k : g_kept) {
+            if (!k.hasText)
+                continue;
+            ++holding;
+            if (&k != &kept && (!oldest || k.used < oldest->used))
+                oldest = &k;
+        }
+        if (holding <= kDocumentsWithText || !oldest)
+            return;
+        dropped.emplace_back();
+        dropped.back().swap(oldest->text);
+        oldest->hasText = false;
+    }
 }
 
 }  // namespace
@@ -82,24 +92,29 @@ void CopyCurrentDocumentLines(CQVDocument& document, const QV_COMPLETION_DOCUMEN
                               QV_CURRENT_DOCUMENT_LINES& copy)
 {
     copy = QV_CURRENT_DOCUMENT_LINES();
-    uint64_t number = 0;
+    // The kept text goes with the request, so the changes it copies are always applied to the
+    // very text they were taken against, whichever request a builder runs first. While an
+    // earlier request still holds it (its pick is running, or it was dropped unrun) there is no
+    // text here to change, and this request takes a whole copy.
+    bool based = false;
     QV_TEXT_MARK mark;
     {
         std::lock_guard<std::mutex> hold(g_keptLock);
         const auto kept = FindKept(state.id);
-        if (state.id != 0 && kept != g_kept.end() && kept->textNumber != 0) {
-            number = kept->textNumber;
+        if (state.id != 0 && kept != g_kept.end() && kept->hasText) {
+            copy.lines.swap(kept->text);
+            kept->hasText = false;
             mark = kept->mark;
+            based = true;
         }
     }
-    if (number != 0) {
+    if (based) {
         const std::wstring path = document.GetPathName();
         if (!path.empty() && GetFileSizeByPath(path) > CQVDocument::kPickupFileLimit)
             return;
         if (document.CopyLinesChangedSince(mark, copy.changed)) {
             copy.usable = true;
             copy.whole = false;
-            copy.base = number;
             return;
         }
     }
@@ -113,16 +128,13 @@ std::shared_ptr<const CQVKeywordTable> PickCurrentDocumentWords(const QV_COMPLET
         return NoWords(document.wordFlag);
     if (!copy.whole) {
         // The text kept at the last completion, with the lines changed since.
-        std::shared_ptr<const CQVKeywordTable> earlier;
-        std::vector<std::wstring> text;
-        if (!TakeKeptText(document.id, copy.base, text, earlier) || !CQVDocument::ApplyChangedLines(text, copy.changed))
-            return earlier ? earlier : NoWords(document.wordFlag);
+        if (!CQVDocument::ApplyChangedLines(copy.lines, copy.changed))
+            return NoWords(document.wordFlag);
         uint64_t units = 0;
-        for (const std::wstring& line : text)
+        for (const std::wstring& line : copy.lines)
             units += line.size();
         if (units > CQVDocument::kPickupFileLimit)
             return NoWords(document.wordFlag);
-        copy.lines.swap(text);
         copy.mark = copy.changed.now;
         copy.whole = true;
     }
@@ -130,7 +142,7 @@ std::shared_ptr<const CQVKeywordTable> PickCurrentDocumentWords(const QV_COMPLET
     for (size_t i = 0; i < copy.lines.size(); ++i)
         hashes[i] = static_cast<int32_t>(i) == skipLine ? 0 : LineHash(copy.lines[i]);
     const bool keep = document.settled && document.id != 0;
-    std::vector<std::wstring> earlierText;  // freed outside the lock
+    std::vector<std::vector<std::wstring>> dropped(1);  // freed outside the lock
     {
         std::lock_guard<std::mutex> hold(g_keptLock);
         const auto kept = FindKept(document.id);
@@ -138,10 +150,12 @@ std::shared_ptr<const CQVKeywordTable> PickCurrentDocumentWords(const QV_COMPLET
             kept->document.wordFlag == document.wordFlag && kept->lineHashes == hashes) {
             if (keep && !g_forgotten.count(document.id)) {
                 kept->document = document;
-                earlierText.swap(kept->text);
+                dropped[0].swap(kept->text);
                 kept->text.swap(copy.lines);
                 kept->mark = copy.mark;
-                kept->textNumber = ++g_lastTextNumber;
+                kept->hasText = true;
+                kept->used = ++g_lastUse;
+                DropOlderTexts(*kept, dropped);
             }
             return kept->words;
         }
@@ -159,15 +173,17 @@ std::shared_ptr<const CQVKeywordTable> PickCurrentDocumentWords(const QV_COMPLET
         Kept earlier;
         std::lock_guard<std::mutex> hold(g_keptLock);
         const auto kept = FindKept(document.id);
-        Kept now{document, skipLine, std::move(hashes), words, std::move(copy.lines), copy.mark,
-                 ++g_lastTextNumber};
+        Kept now{document, skipLine, std::move(hashes), words, std::move(copy.lines), copy.mark, true,
+                 ++g_lastUse};
         if (g_forgotten.count(document.id)) {
             earlier = std::move(now);
         } else if (kept == g_kept.end()) {
             g_kept.push_back(std::move(now));
+            DropOlderTexts(g_kept.back(), dropped);
         } else {
             earlier = std::move(*kept);
             *kept = std::move(now);
+            DropOlderTexts(*kept, dropped);
         }
     }
     return words;
@@ -190,4 +206,19 @@ bool DocumentWordsForgotten(uint64_t id)
 {
     std::lock_guard<std::mutex> hold(g_keptLock);
     return g_forgotten.count(id) != 0;
+}
+
+uint64_t KeptCurrentDocumentTextBytes(uint64_t id)
+{
+    std::lock_guard<std::mutex> hold(g_keptLock);
+    const auto kept = FindKept(id);
+    if (kept == g_kept.end() || !kept->hasText)
+        return 0;
+    uint64_t bytes = kept->text.capacity() * sizeof(std::wstring);
+    for (const std::wstring& line : kept->text) {
+        // A short line lives inside its string; a longer one has a block of its own.
+        if (line.capacity() > std::wstring().capacity())
+            bytes += (line.capacity() + 1) * sizeof(wchar_t);
+    }
+    return bytes;
 }

@@ -9,7 +9,8 @@
 // brings the kept text up to date and keeps it for the next completion. A closing document's
 // thread calls ForgetCurrentDocumentWords. One process-wide lock guards what is kept (one entry
 // per document); the text is brought up to date and the words are hashed and picked outside it,
-// and a kept table is never changed.
+// and a kept table is never changed. The text is kept only for the few documents completed in
+// most recently; the others keep their words and copy their whole text at their next completion.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -24,11 +25,11 @@ class CQVKeywordTable;
 // The document's text as its thread copied it for one completion; the builder owns it.
 struct QV_CURRENT_DOCUMENT_LINES {
     bool usable = false;  // false: over the size limit for words, nothing copied
-    // whole: lines holds every line. Otherwise changed holds the lines changed since the text
-    // kept of the document (the kept copy numbered base) and the builder applies them to it.
+    // whole: lines holds every line. Otherwise lines holds the text kept of the document at
+    // the last completion, taken from the store for this request, and changed the lines
+    // changed since, which the builder applies to it.
     bool whole = true;
     std::vector<std::wstring> lines;
-    uint64_t base = 0;
     QV_CHANGED_LINES changed;
     QV_TEXT_MARK mark;  // where a whole copy stands in the document's changes
 };
@@ -55,3 +56,5 @@ void ForgetCurrentDocumentWords(uint64_t id);
 // Whether the document was closed; for keepers of other words of open documents, which may
 // call it under their own lock (that lock is taken before this store's).
 bool DocumentWordsForgotten(uint64_t id);
+// The memory held by the text kept of the document (0 when none is kept); for measuring.
+uint64_t KeptCurrentDocumentTextBytes(uint64_t id);

@@ -76,6 +76,9 @@ struct Figures {
     double currentRepickMs;
     double bytesPerWord;
     double textBytesPerWord;
+    // The text kept of the document between completions, against the text's own characters.
+    uint64_t keptTextBytes;
+    uint64_t documentTextBytes;
 };
 
 Figures Measure(size_t count, std::mt19937& rng)
@@ -274,6 +277,10 @@ Figures Measure(size_t count, std::mt19937& rng)
         });
         f.currentFirstMs = bench::BestMs(5, [&] { keystroke(typedLine, nullptr); });
         f.currentRepickMs = bench::BestMs(3, [&] { keystroke(0, nullptr); });
+        f.keptTextBytes = KeptCurrentDocumentTextBytes(doc.GetDocumentId());
+        f.documentTextBytes = 0;
+        for (int32_t i = 0; i < doc.GetLineCount(); ++i)
+            f.documentTextBytes += static_cast<uint64_t>(doc.GetLineLength(i)) * sizeof(wchar_t);
         ForgetCurrentDocumentWords(doc.GetDocumentId());
     }
     // Closing the document: its frame's thread copies the text, the history's worker picks the words.
@@ -341,6 +348,11 @@ int main()
                     name, f.currentBeforeMs, f.currentThreadMs, f.currentThreadMs / std::max(f.currentBeforeMs, 1e-6),
                     f.currentWholeCopyMs, f.currentThreadMs / std::max(f.currentWholeCopyMs, 1e-6), f.currentFirstMs,
                     f.currentFirstMs / std::max(f.currentBeforeMs, 1e-6), f.currentRepickMs);
+        std::printf("%s: text kept between completions %llu bytes for the document (one of the last few completed "
+                    "in), against its characters' %llu bytes, ratio %.2f\n",
+                    name, static_cast<unsigned long long>(f.keptTextBytes),
+                    static_cast<unsigned long long>(f.documentTextBytes),
+                    double(f.keptTextBytes) / double(std::max<uint64_t>(f.documentTextBytes, 1)));
         std::printf("%s: word list %.1f bytes per word, the words' text %.1f bytes, ratio %.2f\n", name,
                     f.bytesPerWord, f.textBytesPerWord, f.bytesPerWord / f.textBytesPerWord);
     }

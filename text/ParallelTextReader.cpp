@@ -25,6 +25,8 @@ constexpr size_t kReadUnits = 32 * 1024;
 std::atomic<size_t> s_firstRunBytes{0};
 std::atomic<size_t> s_mostRunBytes{0};
 std::atomic<ParallelTextReader::CutHook> s_cutHook{nullptr};
+std::atomic<bool> s_startAll{false};
+std::atomic<int> s_startsBeforeFailure{0};  // counts down; the start that makes it 0 fails
 
 // Runs a worker may have taken ahead of the owner, per worker: one it reads and one waiting.
 constexpr size_t kRunsAheadPerWorker = 2;
@@ -147,6 +149,10 @@ void ParallelTextReader::SetRunBytesForTesting(size_t first, size_t most)
 
 void ParallelTextReader::SetCutHookForTesting(CutHook hook) { s_cutHook.store(hook); }
 
+void ParallelTextReader::SetStartAllForTesting(bool all) { s_startAll.store(all); }
+
+void ParallelTextReader::SetFailedStartForTesting(int nth) { s_startsBeforeFailure.store(nth); }
+
 size_t ParallelTextReader::RunBytes(size_t index) const
 {
     size_t first = s_firstRunBytes.load(std::memory_order_relaxed);
@@ -180,22 +186,26 @@ ParallelTextReader::ParallelTextReader(TextFileR& reader, int workers, int32_t e
     m_threadsWanted = wanted;
     if (!StartWorker())
         m_error = ERROR_NOT_ENOUGH_MEMORY;
+    if (s_startAll.load())
+        while (m_threadCount < m_threadsWanted && StartWorker()) {
+        }
 }
 
 bool ParallelTextReader::StartWorker()
 {
-    AcquireSRWLockExclusive(&m_lock);
-    m_runsAhead += kRunsAheadPerWorker;
-    ReleaseSRWLockExclusive(&m_lock);
-    HANDLE thread = CreateThread(nullptr, 64 * 1024, &WorkerProc, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    HANDLE thread = nullptr;
+    if (s_startsBeforeFailure.load() == 0 || --s_startsBeforeFailure != 0)
+        thread = CreateThread(nullptr, 64 * 1024, &WorkerProc, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread) {
-        AcquireSRWLockExclusive(&m_lock);
-        m_runsAhead -= kRunsAheadPerWorker;
-        ReleaseSRWLockExclusive(&m_lock);
         m_threadsWanted = m_threadCount;  // the workers there are read on
         return false;
     }
     m_threads[m_threadCount++] = thread;
+    // The new worker may take runs ahead too; the workers already there wait for this.
+    AcquireSRWLockExclusive(&m_lock);
+    m_runsAhead += kRunsAheadPerWorker;
+    WakeAllConditionVariable(&m_runHanded);
+    ReleaseSRWLockExclusive(&m_lock);
     return true;
 }
 

@@ -120,7 +120,7 @@ public:
                                       // bytes that changed since the run was cut)
     };
 
-    // Starts workers threads (at least one) on reader, which stands at its start. expectedEol:
+    // Starts one worker thread on reader, which stands at its start (Next starts the others). expectedEol:
     // the kind a line end must have for mixed to stay clear; tabWidth: for the widths.
     ParallelTextReader(TextFileR& reader, int workers, int32_t expectedEol, int32_t tabWidth);
     // Stops and joins the workers; the lines of runs not handed over are deleted.
@@ -153,6 +153,10 @@ public:
     // (nullptr: none). Tests change the bytes there as another program might.
     using CutHook = void (*)(size_t from, size_t to);
     static void SetCutHookForTesting(CutHook hook);
+    // Every worker wanted is started by the constructor, so that tests know how many read.
+    static void SetStartAllForTesting(bool all);
+    // The nth thread start from now on fails, as when the system has no memory for one (0: none).
+    static void SetFailedStartForTesting(int nth);
 
 private:
     struct Slot {

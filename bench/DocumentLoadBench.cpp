@@ -31,10 +31,10 @@
 #include "bench/BenchDocument.h"
 #include "bench/BenchSupport.h"
 #include "document/CQVCmdDelete.h"
-#include "text/LineBlock.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentHost.h"
 #include "text/CharCode.h"
+#include "text/LineBlock.h"
 #include "text/LoadWorkers.h"
 #include "text/TextFileR.h"
 #include "text/TextFileW.h"
@@ -464,18 +464,8 @@ int MeasureSave(const std::wstring& path, int rounds)
 
 // Memory of a loaded document before and after half of its lines are deleted and the undo steps
 // that hold them dropped, for a contiguous half and for every other line.
-int MeasureEdits(double mb)
+int MeasureEditsIn(double mb, CQVSmallObjectPool& pool, const std::wstring& path)
 {
-    CQVSmallObjectPool pool;
-    g_pSmallObjectPool = &pool;
-    CreateStartupSizeClasses(&pool);
-    bench::NullHost host;
-    SetDocumentHost(&host);
-    wchar_t temp[MAX_PATH];
-    const DWORD n = GetTempPathW(MAX_PATH, temp);
-    if (n == 0 || n >= MAX_PATH)
-        return 1;
-    const std::wstring path = std::wstring(temp) + L"vemo-bench-edit.txt";
     std::printf("memory kept after deleting half of the lines of a loaded document and dropping the undo steps\n");
     for (const double size : {mb, mb * 100}) {
         bench::ProseGenerator prose;
@@ -526,16 +516,33 @@ int MeasureEdits(double mb)
             std::fflush(stdout);
         }
     }
+    return 0;
+}
+
+// The pool, the host and the file of MeasureEditsIn, given back also when it fails.
+int MeasureEdits(double mb)
+{
+    wchar_t temp[MAX_PATH];
+    const DWORD n = GetTempPathW(MAX_PATH, temp);
+    if (n == 0 || n >= MAX_PATH)
+        return 1;
+    const std::wstring path = std::wstring(temp) + L"vemo-bench-edit.txt";
+    CQVSmallObjectPool pool;
+    g_pSmallObjectPool = &pool;
+    CreateStartupSizeClasses(&pool);
+    bench::NullHost host;
+    SetDocumentHost(&host);
+    const int status = MeasureEditsIn(mb, pool, path);
     DeleteFileW(path.c_str());
     SetDocumentHost(nullptr);
     g_pSmallObjectPool = nullptr;
-    return 0;
+    return status;
 }
 
 int Usage()
 {
     std::fprintf(stderr, "usage: DocumentLoadBench [--workers N] ([--lines N] | FILE | --make FILE MB CODEPAGE | "
-                         "--save FILE [ROUNDS])\n");
+                         "--save FILE [ROUNDS] | --edit [MB])\n");
     return 2;
 }
 

@@ -858,6 +858,12 @@ void CQVProfile::ReportWriteFailure(const std::wstring& path)
     g_writeFailureReporter(path);
 }
 
+void CQVProfile::NoteWriteSucceeded(const std::wstring& path)
+{
+    CSingleLock lock(&m_cs);
+    m_reported.erase(path);
+}
+
 void CQVProfile::SetWriteFailureReporter(WriteFailureReporter reporter)
 {
     g_writeFailureReporter = reporter ? reporter : &CQVProfile::ShowWriteFailure;

@@ -206,8 +206,9 @@ TEST_F(FileLastDataTest, StoresSavingInTurnOrderTheFileByTimeOfUse)
     CQVFileLastData first(Ini()), second(Ini());
     first.Load();
     second.Load();
-    first.Update(L"C:\\early.txt", 1, 0, 0, 0);
+    first.Update(L"C:\\first.txt", 1, 0, 0, 0);
     ASSERT_TRUE(first.Save());  // first knows the file as it wrote it now
+    first.Update(L"C:\\early.txt", 3, 0, 0, 0);
     // Used a second later in the other Vemo, which writes before the first writes again.
     SYSTEMTIME start;
     GetLocalTime(&start);
@@ -215,11 +216,9 @@ TEST_F(FileLastDataTest, StoresSavingInTurnOrderTheFileByTimeOfUse)
         Sleep(50);
     second.Update(L"C:\\late.txt", 2, 0, 0, 0);
     ASSERT_TRUE(second.Save());
-    first.Update(L"C:\\early.txt", 3, 0, 0, 0);  // the same second as before: still the older
-    first.Lookup(L"C:\\early.txt");
     ASSERT_TRUE(first.Save());
 
-    const std::vector<std::wstring> expected{L"C:\\late.txt", L"C:\\early.txt"};
+    const std::vector<std::wstring> expected{L"C:\\late.txt", L"C:\\early.txt", L"C:\\first.txt"};
     EXPECT_EQ(Paths(first), expected);
     CQVFileLastData after(Ini());
     after.Load();

@@ -39,7 +39,7 @@ double SaveMs(size_t entries, const std::wstring& folder)
     int32_t line = 1;
     if (store.GetEntries().size() != entries)
         std::printf("the file holds %zu entries, not %zu\n", store.GetEntries().size(), entries);
-    const double ms = bench::BestMs(5, [&] {
+    const double ms = bench::BestMs(15, [&] {
         store.Update(L"C:\\work\\file7.txt", ++line, 1, 1, 0);
         store.Save();
     });

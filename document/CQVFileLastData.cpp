@@ -141,62 +141,69 @@ void AppendNumber(std::string& out, long long value)
     out.append(digits, end);
 }
 
-// The text of the file for the entries, in their order: the keys and values the settings store
-// writes ("Item%02d.Name=value", byte blocks as hexadecimal pairs), entry by entry. Plain ASCII
-// is written as it is; any other path makes it UTF-8 with a byte-order mark, which every reader
-// of the settings files takes. Its cost is one pass over the entries: a save lays out nothing
-// but this text.
-std::string FormatEntries(const std::vector<QV_FILE_LAST_DATA>& entries)
+// The lines of one entry without the "ItemNN." that begins each: kept beside the entry, they
+// are what a save copies, whatever number the entry has then. In the order the settings store
+// sorts the keys of an entry; byte blocks as hexadecimal pairs, paths in UTF-8.
+std::string EntryLines(const QV_FILE_LAST_DATA& e)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(120 + e.path.size() * 3);
+    out += "AccessTime=";
+    const auto* time = reinterpret_cast<const unsigned char*>(&e.accessTime);
+    for (size_t b = 0; b < sizeof e.accessTime; ++b) {
+        out += hex[time[b] >> 4];
+        out += hex[time[b] & 15];
+    }
+    out += "\r\nDocX=";
+    AppendNumber(out, e.docX);
+    out += "\r\nDocY=";
+    AppendNumber(out, e.docY);
+    out += "\r\nPath=";
+    AppendUtf8(out, e.path);
+    out += "\r\nViewLine=";
+    AppendNumber(out, e.viewLine);
+    out += "\r\nViewY=";
+    AppendNumber(out, e.viewY);
+    out += "\r\n";
+    return out;
+}
+
+// The text of the file: the entries' lines in order, each with its "Item%02d." in front. Plain
+// ASCII is written as it is; any other path makes it UTF-8 with a byte-order mark, which every
+// reader of the settings files takes. A save costs one copy of the lines, nothing is laid out.
+void FormatEntries(const std::vector<QV_FILE_LAST_DATA>& entries, const std::vector<std::string>& lines, std::string& out)
 {
     bool ascii = true;
     size_t bytes = 64;
-    for (const QV_FILE_LAST_DATA& e : entries) {
-        for (wchar_t c : e.path)
+    for (size_t i = 0; i < entries.size(); ++i) {
+        for (wchar_t c : entries[i].path)
             ascii = ascii && c < 0x80;
-        bytes += 160 + e.path.size() * 3;
+        bytes += lines[i].size() + 6 * 12;
     }
-    std::string out;
+    out.clear();
     out.reserve(bytes);
     if (!ascii)
         out += "\xEF\xBB\xBF";
     out += "[FileLastData]\r\nCount=";
     AppendNumber(out, static_cast<long long>(entries.size()));
     out += "\r\n";
-    static const char hex[] = "0123456789ABCDEF";
-    char prefix[32];
+    char prefix[32] = "Item";
     for (size_t i = 0; i < entries.size(); ++i) {
-        const QV_FILE_LAST_DATA& e = entries[i];
-        const int length = std::snprintf(prefix, sizeof prefix, "Item%02zu.", i);
-        const std::string_view item(prefix, static_cast<size_t>(std::clamp(length, 0, int(sizeof prefix) - 1)));
-        // In the order the settings store sorts the keys of one entry.
-        out += item;
-        out += "AccessTime=";
-        const auto* time = reinterpret_cast<const unsigned char*>(&e.accessTime);
-        for (size_t b = 0; b < sizeof e.accessTime; ++b) {
-            out += hex[time[b] >> 4];
-            out += hex[time[b] & 15];
-        }
-        out += "\r\n";
-        const std::pair<const char*, int32_t> numbers[] = {{"DocX=", e.docX}, {"DocY=", e.docY}};
-        for (const auto& [name, value] : numbers) {
+        char* end = prefix + 4;
+        if (i < 10)
+            *end++ = '0';
+        end = std::to_chars(end, prefix + sizeof prefix - 1, i).ptr;
+        *end++ = '.';
+        const std::string_view item(prefix, static_cast<size_t>(end - prefix));
+        const std::string& text = lines[i];
+        for (size_t at = 0; at < text.size();) {
+            const size_t next = text.find('\n', at) + 1;
             out += item;
-            out += name;
-            AppendNumber(out, value);
-            out += "\r\n";
-        }
-        out += item;
-        out += "Path=";
-        AppendUtf8(out, e.path);
-        out += "\r\n";
-        const std::pair<const char*, int32_t> view[] = {{"ViewLine=", e.viewLine}, {"ViewY=", e.viewY}};
-        for (const auto& [name, value] : view) {
-            out += item;
-            out += name;
-            AppendNumber(out, value);
-            out += "\r\n";
+            out.append(text, at, next - at);
+            at = next;
         }
     }
-    return out;
 }
 
 }  // namespace
@@ -256,8 +263,13 @@ void CQVFileLastData::Load()
     const QV_FILE_STAMP before = QV_FILE_STAMP::Of(m_iniPath);
     const bool read = ReadEntries(m_iniPath, entries);
     const QV_FILE_STAMP after = QV_FILE_STAMP::Of(m_iniPath);
+    std::vector<std::string> lines;
+    lines.reserve(entries.size());
+    for (const QV_FILE_LAST_DATA& e : entries)
+        lines.push_back(EntryLines(e));
     CSingleLock lock(&m_lock);
     m_entries = std::move(entries);
+    m_lines = std::move(lines);
     m_changed = false;
     m_touched.clear();
     // Written by another process while it was read: the next save reads it again.
@@ -285,8 +297,10 @@ void CQVFileLastData::Update(const std::wstring& path, int32_t docY, int32_t doc
     ++m_version;
     m_touched.insert(FoldedPath(path));
     size_t at = IndexOf(path);
-    if (at < m_entries.size())
+    if (at < m_entries.size()) {
         m_entries.erase(m_entries.begin() + static_cast<ptrdiff_t>(at));
+        m_lines.erase(m_lines.begin() + static_cast<ptrdiff_t>(at));
+    }
     QV_FILE_LAST_DATA e;
     e.path = path;
     e.docY = docY;
@@ -295,6 +309,7 @@ void CQVFileLastData::Update(const std::wstring& path, int32_t docY, int32_t doc
     e.viewLine = viewLine;
     GetLocalTime(&e.accessTime);
     e.accessTime.wMilliseconds = 0;
+    m_lines.insert(m_lines.begin(), EntryLines(e));
     m_entries.insert(m_entries.begin(), std::move(e));
 }
 
@@ -308,9 +323,11 @@ void CQVFileLastData::Lookup(const std::wstring& path)
     // old entries and prune it.
     QV_FILE_LAST_DATA e = std::move(m_entries[at]);
     m_entries.erase(m_entries.begin() + static_cast<ptrdiff_t>(at));
+    m_lines.erase(m_lines.begin() + static_cast<ptrdiff_t>(at));
     GetLocalTime(&e.accessTime);
     e.accessTime.wMilliseconds = 0;
     m_touched.insert(FoldedPath(e.path));
+    m_lines.insert(m_lines.begin(), EntryLines(e));
     m_entries.insert(m_entries.begin(), std::move(e));
     m_changed = true;
     ++m_version;
@@ -351,6 +368,10 @@ void CQVFileLastData::MergeWithDisk(std::vector<QV_FILE_LAST_DATA>&& disk)
         return TimeValue(a.accessTime) > TimeValue(b.accessTime);
     });
     m_entries = std::move(entries);
+    m_lines.clear();
+    m_lines.reserve(m_entries.size());
+    for (const QV_FILE_LAST_DATA& e : m_entries)
+        m_lines.push_back(EntryLines(e));
 }
 
 bool CQVFileLastData::SaveUnderFileLock()
@@ -367,7 +388,7 @@ bool CQVFileLastData::SaveUnderFileLock()
     // A file that exists but cannot be read is never replaced: what it holds would be lost.
     if (reread && !ReadEntries(m_iniPath, disk))
         return false;
-    std::string text;
+    std::string& text = m_text;
     uint64_t version;
     {
         CSingleLock lock(&m_lock);
@@ -378,7 +399,8 @@ bool CQVFileLastData::SaveUnderFileLock()
         SYSTEMTIME clock;
         GetLocalTime(&clock);
         Prune(m_entries, clock);
-        text = FormatEntries(m_entries);
+        m_lines.resize(m_entries.size());
+        FormatEntries(m_entries, m_lines, text);
         version = m_version;
     }
     if (!ReplaceFileContents(m_iniPath, text.data(), text.size()))

@@ -84,6 +84,11 @@ private:
     std::wstring m_iniPath;
     mutable CRITICAL_SECTION m_lock;
     std::vector<QV_FILE_LAST_DATA> m_entries;  // most recent first
+    // Each entry's lines in the file, without the numbered part of the keys (m_entries' order).
+    std::vector<std::string> m_lines;
+    // The text of the last save, its room kept for the next: only a save uses it, under the
+    // file's lock.
+    std::string m_text;
     bool m_changed = false;
     uint64_t m_version = 0;  // counts changes, so a save clears m_changed only for what it wrote
     // The paths (A-Z folded) this store updated since it was loaded or last saved: a save that

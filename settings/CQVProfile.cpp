@@ -312,10 +312,11 @@ private:
     uint64_t m_clock = 0;
 };
 
+// Never destroyed: settings changed in the process's last exit hooks still reach the disk.
 DiskCopies& KeptDiskCopies()
 {
-    static DiskCopies copies;
-    return copies;
+    static DiskCopies* copies = new DiskCopies;
+    return *copies;
 }
 
 // ReadIniFileFromDisk, or the copy kept of the file when it has not changed since.

@@ -231,7 +231,7 @@ void CQVFileLastData::DestroyInstance()
     }
 }
 
-void CQVFileLastData::SaveInstance()
+void CQVFileLastData::SaveInstance(bool onlyIfFileFree)
 {
     // The pointer stays valid while saving: only the end of the main routine deletes the
     // store, after every UI thread has ended.
@@ -240,8 +240,12 @@ void CQVFileLastData::SaveInstance()
         std::lock_guard<std::mutex> guard(g_fileLastDataLock);
         store = g_pFileLastData;
     }
-    if (store)
-        store->Save();
+    if (store) {
+        if (onlyIfFileFree)
+            store->SaveIfFileFree();
+        else
+            store->Save();
+    }
 }
 
 CQVFileLastData::CQVFileLastData(const std::wstring& iniPath) : m_iniPath(iniPath)
@@ -417,6 +421,16 @@ bool CQVFileLastData::SaveUnderFileLock()
 
 bool CQVFileLastData::Save()
 {
+    return SaveWaiting(CQVProfile::kFileLockWaitMs);
+}
+
+bool CQVFileLastData::SaveIfFileFree()
+{
+    return SaveWaiting(0);
+}
+
+bool CQVFileLastData::SaveWaiting(DWORD lockWaitMs)
+{
     {
         CSingleLock lock(&m_lock);
         if (!m_changed)
@@ -426,7 +440,9 @@ bool CQVFileLastData::Save()
     // this store's changes, under the file's lock.
     bool saved = false;
     {
-        CQVSharedFileLock fileLock(m_iniPath, CQVProfile::kFileLockWaitMs);
+        CQVSharedFileLock fileLock(m_iniPath, lockWaitMs);
+        if (!fileLock.Held() && lockWaitMs == 0)
+            return false;  // kept for a later save; nothing to tell
         saved = fileLock.Held() && SaveUnderFileLock();
     }
     // Told outside every lock: a message box runs a message loop.

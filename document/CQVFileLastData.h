@@ -43,7 +43,8 @@ public:
     // Saves the store when it changed and deletes it; a later GetInstance loads the file again.
     static void DestroyInstance();
     // Saves the store of the process when it exists (the end of a UI thread); creates nothing.
-    static void SaveInstance();
+    // With onlyIfFileFree, as SaveIfFileFree (a tab closed while its window stays).
+    static void SaveInstance(bool onlyIfFileFree = false);
 
     // A store on its own ini file, empty until Load.
     explicit CQVFileLastData(const std::wstring& iniPath);
@@ -63,6 +64,9 @@ public:
     // in time, the file unreadable) leaves the file as it was, keeps the changes for the next
     // save and tells the user. False then.
     bool Save();
+    // As Save, but only when the file's lock is free now: when another process holds it, the
+    // changes stay for a later save and the user is not told. False then.
+    bool SaveIfFileFree();
 
     std::vector<QV_FILE_LAST_DATA> GetEntries() const;
     // The first entry of the path (letter case of A-Z ignored); false when there is none.
@@ -80,6 +84,7 @@ private:
     void MergeWithDisk(std::vector<QV_FILE_LAST_DATA>&& disk);
     // Under the file's lock: reads the file again when another process wrote it, merges, writes.
     bool SaveUnderFileLock();
+    bool SaveWaiting(DWORD lockWaitMs);
 
     std::wstring m_iniPath;
     mutable CRITICAL_SECTION m_lock;

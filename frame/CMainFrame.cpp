@@ -1166,9 +1166,10 @@ LRESULT CMainFrame::OnSavePositions(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_positionsSavePosted = false;
     // Written now rather than at the frame's close: a crash later does not lose them (nothing is
-    // read or written when no position changed).
+    // read or written when no position changed). Another Vemo holding the file leaves them
+    // for the frame's close, which waits for it.
     if (!m_bClosing && !m_bDestroying)
-        CQVFileLastData::SaveInstance();
+        CQVFileLastData::SaveInstance(true);
     return 0;
 }
 

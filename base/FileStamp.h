@@ -7,8 +7,8 @@
 
 // The file's identity on its volume, its size and the time of its last write. A file replaced
 // through a temporary file is a new file, so even a replace within one tick of the clock that
-// keeps the size is seen. A stamp that could not be taken is equal to nothing: its reader reads
-// the file again.
+// keeps the size is seen (on NTFS only, see OnNtfs). A stamp that could not be taken is equal
+// to nothing: its reader reads the file again.
 struct QV_FILE_STAMP {
     bool known = false;
     bool exists = false;
@@ -24,6 +24,16 @@ struct QV_FILE_STAMP {
     }
     bool operator!=(const QV_FILE_STAMP& o) const { return !(*this == o); }
 
+    // Only NTFS volumes give a replaced file a new index and times finer than the writes:
+    // elsewhere (FAT, exFAT, network shares) a file written twice in one tick can keep index,
+    // size and time, so a stamp there is unknown and its reader reads the file every time.
+    static bool OnNtfs(HANDLE file)
+    {
+        wchar_t name[MAX_PATH + 1] = {};
+        return GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH + 1) &&
+               lstrcmpiW(name, L"NTFS") == 0;
+    }
+
     // The file as it is now; a missing file has a known stamp of its own.
     static QV_FILE_STAMP Of(const std::wstring& path)
     {
@@ -38,7 +48,7 @@ struct QV_FILE_STAMP {
             return stamp;
         }
         BY_HANDLE_FILE_INFORMATION info;
-        if (GetFileInformationByHandle(file, &info)) {
+        if (GetFileInformationByHandle(file, &info) && OnNtfs(file)) {
             stamp.known = true;
             stamp.exists = true;
             stamp.volume = info.dwVolumeSerialNumber;

@@ -319,11 +319,21 @@ DiskCopies& KeptDiskCopies()
     return *copies;
 }
 
+bool OpensForReading(const std::wstring& path)
+{
+    FileHandle file;
+    file.h = CreateFileW(path.c_str(), FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+    return file.h != INVALID_HANDLE_VALUE;
+}
+
 // ReadIniFileFromDisk, or the copy kept of the file when it has not changed since.
 DiskRead ReadIniFile(const std::wstring& path, std::map<std::wstring, QV_PROFILE_SECTION>& sections, bool& entered)
 {
     const QV_FILE_STAMP before = QV_FILE_STAMP::Of(path);
-    if (before.known && KeptDiskCopies().Find(path, before, sections, entered))
+    // The stamp is taken with no share mode: a file another program holds unshared reads as
+    // unreadable from the disk, and so it does here.
+    if (before.known && (!before.exists || OpensForReading(path)) && KeptDiskCopies().Find(path, before, sections, entered))
         return before.exists ? DiskRead::ok : DiskRead::missing;
     const DiskRead read = ReadIniFileFromDisk(path, sections, entered);
     // Kept only when nobody wrote the file while it was read.

@@ -257,7 +257,7 @@ DiskRead ReadIniFileFromDisk(const std::wstring& path, std::map<std::wstring, QV
 class DiskCopies {
 public:
     static constexpr size_t kFiles = 8;
-    static constexpr LONGLONG kMaxBytes = 4LL * 1024 * 1024;
+    static constexpr LONGLONG kMaxBytes = 256LL * 1024;
 
     bool Find(const std::wstring& path, const QV_FILE_STAMP& stamp, std::map<std::wstring, QV_PROFILE_SECTION>& sections,
               bool& entered)
@@ -508,7 +508,8 @@ CQVProfile::DiskSection CQVProfile::ReadDiskSection(const wchar_t* section, cons
 {
     std::map<std::wstring, QV_PROFILE_SECTION> disk;
     bool entered = false;
-    if (ReadIniFile(Str(path), disk, entered) == DiskRead::unreadable)
+    // Straight from the disk: its one reader keeps what it read itself, and the file can be large.
+    if (ReadIniFileFromDisk(Str(path), disk, entered) == DiskRead::unreadable)
         return DiskSection::unreadable;
     auto s = disk.find(Str(section));
     if (s == disk.end())

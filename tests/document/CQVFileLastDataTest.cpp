@@ -1,6 +1,7 @@
 // The last caret positions: order of use, the unchanged update, pruning of old entries beyond
 // 250, and the ini form read back by a fresh store.
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -294,6 +295,14 @@ TEST_F(FileLastDataTest, PathsOfAnyCharacterReadBack)
 // does the same on the same store: every position reaches the file.
 TEST_F(FileLastDataTest, TwoThreadsRecordingAndSavingKeepEveryPosition)
 {
+    // A save that failed would tell the user from the worker thread; none may fail here.
+    static std::mutex toldLock;
+    static std::vector<std::wstring> told;
+    told.clear();
+    CQVProfile::SetWriteFailureReporter([](const std::wstring& path) {
+        std::lock_guard<std::mutex> guard(toldLock);
+        told.push_back(path);
+    });
     CQVFileLastData store(Ini());
     store.Load();
     constexpr int kRounds = 40;
@@ -309,7 +318,10 @@ TEST_F(FileLastDataTest, TwoThreadsRecordingAndSavingKeepEveryPosition)
             store.Save();
     }
     worker.join();
-    ASSERT_TRUE(store.Save());
+    const bool saved = store.Save();
+    CQVProfile::SetWriteFailureReporter(nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(told.empty());
     EXPECT_FALSE(store.IsChanged());
     CQVFileLastData after(Ini());
     after.Load();

@@ -110,6 +110,9 @@ endif()
 if(TARGET settings_tests AND TARGET ProfileExitStandin)
   add_dependencies(settings_tests ProfileExitStandin)
 endif()
+if(TARGET settings_tests AND TARGET ArgsRecorderStandin)
+  add_dependencies(settings_tests ArgsRecorderStandin)  # the external tools' tests start it
+endif()
 
 # Wide formats the compiler must refuse (tests/compile-fail): case 0 compiles, every other case
 # must fail. Runs the cross compiler on this machine; no Wine needed.

@@ -1154,6 +1154,25 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
     return 0;
 }
 
+void CMainFrame::SavePositionsSoon()
+{
+    // The frame's own close saves them once for all its tabs.
+    if (m_bClosing || m_bDestroying || m_positionsSavePosted)
+        return;
+    m_positionsSavePosted = PostMessage(WM_QV_SAVE_POSITIONS) != FALSE;
+}
+
+LRESULT CMainFrame::OnSavePositions(UINT, WPARAM, LPARAM, BOOL&)
+{
+    m_positionsSavePosted = false;
+    // Written now rather than at the frame's close: a crash later does not lose them (nothing is
+    // read or written when no position changed). Another Vemo holding the file leaves them
+    // for the frame's close, which waits for it.
+    if (!m_bClosing && !m_bDestroying)
+        CQVFileLastData::SaveInstance(true);
+    return 0;
+}
+
 LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     m_bDestroying = true;

@@ -200,6 +200,7 @@ public:
         VM_COMMAND_ID_HANDLER(ID_FORMAT_SETTINGS, OnFormatSettings)
         VM_COMMAND_ID_HANDLER(ID_TOOL_OPTIONS, OnOptions)
         VM_MESSAGE_HANDLER(WM_QV_OPTIONS_REFRESH, OnOptionsRefresh)
+        VM_MESSAGE_HANDLER(WM_QV_SAVE_POSITIONS, OnSavePositions)
         VM_COMMAND_ID_HANDLER(ID_TAB_HISTORY_SAVE, OnSaveTabs)
         VM_COMMAND_ID_HANDLER(ID_FILE_OPEN_HISTORY, OnOpenFromHistory)
         VM_COMMAND_ID_HANDLER(ID_FAVORITE_ADD, OnFavoriteAdd)
@@ -455,6 +456,9 @@ public:
     bool IsStatusSuppressed() override { return m_bStatusSuppressed; }
     void SetStatusSuppressed(bool suppressed) override { m_bStatusSuppressed = suppressed; }
     void AddRecentFile(const std::wstring& path) override;
+    // A tab closed while the frame stays: the caret positions its views record as they go are
+    // saved once the messages of the close are handled, one save for tabs closed together.
+    void SavePositionsSoon();
     std::wstring GetRecentFolder() override;
     bool IsRecordingKeyMacro() override { return CQVMacroManager::GetInstance().IsRecording(); }
     UINT TrackPopupMenu(HMENU menu, UINT flags, int x, int y) override;
@@ -836,6 +840,7 @@ protected:
     // One changed part of the options (wParam, a change bit of the settings' save): this frame
     // redoes what depends on it.
     LRESULT OnOptionsRefresh(UINT, WPARAM part, LPARAM, BOOL&);
+    LRESULT OnSavePositions(UINT, WPARAM, LPARAM, BOOL&);
     // Applies the switches here and asks every other main frame to, by WM_QV_OPTIONS_REFRESH
     // with this part (beside the options dialog's change bits).
     void TellFramesViewSwitches();
@@ -937,6 +942,7 @@ protected:
     bool m_bClosing = false;
     // The window is being destroyed: its settings saves may still answer other threads' messages.
     bool m_bDestroying = false;
+    bool m_positionsSavePosted = false;  // WM_QV_SAVE_POSITIONS is on its way
     // This frame's number among the process's frames in the last-session list, given at its first
     // save (this frame's thread only): a later save replaces what that one wrote.
     ULONGLONG m_sessionFrame = 0;

@@ -55,6 +55,8 @@ public:
     // stores that save one file themselves), once until a write of it succeeds, as a flush
     // does. Not to be called under a lock.
     void ReportWriteFailure(const std::wstring& path);
+    // A store that writes its file itself wrote it: a later failure is told again.
+    void NoteWriteSucceeded(const std::wstring& path);
 
     // Pointer to the cached value, or null. It stays valid until the value is replaced or the
     // file leaves the cache; copy it at once, or use the copying form on shared files.

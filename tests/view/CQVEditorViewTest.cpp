@@ -377,7 +377,8 @@ TEST(CQVEditorView, ADirectWriteViewThatLostItsTargetPaintsAgain)
     CoUninitialize();
 }
 
-// Saves one picture per layout into the folder named by VEMO_VIEW_SHOTS, to be looked at.
+// Saves one picture per layout and back end into the folder named by VEMO_VIEW_SHOTS, to be
+// looked at.
 TEST(CQVEditorView, ScreenshotsOfTheThreeLayouts)
 {
     wchar_t folder[MAX_PATH] = {};
@@ -391,6 +392,9 @@ TEST(CQVEditorView, ScreenshotsOfTheThreeLayouts)
         L"長い行は折り返して表示されます。長い行は折り返して表示されます。長い行は折り返して表示されます。\n"
         L"http://example.com/ 半角ｶﾀｶﾅ\n";
     const std::wstring csv = L"名前,年齢,住所\n山田太郎,42,東京都千代田区\n佐藤花子,35,\"大阪府, 大阪市\"\n";
+    // Colour glyphs over the selection and over the text's background.
+    const std::wstring colours = L"色の字:\nAB\U0001F600\U0001F44D\U0001F389\u2764\uFE0F 選択の上\n\U0001F600\U0001F389 XYZ "
+                                 L"\U0001F600\n";
     const struct {
         const wchar_t* name;
         int wrap;
@@ -400,6 +404,7 @@ TEST(CQVEditorView, ScreenshotsOfTheThreeLayouts)
         {L"nowrap", 0, QV_DISPLAY_NORMAL, &text},
         {L"wrap", 40, QV_DISPLAY_NORMAL, &text},
         {L"csv", 0, QV_DISPLAY_CSV, &csv},
+        {L"colour-glyphs", 0, QV_DISPLAY_NORMAL, &colours},
     };
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     for (const auto& l : layouts) {

@@ -377,6 +377,48 @@ TEST(CQVEditorView, ADirectWriteViewThatLostItsTargetPaintsAgain)
     CoUninitialize();
 }
 
+// A DirectWrite view whose drawing bitmap cannot grow with its window paints the window with
+// GDI: the text shows beyond what the smaller bitmap holds.
+TEST(CQVEditorView, ADirectWriteViewWhoseBitmapCannotGrowPaintsWithGdi)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        WindowedView w(320, 120);
+        w.layout.format.GetRecord().DirectWriteFlag = 0xFFFF0003u;
+        w.layout.format.SetBackColor(CQVEditorView::QV_ITEM_TEXT, RGB(255, 255, 255));
+        w.view.OnFormatReset();
+        ASSERT_TRUE(dynamic_cast<CQVRenderDW*>(w.view.GetRender()));
+        std::wstring text;
+        for (int line = 0; line < 60; ++line)
+            text += L"日本語のテキスト\n";
+        w.layout.SetText(text);
+        w.view.GoToLineColumn(0, 0);
+        ShowWindow(w.view.m_hWnd, SW_SHOWNOACTIVATE);
+        w.Pump();
+        CQVRenderDW::SetFaults(QV_DW_FAULT_GROW);
+        SetWindowPos(w.view.m_hWnd, nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        w.Pump();
+        InvalidateRect(w.view.m_hWnd, nullptr, FALSE);
+        UpdateWindow(w.view.m_hWnd);
+        CQVRenderDW::SetFaults(QV_DW_FAULT_NONE);
+        CQVDWThreadTarget* target = CQVDWThreadTarget::Acquire();
+        const SIZE held = target->GetBitmapSize();
+        target->Release();
+        ASSERT_LT(held.cy + 40, 700);
+        HDC dc = GetDC(w.view.m_hWnd);
+        // A row below what the bitmap made for the smaller window holds.
+        const int rows = (held.cy - w.view.GetRulerHeight() - w.view.GetTopMargin()) / w.view.GetLineHeight() + 1;
+        const int top = w.view.GetRulerHeight() + w.view.GetTopMargin() + rows * w.view.GetLineHeight();
+        int ink = 0;
+        for (int y = top; y < top + w.view.GetLineHeight(); ++y)
+            for (int x = w.view.GetTextLeft(); x < w.view.GetTextLeft() + 100; ++x)
+                ink += GetPixel(dc, x, y) != RGB(255, 255, 255) ? 1 : 0;
+        ReleaseDC(w.view.m_hWnd, dc);
+        EXPECT_GT(ink, 20);
+    }
+    CoUninitialize();
+}
+
 // Saves one picture per layout and back end into the folder named by VEMO_VIEW_SHOTS, to be
 // looked at.
 TEST(CQVEditorView, ScreenshotsOfTheThreeLayouts)

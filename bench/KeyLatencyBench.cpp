@@ -113,6 +113,8 @@ struct Run {
     // DirectWrite only: per typed key, the strings whose ink reached the paint and the area of
     // that ink (pixels), beside the area of one row.
     double stringsPerKey = 0, inkPerKey = 0, rowArea = 0;
+    // DirectWrite only: per PageDown, the strings laid out and those drawn from kept runs.
+    double laidOutPerPage = 0, replayedPerPage = 0;
 };
 
 void PutCaretInEdit(HWND edit, long line)
@@ -184,7 +186,13 @@ Run MeasureView(const std::wstring& text, long lines, bool directWrite, bool lar
         run.ctrlEnd = MeasureKeys(view, kJumps, WM_KEYDOWN, VK_END, true,
                                   [&](int) { shown.view.GoToLineColumn(0, 0); });
         shown.view.GoToLineColumn(0, 0);
+        if (dw)
+            dw->ResetCacheStats();
         run.pageDown = MeasureKeys(view, kKeys, WM_KEYDOWN, VK_NEXT, false);
+        if (dw) {
+            run.laidOutPerPage = static_cast<double>(dw->GetCacheStats().recordings) / kKeys;
+            run.replayedPerPage = static_cast<double>(dw->GetCacheStats().replays) / kKeys;
+        }
     }
     ShowWindow(view, SW_HIDE);
     SettleWindow(view);
@@ -241,8 +249,11 @@ void Report(long lines, bool large)
     std::printf("  PageDown from the top\n");
     Print("EDIT", edit.pageDown, edit.pageDown, nullptr);
     Print("GDI", gdi.pageDown, edit.pageDown, nullptr);
-    if (dwServed)
+    if (dwServed) {
         Print("DirectWrite", dw.pageDown, edit.pageDown, &gdi.pageDown);
+        std::printf("    DirectWrite laid out %.1f strings per PageDown and drew %.1f from kept glyph runs\n",
+                    dw.laidOutPerPage, dw.replayedPerPage);
+    }
 }
 
 }  // namespace

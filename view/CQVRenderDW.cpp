@@ -78,7 +78,9 @@ bool CQVRenderDW::EnsureFactories()
 
 long CQVRenderDW::Attach(HWND window, CQVFormat* format)
 {
-    m_gdi.reset();
+    // A GDI paint under way keeps its renderer until its EndDraw.
+    if (!m_bGdiPaint)
+        m_gdi.reset();
     m_hWnd = window;
     if (m_pPreview) {
         m_renderingMode = m_pPreview->renderingMode;

@@ -188,10 +188,15 @@ LRESULT CMainFrame::OnClearTabHistory(WORD, WORD, HWND, BOOL&)
     if (ShowMessageBox(FillPlaceholder(LoadResourceString(IDS_TAB_HISTORY_CLEAR_ASK), path),
                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return 0;
+    // The file is emptied first: when it cannot be written, the history and the pane stay as
+    // the file still holds them, and the settings store tells the user once (a later flush of
+    // the same file does not tell again).
+    if (!store->ClearFile()) {
+        CQVProfile::GetInstance()->ReportWriteFailure(path);
+        return 0;
+    }
     // The pane empties the store and its own tree.
     ::SendMessageW(pane, WM_COMMAND, ID_TAB_HISTORY_CLEAR, 0);
-    if (!CQVProfile::GetInstance()->SaveFile(path.c_str()))
-        ShowMessageBox(FillPlaceholder(LoadResourceString(IDS_QV_OPTION_HISTORY_UNWRITTEN), path), MB_OK | MB_ICONWARNING);
     return 0;
 }
 

@@ -101,6 +101,17 @@ std::wstring Snapshot(CMainFrame& frame)
         out += std::wstring(L" ") + name;
     }
     out += L"\n";
+    // The document whose window holds the focus: moving between documents of one kind of
+    // window changes no class above.
+    for (HWND window = ::GetFocus(); window && window != frame.m_hWnd; window = ::GetParent(window)) {
+        wchar_t name[64] = L"";
+        ::GetClassNameW(window, name, 64);
+        if (wcscmp(name, L"VemoChildFrame") == 0) {
+            wchar_t text[MAX_PATH + 8] = L"";
+            ::GetWindowTextW(window, text, MAX_PATH + 8);
+            out += std::wstring(L"focus document ") + text + L"\n";
+        }
+    }
     CChildFrame* child = frame.GetActiveChild() ? ChildFrameOf(frame.GetActiveChild()) : nullptr;
     if (CQVEditorView* view = child ? child->GetView() : nullptr) {
         const QV_TEXT_POS& caret = view->GetCursor().GetCaret();
@@ -378,12 +389,12 @@ const CommandCase kCommands[] = {
     {33204, "ファイルパス一覧", Expect::Runs, "+C:\\"},
     // View
     {33396, "メニューバー", Expect::Toggles, "-VemoCommandBar shown"},
-    {59392, "ツールバー", Expect::Toggles, "+checked 0"},
+    {59392, "ツールバー", Expect::Toggles, "+ToolbarWindow32 hidden"},
     {33087, "検索バー", Expect::Toggles, "-VemoSkinComboBox shown"},
-    {33317, "WEBプレビューバー", Expect::Toggles, "+checked 1"},
-    {33551, "外部ツールバー", Expect::Toggles, "+checked 0"},
-    {33218, "タブの複数列表示", Expect::Toggles, "+checked 0"},
-    {33088, "ツールバーを固定にする", Expect::Toggles, "+checked "},
+    {33317, "WEBプレビューバー", Expect::Toggles, "-ToolbarWindow32 hidden"},
+    {33551, "外部ツールバー", Expect::Toggles, "+ToolbarWindow32 hidden"},
+    {33218, "タブの複数列表示", Expect::Toggles, "+WTL_DotNetTabCtrl shown"},
+    {33088, "ツールバーを固定にする", Expect::Toggles, "+VemoCommandBar shown"},
     {33130, "ユーザー設定", Expect::Runs, "dialog 'ツール バーのカスタマイズ'"},
     {33044, "アウトラインパネル", Expect::Toggles, "+CTabDockingBox shown"},
     {33219, "エクスプローラパネル", Expect::Toggles, "'エクスプローラ'"},
@@ -391,7 +402,7 @@ const CommandCase kCommands[] = {
     {33303, "マクロパネル", Expect::Toggles, "'マクロ'"},
     {33320, "クリップボードパネル", Expect::Toggles, "'クリップボード'"},
     {36002, "タブ履歴パネル", Expect::Toggles, "'タブ履歴'"},
-    {59393, "ステータスバー", Expect::Toggles, "+checked 0"},
+    {59393, "ステータスバー", Expect::Toggles, "-WTL_MultiPaneStatusBar shown"},
     {34250, "エクスプローラパネルへ", Expect::Greyed, "the explorer pane is closed", [](Fixture& f) { SetPane(f, 33219, false); },
      [](Fixture& f) { SetPane(f, 33219, true); }},
     {34250, "エクスプローラパネルへ", Expect::Runs, "+focus SysTreeView32 #32770 VemoExplorerPane", [](Fixture& f) { SetPane(f, 33219, true); }},
@@ -415,7 +426,7 @@ const CommandCase kCommands[] = {
     {33944, "検索バーへ", Expect::Runs, "+focus Edit VemoSkinComboBox", [](Fixture& f) { SetPane(f, 33087, true); }},
     {34270, "コードビューへ", Expect::Runs, "+focus Vemo:", [](Fixture& f) { Send(f, 33944); }},
     {33135, "タスクトレイに入れる", Expect::Runs, "-VemoMainFrame shown"},
-    {33285, "全画面表示", Expect::Toggles, "+checked 1"},
+    {33285, "全画面表示", Expect::Toggles, "+VemoCommandBar hidden"},
     {33378, "最小化", Expect::Runs, "+VemoMainFrame shown minimised"},
     {33379, "上下に伸ばす", Expect::Runs, "+VemoMainFrame shown"},
     {33380, "左右に伸ばす", Expect::Runs, "+VemoMainFrame shown"},
@@ -487,13 +498,13 @@ const CommandCase kCommands[] = {
     {57649, "アイコンの整列", Expect::Hands, "moves minimised document windows; tabbed ones never stay minimised"},
     {33297, "上下２列に並べて表示", Expect::Runs, "+VemoChildFrame shown"},
     {33298, "左右２列に並べて表示", Expect::Runs, "+VemoChildFrame shown"},
-    {33024, "左のタブ", Expect::Runs, "' focus\n"},
-    {33026, "右のタブ", Expect::Runs, "' focus\n"},
+    {33024, "左のタブ", Expect::Runs, "+focus document "},
+    {33026, "右のタブ", Expect::Runs, "+focus document "},
     {33030, "左側のタブを閉じる", Expect::Runs, "-document "},
     {33031, "右側のタブを閉じる", Expect::Runs, "-document "},
     {33032, "全てのタブを閉じる", Expect::Runs, "-document "},
     {33035, "現在のタブ以外を閉じる", Expect::Runs, "-document "},
-    {33171, "the second item of the window list", Expect::Runs, "' focus\n"},
+    {33171, "the second item of the window list", Expect::Runs, "+focus document "},
     {33180, "ウィンドウの選択", Expect::Runs, "dialog 'ウィンドウの選択'"},
     // Search results
     {33286, "現在の検索結果をドキュメントへ", Expect::Greyed, "no search result is open"},
@@ -516,7 +527,7 @@ const CommandCase kCommands[] = {
     // Popups and lists
     {33000, "ポップアップメニュー", Expect::Runs, "menu 13 from 32995"},
     {34272, "the window menu at the pointer", Expect::Runs, "menu 10 from 57600"},
-    {32900, "the newest recent file", Expect::Runs, "' focus\n",
+    {32900, "the newest recent file", Expect::Runs, "+focus document ",
      [](Fixture& f) { ::SendMessageW(f.frame->FindChildByPath(f.b), WM_CLOSE, 0, 0); }},
     {32950, "the newest recent folder", Expect::Runs, "dialog '開く'"},
     {34300, "the first item of the tab list", Expect::Greyed, "the tab list is not open"},
@@ -525,7 +536,7 @@ const CommandCase kCommands[] = {
     // The document window's own
     {57603, "上書き保存", Expect::Runs, "b.txt changed", [](Fixture& f) { f.View()->GetCursor().TypeChar(L'x', false, false, false); }},
     {57604, "名前を付けて保存", Expect::Runs, "dialog '名前を付けて保存'"},
-    {33040, "アウトラインバー", Expect::Toggles, "+checked 1"},
+    {33040, "アウトラインバー", Expect::Toggles, "+VemoLiteCombo shown"},
     {34271, "水平スクロールバー", Expect::Toggles, "+checked 0"},
     {33391, "再変換", Expect::Greyed, "the document is read-only", [](Fixture& f) { f.View()->GetDocument()->SetReadOnly(true); },
      [](Fixture& f) { f.View()->GetDocument()->SetReadOnly(false); }},

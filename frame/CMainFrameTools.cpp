@@ -185,7 +185,8 @@ LRESULT CMainFrame::OnToolTipText(int, NMHDR* header, BOOL& handled)
         tip->szText[std::min(name.size(), room)] = L'\0';
         tip->lpszText = tip->szText;
         tip->hinst = nullptr;
-        if (!text.empty())
+        // A name is kept by the tip; an empty one is asked for again next time.
+        if (!name.empty())
             tip->uFlags |= TTF_DI_SETITEM;
         return 0;
     }

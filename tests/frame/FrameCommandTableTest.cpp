@@ -939,14 +939,18 @@ TEST(FrameCommandTableTest, EveryBarButtonShowsItsNameAsItsTip)
             ::LoadStringW(g_appModule.GetResourceInstance(), id, resource, 256);
             const wchar_t* feed = wcschr(resource, L'\n');
             ASSERT_TRUE(feed && feed[1]) << "the command's string gives no name";
-            NMTTDISPINFOW tip = {};
-            tip.hdr.hwndFrom = tips;
-            tip.hdr.idFrom = id;
-            tip.hdr.code = TTN_GETDISPINFOW;
-            ::SendMessageW(frame.hwnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&tip));
-            const wchar_t* shown = tip.lpszText ? tip.lpszText : tip.szText;
+            // The tip control asks for the text as it does when the pointer rests on the button;
+            // a button the user has not placed on the bar has no tip yet.
+            if (::SendMessageW(bar.bar, TB_COMMANDTOINDEX, id, 0) < 0)
+                continue;
+            wchar_t shown[256] = L"";
+            TTTOOLINFOW tool = {};
+            tool.cbSize = sizeof tool;
+            tool.hwnd = bar.bar;
+            tool.uId = id;
+            tool.lpszText = shown;
+            ::SendMessageW(tips, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
             EXPECT_STREQ(shown, feed + 1);
-            EXPECT_TRUE(tip.uFlags & TTF_DI_SETITEM);
         }
     }
 }

@@ -287,6 +287,12 @@ struct Fixture {
     // the start; the frame shown as it was made; nothing else open.
     void Reset()
     {
+        // What a row recorded in the tab history (the store is saved when the program ends).
+        CQVTabHistory* history = CQVTabHistory::GetInstance();
+        for (const QV_TAB_HISTORY_ITEM& item : history->GetItems())
+            if (std::find(item.Files.begin(), item.Files.end(), a) != item.Files.end() ||
+                std::find(item.Files.begin(), item.Files.end(), b) != item.Files.end())
+                history->Remove(item.Id, -1);
         if (frame->IsInTray()) {
             frame->RemoveTrayIcon();
             frame->ShowWindow(SW_SHOW);

@@ -576,6 +576,9 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_TAB_HISTORY_SAVE:
         ui->Enable(!GetTabWindows().empty());
         return TRUE;
+    case ID_TAB_HISTORY_CLEAR:
+        ui->Enable(CanClearTabHistory());
+        return TRUE;
     case ID_HELP_CONTENTS:
         ui->Enable(HasHelpFile());
         return TRUE;

@@ -33,6 +33,7 @@
 #include "platform/ReBarCtrl.h"
 #include "platform/ToolBarCtrl.h"
 #include "resources/MainFrameIds.h"
+#include "resources/PaneIds.h"
 #include "automation/IQVScriptFrame.h"
 #include "panes/CQVDynamicMenus.h"
 #include "settings/CQVToolList.h"
@@ -126,6 +127,7 @@ public:
         VM_COMMAND_ID_HANDLER(ID_TAB_AREA_MENU, OnContextMenuCommand)
         VM_NOTIFY_CODE_HANDLER(NM_CUSTOMDRAW, OnBarCustomDraw)
         VM_MESSAGE_HANDLER(WM_SETFOCUS, OnSetFocus)
+        VM_MESSAGE_HANDLER(WM_WINDOWPOSCHANGED, OnFramePosChanged)
         VM_MESSAGE_HANDLER(WM_QUERYENDSESSION, OnQueryEndSession)
         VM_MESSAGE_HANDLER(WM_ENDSESSION, OnEndSession)
         VM_MESSAGE_HANDLER(WM_QV_QUERY, OnQuery)
@@ -202,6 +204,7 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_OPTIONS_REFRESH, OnOptionsRefresh)
         VM_MESSAGE_HANDLER(WM_QV_SAVE_POSITIONS, OnSavePositions)
         VM_COMMAND_ID_HANDLER(ID_TAB_HISTORY_SAVE, OnSaveTabs)
+        VM_COMMAND_ID_HANDLER(ID_TAB_HISTORY_CLEAR, OnClearTabHistory)
         VM_COMMAND_ID_HANDLER(ID_FILE_OPEN_HISTORY, OnOpenFromHistory)
         VM_COMMAND_ID_HANDLER(ID_FAVORITE_ADD, OnFavoriteAdd)
         VM_COMMAND_ID_HANDLER(ID_FAVORITE_ORGANIZE, OnFavoriteOrganize)
@@ -710,6 +713,9 @@ protected:
     LRESULT OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnInitMenuPopup(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled);
+    // The frame moved or changed size: the active view's popups (completion) follow it. The
+    // bases see the message too.
+    LRESULT OnFramePosChanged(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnEndSession(UINT, WPARAM, LPARAM, BOOL& handled);
     // Takes back the reason a refused log-off gave the system, if one is registered.
@@ -849,6 +855,11 @@ protected:
     LRESULT OnMenuItemMeasure(UINT, WPARAM, LPARAM lParam, BOOL& handled);
     LRESULT OnMenuItemDraw(UINT, WPARAM, LPARAM lParam, BOOL& handled);
     LRESULT OnSaveTabs(WORD, WORD, HWND, BOOL&);
+    // Empties the tab history the open tab-history pane shows, after the user agreed; the pane
+    // shows the empty history and its file is written at once.
+    LRESULT OnClearTabHistory(WORD, WORD, HWND, BOOL&);
+    // Whether the tab-history pane is open and the history holds something to clear.
+    bool CanClearTabHistory() const;
     LRESULT OnOpenFromHistory(WORD, WORD, HWND, BOOL&);
     LRESULT OnFavoriteAdd(WORD, WORD, HWND, BOOL&);
     LRESULT OnFavoriteOrganize(WORD, WORD, HWND, BOOL&);

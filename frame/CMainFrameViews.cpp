@@ -44,6 +44,16 @@ std::vector<CQVEditorView*> CMainFrame::GetDocumentViews() const
     return views;
 }
 
+LRESULT CMainFrame::OnFramePosChanged(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    handled = FALSE;
+    CChildFrame* child = GetChildFrameOf(GetActiveChild());
+    CQVEditorView* view = child ? child->GetView() : nullptr;
+    if (view && view->m_hWnd)
+        ::PostMessageW(view->m_hWnd, WM_QV_FRAME_MOVED, 0, 0);
+    return 0;
+}
+
 bool CMainFrame::AreScrollBarMarkersOn() const { return IsFlagOn(kScrollBarMarkers); }
 
 bool CMainFrame::IsHoverPreviewOn() const { return IsFlagOn(kHoverPreview); }

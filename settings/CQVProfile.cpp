@@ -888,6 +888,28 @@ void CQVProfile::DiscardFile(const wchar_t* path)
     m_files.erase(Str(path));
 }
 
+void CQVProfile::TakeBackKeys(const wchar_t* path, const std::vector<std::pair<std::wstring, std::wstring>>& keys)
+{
+    CSingleLock lock(&m_cs);
+    QV_PROFILE_FILE* file = Find(Str(path));
+    if (!file || keys.empty())
+        return;
+    for (const auto& [section, key] : keys) {
+        file->changedKeys.erase({section, key});
+        auto s = file->sections.find(section);
+        if (s != file->sections.end()) {
+            s->second.keys.erase(key);
+            if (s->second.keys.empty() && s->second.list.empty())
+                file->sections.erase(s);
+        }
+    }
+    // The keys come back from the disk under what the record still holds.
+    file->readFromDisk = false;
+    if (file->changedKeys.empty() && file->changedSections.empty() && file->changedLists.empty() &&
+        file->deletedSections.empty() && file->deletedKeys.empty() && !file->replacesWhole)
+        file->changed = 0;
+}
+
 bool CQVProfile::ReadFailed(const wchar_t* path)
 {
     CSingleLock lock(&m_cs);

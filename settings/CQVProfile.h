@@ -38,6 +38,11 @@ public:
     // Drops the path from the cache without writing it: a file written once (an export) whose
     // write failed is not written later by a flush, nor told of again.
     void DiscardFile(const wchar_t* path);
+    // Takes back writes of these keys (section, key) that the disk has not seen: the store then
+    // holds for them what the file holds (read again at the next access), so a writer whose save
+    // failed leaves no value that looks saved and that a later flush would write unasked.
+    // Keys already written stay as the file now holds them.
+    void TakeBackKeys(const wchar_t* path, const std::vector<std::pair<std::wstring, std::wstring>>& keys);
     // Whether the last read of the file found it but could not read it (kept open by another
     // program, too large, damaged): such a file is not the same as a missing one.
     bool ReadFailed(const wchar_t* path);

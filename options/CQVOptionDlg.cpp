@@ -236,6 +236,7 @@ bool CQVOptionDlg::Apply()
         query.kind = QV_QUERY_OPTIONS_CHANGED;
         SendQuery(owner, query);
     }
+    m_pSettings->ForgetToldFailures();
     const int changes = m_pSettings->Save();
     BroadcastOptionChanges(m_host.FrameWindows(), changes, owner);
     if (changes & QV_SETTINGS_WRITE_FAILED) {

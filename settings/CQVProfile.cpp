@@ -822,8 +822,17 @@ bool CQVProfile::SaveFile(const wchar_t* path)
 
 bool CQVProfile::Flush()
 {
+    std::vector<std::wstring> untold;
+    const bool written = FlushUntold(untold).empty();
+    // Told outside the lock: a message box runs a message loop, and other threads must not
+    // wait on the store meanwhile.
+    ReportWriteFailures(untold);
+    return written;
+}
+
+std::vector<std::wstring> CQVProfile::FlushUntold(std::vector<std::wstring>& untold)
+{
     std::vector<std::wstring> failed;
-    bool written = true;
     std::vector<std::wstring> paths;
     {
         CSingleLock lock(&m_cs);
@@ -837,15 +846,23 @@ bool CQVProfile::Flush()
             m_reported.erase(path);
             continue;
         }
-        written = false;
+        failed.push_back(path);
         if (m_reported.insert(path).second)
-            failed.push_back(path);
+            untold.push_back(path);
     }
-    // Told outside the lock: a message box runs a message loop, and other threads must not
-    // wait on the store meanwhile.
-    for (const std::wstring& path : failed)
+    return failed;
+}
+
+void CQVProfile::ReportWriteFailures(const std::vector<std::wstring>& paths)
+{
+    for (const std::wstring& path : paths)
         g_writeFailureReporter(path);
-    return written;
+}
+
+void CQVProfile::ForgetReported(const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    m_reported.erase(Str(path));
 }
 
 void CQVProfile::ReportWriteFailure(const std::wstring& path)

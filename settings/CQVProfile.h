@@ -50,6 +50,14 @@ public:
     // next flush, and the write-failure reporter is told of it (once, until a write of that
     // file succeeds again).
     bool Flush();
+    // Flush for a writer that must put its own state right before the user hears of a failure:
+    // writes every changed file, tells no one and returns the files that could not be written.
+    // Those the user has not been told of yet go into untold, marked as told; the caller tells
+    // them (ReportWriteFailures) once its state is right.
+    std::vector<std::wstring> FlushUntold(std::vector<std::wstring>& untold);
+    static void ReportWriteFailures(const std::vector<std::wstring>& paths);
+    // The next failed write of the file is told again (a save the user asked for explicitly).
+    void ForgetReported(const wchar_t* path);
 
     // Who tells the user that a settings file could not be written by a flush (the exit flush
     // included). The default shows a message box naming the file; null puts it back.

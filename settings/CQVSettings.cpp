@@ -2,6 +2,7 @@
 #include "settings/CQVSettings.h"
 
 #include <shlwapi.h>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -107,6 +108,7 @@ int CQVSettings::Save()
     std::wstring ini;
     std::vector<std::pair<std::wstring, std::wstring>> written;  // the keys of the settings file
     std::optional<CQVOptionSet> before;                          // the backup: what the file held
+    std::optional<CQVOptionSet> assigned;                        // the backup this save made
     {
         CSingleLock lock(&m_cs);
         ini = GetIniPath();
@@ -127,26 +129,41 @@ int CQVSettings::Save()
         if (!menusWritten) unsavedMenus = m_backup.menus;
         m_backup.Assign(m_live);
         if (!menusWritten) m_backup.menus = unsavedMenus;
+        assigned.emplace(m_backup);
     }
-    // Flushed outside the lock: a failed write is told in a message box, and every UI thread
-    // reads the options while it works; held across the box, the lock would freeze every other
-    // frame until the user closed it.
-    if (!m_pProfile->Flush()) {
+    // Flushed outside the lock: every UI thread reads the options while the files are written.
+    std::vector<std::wstring> untold;
+    const std::vector<std::wstring> unwritten = m_pProfile->FlushUntold(untold);
+    if (!unwritten.empty())
         failed = QV_SETTINGS_WRITE_FAILED;
+    if (std::find(unwritten.begin(), unwritten.end(), ini) != unwritten.end()) {
         // Nothing unwritten looks saved: the store holds again what the file holds (no later
         // flush writes these values unasked), and the backup what it held before, so the next
-        // save writes the values that are live then.
+        // save writes the values that are live then. A field another save has changed in the
+        // backup since is left to that save. Done before the user is told: while a message box
+        // is up, other threads save and read.
         m_pProfile->TakeBackKeys(ini.c_str(), written);
         CSingleLock lock(&m_cs);
+        auto restore = [](auto& backup, const auto& was, const auto& saved) {
+            if (backup == saved)
+                backup = was;
+        };
         for (size_t i = 0; i < g_optionKeyCount; ++i) {
             const auto field = g_optionKeys[i].field;
-            m_backup.*field = (*before).*field;
+            restore(m_backup.*field, (*before).*field, (*assigned).*field);
         }
-        m_backup.browser = before->browser;
-        m_backup.backupFolder = before->backupFolder;
-        m_backup.skin = before->skin;
+        restore(m_backup.browser, before->browser, assigned->browser);
+        restore(m_backup.backupFolder, before->backupFolder, assigned->backupFolder);
+        restore(m_backup.skin, before->skin, assigned->skin);
     }
+    CQVProfile::ReportWriteFailures(untold);
     return changes | failed;
+}
+
+void CQVSettings::ForgetToldFailures()
+{
+    m_pProfile->ForgetReported(GetIniPath().c_str());
+    m_pProfile->ForgetReported(GetMouseIniPath().c_str());
 }
 
 void CQVSettings::Revert()

@@ -69,6 +69,9 @@ public:
     // (QV_SETTINGS_WRITE_FAILED, the user told by the store) the store and the backup keep what
     // the file holds, and the next save writes the live values again.
     int Save();
+    // A save the user asks for explicitly tells a failed write again, even if the same file
+    // failed before and the user was told then.
+    void ForgetToldFailures();
     // The live set becomes the backup again, whole: what other writers changed since the last
     // save goes too.
     void Revert();

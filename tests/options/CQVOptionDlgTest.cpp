@@ -284,6 +284,10 @@ TEST_F(OptionDialogTest, UnwrittenSettingsKeepTheFileAndTheDialog)
     EXPECT_TRUE(IsWindow(m_dialog->m_hWnd));
     EXPECT_EQ(ReadBytes(Ini()), before);
     EXPECT_EQ(failures, std::vector<std::wstring>{Ini()});
+    // A second OK that fails again is told again.
+    SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(IsWindow(m_dialog->m_hWnd));
+    EXPECT_EQ(failures, (std::vector<std::wstring>{Ini(), Ini()}));
     // Nothing unwritten looks saved: a fresh read through the store finds what the file holds.
     {
         CQVSettings fresh(m_profile.get(), m_dir.Path());

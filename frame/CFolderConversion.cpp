@@ -2,6 +2,8 @@
 #include "frame/CFolderConversion.h"
 
 #include "base/ProgramMessages.h"
+#include "base/Utility.h"
+#include "resources/DocumentIds.h"
 #include "document/CQVDocument.h"
 #include "search/CQVFindProgressDlg.h"
 #include "search/CQVGrepFeed.h"
@@ -33,7 +35,8 @@ bool CFolderConversion::Start(QV_CHARCODE_CONVERT_REQUEST request, const std::ws
         m_progressDlg = std::make_unique<CQVFindProgressDlg>(m_findHost, [this] { Cancel(); });
         if (!m_progressDlg->Create(m_frame))
             return false;
-        m_progressDlg->SetWindowText(L"文字コードの変更中");
+        m_progressDlg->SetLabels(LoadResourceString(IDS_QV_CONVERT_PROGRESS_CAPTION),
+                                 LoadResourceString(IDS_QV_CONVERT_PROGRESS_COUNT));
         m_progress = m_progressDlg->GetProgress();
     }
     delete m_log;
@@ -82,10 +85,12 @@ void CFolderConversion::OnRunStarted()
         m_progress->Begin();
 }
 
-void CFolderConversion::OnFileStarted(const std::wstring& name)
+void CFolderConversion::OnFileStarted(const std::wstring& folder, const std::wstring& name)
 {
-    if (m_progress)
-        m_progress->SetFile(name);
+    if (!m_progress)
+        return;
+    m_progress->SetFolder(folder);
+    m_progress->SetFile(name);
 }
 
 void CFolderConversion::OnChangedCount(int32_t count)

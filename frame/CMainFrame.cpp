@@ -1036,6 +1036,11 @@ LRESULT CMainFrame::OnOptionsRefresh(UINT, WPARAM part, LPARAM, BOOL&)
     case QV_SETTINGS_CHANGED_LAYOUT: RefreshAllViews(); break;
     case QV_SETTINGS_CHANGED_PANEL_COLOR: ApplyPanelColors(); break;
     case QV_SETTINGS_CHANGED_PANEL_FLAG: ApplyPanelFlags(); break;
+    case QV_SETTINGS_CHANGED_FRAME:
+        ApplySettings();
+        RemarkRelatedTabs();
+        UpdateLayout();
+        break;
     case kViewSwitchesChanged: ApplyViewSwitches(); break;
     default: break;
     }

@@ -152,6 +152,10 @@ void CMainFrame::ToggleMultiRowTabs()
     const CQVOptionSet options = CQVSettings::GetInstance()->GetOptions();
     ApplyTabSettings(options);
     UpdateLayout();
+    // The option is the program's: every other frame lays out its strip again in its own turn.
+    for (const CQVMainFrameList::Entry& entry : CQVMainFrameList::GetInstance()->GetOpenEntries())
+        if (entry.window && entry.window != m_hWnd)
+            ::PostMessageW(entry.window, WM_QV_OPTIONS_REFRESH, QV_SETTINGS_CHANGED_FRAME, 0);
 }
 
 HWND CMainFrame::GetCodeViewToFocus() const

@@ -180,8 +180,10 @@ void CQVFileCharCodeConvertThread::ScanFolder(const std::wstring& folder, CQVDoc
         }
         void OnFile(const std::wstring& path, const std::wstring& name) override
         {
-            if (job.m_request.output)
-                job.m_request.output->OnFileStarted(name);
+            if (job.m_request.output) {
+                const size_t cut = path.size() >= name.size() ? path.size() - name.size() : 0;
+                job.m_request.output->OnFileStarted(path.substr(0, cut), name);
+            }
             std::wstring log;
             QV_CONVERT_RESULT result = job.ConvertFile(path, log);
             if (result != QV_CONVERT_RESULT::Unchanged)

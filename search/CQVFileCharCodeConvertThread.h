@@ -29,7 +29,8 @@ public:
     virtual void EndAppend() {}
     // The run begins: the progress shows and its owner is disabled.
     virtual void OnRunStarted() {}
-    virtual void OnFileStarted(const std::wstring& name) {}
+    // The file the run looks at now, in its folder.
+    virtual void OnFileStarted(const std::wstring& folder, const std::wstring& name) {}
     virtual void OnChangedCount(int32_t count) {}
     // The user asked to stop; read after every file.
     virtual bool IsCancelled() { return false; }

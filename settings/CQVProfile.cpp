@@ -932,8 +932,17 @@ bool CQVProfile::SaveFile(const wchar_t* path)
 
 bool CQVProfile::Flush()
 {
+    std::vector<std::wstring> untold;
+    const bool written = FlushUntold(untold).empty();
+    // Told outside the lock: a message box runs a message loop, and other threads must not
+    // wait on the store meanwhile.
+    ReportWriteFailures(untold);
+    return written;
+}
+
+std::vector<std::wstring> CQVProfile::FlushUntold(std::vector<std::wstring>& untold)
+{
     std::vector<std::wstring> failed;
-    bool written = true;
     std::vector<std::wstring> paths;
     {
         CSingleLock lock(&m_cs);
@@ -947,15 +956,23 @@ bool CQVProfile::Flush()
             m_reported.erase(path);
             continue;
         }
-        written = false;
+        failed.push_back(path);
         if (m_reported.insert(path).second)
-            failed.push_back(path);
+            untold.push_back(path);
     }
-    // Told outside the lock: a message box runs a message loop, and other threads must not
-    // wait on the store meanwhile.
-    for (const std::wstring& path : failed)
+    return failed;
+}
+
+void CQVProfile::ReportWriteFailures(const std::vector<std::wstring>& paths)
+{
+    for (const std::wstring& path : paths)
         g_writeFailureReporter(path);
-    return written;
+}
+
+void CQVProfile::ForgetReported(const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    m_reported.erase(Str(path));
 }
 
 void CQVProfile::ReportWriteFailure(const std::wstring& path)
@@ -1002,6 +1019,28 @@ void CQVProfile::DiscardFile(const wchar_t* path)
 {
     CSingleLock lock(&m_cs);
     m_files.erase(Str(path));
+}
+
+void CQVProfile::TakeBackKeys(const wchar_t* path, const std::vector<std::pair<std::wstring, std::wstring>>& keys)
+{
+    CSingleLock lock(&m_cs);
+    QV_PROFILE_FILE* file = Find(Str(path));
+    if (!file || keys.empty())
+        return;
+    for (const auto& [section, key] : keys) {
+        file->changedKeys.erase({section, key});
+        auto s = file->sections.find(section);
+        if (s != file->sections.end()) {
+            s->second.keys.erase(key);
+            if (s->second.keys.empty() && s->second.list.empty())
+                file->sections.erase(s);
+        }
+    }
+    // The keys come back from the disk under what the record still holds.
+    file->readFromDisk = false;
+    if (file->changedKeys.empty() && file->changedSections.empty() && file->changedLists.empty() &&
+        file->deletedSections.empty() && file->deletedKeys.empty() && !file->replacesWhole)
+        file->changed = 0;
 }
 
 bool CQVProfile::ReadFailed(const wchar_t* path)

@@ -49,7 +49,8 @@ void CQVEditorView::OnUpdateFormat(UINT id, CCmdUI* ui)
     CQVFormatManager* manager = CQVFormatManager::GetInstance();
     const int index = static_cast<int>(id) - QV_ID_FORMAT_FIRST;
     const CQVFormat* format = index < 2 ? manager->GetBuiltinFormat(index) : manager->GetRegistered(index - 2);
-    ui->Enable(TRUE);
+    // An id past the file types there are (given by a shortcut) has none to switch to.
+    ui->Enable(format != nullptr);
     ui->SetCheck(format && format == GetFormat() ? 1 : 0);
 }
 

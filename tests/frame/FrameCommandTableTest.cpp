@@ -26,6 +26,7 @@
 #include "panes/CQVTabHistory.h"
 #include "platform/AppModule.h"
 #include "platform/CommandProbe.h"
+#include "settings/CQVFormatManager.h"
 #include "settings/CQVProfile.h"
 #include "tests/support/ScratchFolder.h"
 #include "view/CQVEditorView.h"
@@ -537,6 +538,10 @@ const CommandCase kCommands[] = {
      [](Fixture& f) { ::SendMessageW(f.frame->FindChildByPath(f.b), WM_CLOSE, 0, 0); }},
     {32950, "the newest recent folder", Expect::Runs, "dialog '開く'"},
     {34300, "the first item of the tab list", Expect::Greyed, "the tab list is not open"},
+    {34399, "the last item of the tab list", Expect::Greyed, "the tab list is not open"},
+    {34400, "the first item of the tab list as a tree", Expect::Greyed, "the tab list is not open"},
+    {34499, "the last item of the tab list as a tree", Expect::Greyed, "the tab list is not open"},
+    {33125, "the 36th file type", Expect::Greyed, "no 36th file type is set up"},
     {35200, "the first item of the history list", Expect::Greyed, "the history list is not open"},
     {33601, "the first stroke of a two-stroke shortcut", Expect::Runs, "2 番目のキーを待っています"},
     // The document window's own
@@ -750,20 +755,59 @@ TEST(FrameCommandTableTest, EveryDropDownArrowOpensItsList)
 }
 
 // A format list anywhere (a user's right-click menu may hold one) is filled when it opens: the
-// built-in formats first, each with its access key.
+// built-in formats first, each with its access key, up to the 36th file type, which has none
+// past Z and, chosen, gives the document its type.
 TEST(FrameCommandTableTest, AFormatListListsTheFormatsWhenItOpens)
 {
     InitTestAppModule();
+    ScratchFolder folder;
     ScopedFrame<CWalkFrame> frame;
+    ASSERT_TRUE(OpenWrittenFile(frame.get(), folder / L"typed.txt", "one\r\n"));
+    CQVFormatManager* manager = CQVFormatManager::GetInstance();
+    std::vector<std::wstring> added;
+    for (int n = manager->GetRegisteredCount(); n < 34; ++n) {
+        const std::wstring name = L"種類" + std::to_wstring(n);
+        if (manager->Add(name.c_str()))
+            added.push_back(name);
+    }
+    ASSERT_EQ(manager->GetRegisteredCount(), 34);
     HMENU popup = ::CreatePopupMenu();
     ::AppendMenuW(popup, MF_STRING, 33090, L"placeholder");
     ::SendMessageW(frame.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
-    ASSERT_GE(::GetMenuItemCount(popup), 2);
-    wchar_t text[128] = L"";
-    ::GetMenuStringW(popup, 1, text, 128, MF_BYPOSITION);
-    EXPECT_EQ(33091u, ::GetMenuItemID(popup, 1));
-    EXPECT_EQ(0u, std::wstring(text).find(L"&2) ")) << Utf8(text);
+    ASSERT_EQ(::GetMenuItemCount(popup), 36);
+    const struct {
+        int position;
+        UINT id;
+        std::wstring text;
+    } rows[] = {
+        {1, 33091, L"&2) " + manager->GetBuiltinFormat(1)->GetName()},
+        {9, 33099, L"&A) " + manager->GetRegistered(7)->GetName()},
+        {34, 33124, L"&Z) " + manager->GetRegistered(32)->GetName()},
+        {35, 33125, manager->GetRegistered(33)->GetName()},
+    };
+    for (const auto& row : rows) {
+        wchar_t text[128] = L"";
+        ::GetMenuStringW(popup, static_cast<UINT>(row.position), text, 128, MF_BYPOSITION);
+        EXPECT_EQ(row.id, ::GetMenuItemID(popup, row.position)) << row.position;
+        EXPECT_EQ(row.text, text) << Utf8(text);
+        EXPECT_TRUE(IsEnabled(*frame.get(), row.id)) << row.position;
+    }
     ::DestroyMenu(popup);
+
+    // The 36th chosen: the document takes that type.
+    ::SendMessageW(frame.hwnd(), WM_COMMAND, 33125, 0);
+    PumpMessages();
+    CChildFrame* child = ChildFrameOf(frame->GetActiveChild());
+    ASSERT_TRUE(child && child->GetView());
+    EXPECT_EQ(child->GetView()->GetFormat(), manager->GetRegistered(33));
+    ::SendMessageW(frame.hwnd(), WM_COMMAND, 33090, 0);
+    PumpMessages();
+    for (auto it = added.rbegin(); it != added.rend(); ++it)
+        EXPECT_TRUE(manager->Delete(it->c_str()));
+    // With no 36th type its command is greyed, not a command that does nothing.
+    EXPECT_FALSE(IsEnabled(*frame.get(), 33125));
+    frame->CloseAllTabs();
+    PumpMessages();
 }
 
 // The customise dialog's help button is there only while the help it gives is there.

@@ -48,7 +48,7 @@ struct TestOutput : IQVCharCodeConvertOutput {
         --unbalanced;
         ++appends;
     }
-    void OnFileStarted(const std::wstring& name) override { files.push_back(name); }
+    void OnFileStarted(const std::wstring&, const std::wstring& name) override { files.push_back(name); }
     bool IsCancelled() override { return cancelAfter >= 0 && static_cast<int>(files.size()) >= cancelAfter; }
     void OnRunFinished() override { SetEvent(finished); }
 };

@@ -391,7 +391,16 @@ TEST(CQVSplitterWndTest, TypingInOnePaneShowsInTheOtherAtOnce)
         SendMessageW(top, WM_CHAR, ch, 1);
     // Without waiting for anything else to run: the other pane is painted by now.
     UpdateWindow(bottom);
+    RECT pending{};
+    EXPECT_FALSE(GetUpdateRect(bottom, &pending, FALSE)) << "the bottom pane waits for a later paint";
+    // What a window drew reaches the screen when the system flushes it: look again (boundedly).
     HBITMAP after = CaptureScreen(shown);
+    for (int tries = 0; tries < 100 && bits(after) == bits(before); ++tries) {
+        DeleteObject(after);
+        Sleep(20);
+        PumpSplitter();
+        after = CaptureScreen(shown);
+    }
     f.Picture(L"split-typing.bmp");
     EXPECT_EQ(L"WWWWWWWWline 0", std::wstring(f.document.GetLineText(0)).substr(0, 14));
     EXPECT_NE(bits(before), bits(after)) << "the bottom pane shows the typed text";

@@ -12,9 +12,12 @@ set(VEMO_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-test.sh)
 
 # Small stand-in programs and DLLs that tests load or start (tests/standins/*).
 file(GLOB standins CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/standins/*/CMakeLists.txt)
+set(standin_targets)
 foreach(s IN LISTS standins)
   get_filename_component(dir ${s} DIRECTORY)
   add_subdirectory(${dir})
+  get_property(made DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  list(APPEND standin_targets ${made})
 endforeach()
 
 file(GLOB test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
@@ -72,6 +75,16 @@ foreach(dir IN LISTS test_dirs)
   target_precompile_headers(${name}_tests REUSE_FROM vemo_test_support)
   vemo_use_unity(${name}_tests)
   vemo_link_all(${name}_tests)
+  # The stand-ins and programs tests start or load beside them are built with every test program:
+  # building one program alone cannot leave its tests failing on a program that was never made.
+  if(standin_targets)
+    add_dependencies(${name}_tests ${standin_targets})
+  endif()
+  foreach(program Vemo VemoHelper)
+    if(TARGET ${program})
+      add_dependencies(${name}_tests ${program})
+    endif()
+  endforeach()
   # A long program runs as several CTest entries, each a share of its tests (GoogleTest's own
   # sharding), so that no entry comes near the runner's limit on a slow machine.
   set(entries)
@@ -117,18 +130,6 @@ if(TEST shellext AND TEST helper)
 endif()
 if(TEST options)
   set_tests_properties(options PROPERTIES RESOURCE_LOCK shell_registration)
-endif()
-
-# Programs some tests start or load beside them: built with the test program, so building only
-# that target cannot leave a test failing for a missing program.
-if(TARGET panes_tests AND TARGET VemoHelper)
-  add_dependencies(panes_tests VemoHelper)  # its icons fill the file lists' image list
-endif()
-if(TARGET settings_tests AND TARGET ProfileExitStandin)
-  add_dependencies(settings_tests ProfileExitStandin)
-endif()
-if(TARGET settings_tests AND TARGET ArgsRecorderStandin)
-  add_dependencies(settings_tests ArgsRecorderStandin)  # the external tools' tests start it
 endif()
 
 # Wide formats the compiler must refuse (tests/compile-fail): case 0 compiles, every other case

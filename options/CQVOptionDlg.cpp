@@ -212,11 +212,17 @@ bool CQVOptionDlg::Apply()
     }
     // Only what the pages changed goes back: a whole copy would undo what another thread
     // changed in the live set while the pages stored.
+    // Of a word of switches only the bits the pages turned go back, so a switch another window
+    // turns meanwhile is neither undone now nor taken for the dialog's own by Cancel.
     const auto takeChanges = [&](CQVOptionSet& target) {
         for (size_t i = 0; i < g_optionKeyCount; ++i) {
-            const auto field = g_optionKeys[i].field;
-            if (options.*field != start.*field)
-                target.*field = options.*field;
+            const QV_OPTION_KEY& k = g_optionKeys[i];
+            const unsigned turned = static_cast<unsigned>(options.*k.field ^ start.*k.field);
+            if (k.bits)
+                target.*k.field = static_cast<int>((static_cast<unsigned>(target.*k.field) & ~turned) |
+                                                   (static_cast<unsigned>(options.*k.field) & turned));
+            else if (turned)
+                target.*k.field = options.*k.field;
         }
         if (options.browser != start.browser)
             target.browser = options.browser;
@@ -242,8 +248,10 @@ bool CQVOptionDlg::Apply()
     if (changes & QV_SETTINGS_WRITE_FAILED) {
         // A settings file that could not be written was named to the user by the store; OK then
         // keeps the dialog open, so the edits are not taken for saved, and Cancel takes them
-        // back like the dialog's other unsaved changes.
+        // back like the dialog's other unsaved changes. What another file took is saved, as
+        // by an apply: Cancel leaves it as that file holds it.
         takeChanges(m_ownChanges);
+        KeepSaved(m_pSettings->GetBackup());
         m_unsavedApply = true;
         return false;
     }
@@ -256,6 +264,31 @@ void CQVOptionDlg::MarkSaved()
     m_saved = m_pSettings->GetOptions();
     m_ownChanges = m_saved;
     m_unsavedApply = false;
+}
+
+void CQVOptionDlg::KeepSaved(const CQVOptionSet& backup)
+{
+    auto keep = [](auto& saved, const auto& own, const auto& written) {
+        if (own == written)
+            saved = own;
+    };
+    for (size_t i = 0; i < g_optionKeyCount; ++i) {
+        const QV_OPTION_KEY& k = g_optionKeys[i];
+        if (!k.bits) {
+            keep(m_saved.*k.field, m_ownChanges.*k.field, backup.*k.field);
+            continue;
+        }
+        const unsigned written = ~static_cast<unsigned>(m_ownChanges.*k.field ^ backup.*k.field);
+        m_saved.*k.field = static_cast<int>((static_cast<unsigned>(m_saved.*k.field) & ~written) |
+                                            (static_cast<unsigned>(m_ownChanges.*k.field) & written));
+    }
+    keep(m_saved.backupFolder, m_ownChanges.backupFolder, backup.backupFolder);
+    keep(m_saved.gestures, m_ownChanges.gestures, backup.gestures);
+    keep(m_saved.browser, m_ownChanges.browser, backup.browser);
+    keep(m_saved.mouseAssign, m_ownChanges.mouseAssign, backup.mouseAssign);
+    keep(m_saved.menus, m_ownChanges.menus, backup.menus);
+    keep(m_saved.skin, m_ownChanges.skin, backup.skin);
+    keep(m_saved.commandFiles, m_ownChanges.commandFiles, backup.commandFiles);
 }
 
 void CQVOptionDlg::ChangeAtOnce(const std::function<void(CQVOptionSet&)>& change)

@@ -79,6 +79,9 @@ private:
     void Remember();
     // The live set was saved: from here Cancel has nothing of the dialog's to put back.
     void MarkSaved();
+    // After a save that failed for some file: each of the dialog's changes the backup holds
+    // reached its file and counts as saved; the rest stays for Cancel to put back.
+    void KeepSaved(const CQVOptionSet& backup);
     void TellRefused(int number, int field);
 
     IQVOptionHost& m_host;

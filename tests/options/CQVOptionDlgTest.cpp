@@ -482,9 +482,10 @@ TEST_F(OptionDialogTest, TypingZeroIntoTheIntervalShowsOne)
 
 TEST_F(OptionDialogTest, EachChangeReachesFramesOnTheirOwnThreadsAlone)
 {
-    // A frame on another thread records the refreshes it is sent, and on which thread.
+    // A frame on another thread records the refreshes it is sent, and on which thread, until the
+    // last message: messages posted to one window arrive in the order they were posted.
+    const UINT last = RegisterWindowMessageW(L"VemoTestLastMessage");
     std::atomic<HWND> frame{nullptr};
-    std::atomic<bool> quit{false};
     std::vector<std::pair<WPARAM, DWORD>> received;
     DWORD frameThread = 0;
     std::thread other([&] {
@@ -492,13 +493,10 @@ TEST_F(OptionDialogTest, EachChangeReachesFramesOnTheirOwnThreadsAlone)
         HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         frame = window;
         MSG msg;
-        while (!quit) {
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.message == WM_QV_OPTIONS_REFRESH)
-                    received.emplace_back(msg.wParam, GetCurrentThreadId());
-                DispatchMessageW(&msg);
-            }
-            Sleep(5);
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != last) {
+            if (msg.message == WM_QV_OPTIONS_REFRESH)
+                received.emplace_back(msg.wParam, GetCurrentThreadId());
+            DispatchMessageW(&msg);
         }
         DestroyWindow(window);
     });
@@ -514,8 +512,7 @@ TEST_F(OptionDialogTest, EachChangeReachesFramesOnTheirOwnThreadsAlone)
     Click(5, IDC_QV_OPT_TABD_MULTIROW);  // the tab strip, which each frame lays out itself
     ASSERT_TRUE(m_dialog->Apply());
     ASSERT_TRUE(m_dialog->Apply());  // nothing changed: nothing sent
-    Sleep(100);
-    quit = true;
+    PostMessageW(frame, last, 0, 0);
     other.join();
     const std::vector<std::pair<WPARAM, DWORD>> expected = {{QV_SETTINGS_CHANGED_PANEL_COLOR, frameThread},
                                                             {QV_SETTINGS_CHANGED_LAYOUT, frameThread},

@@ -924,7 +924,8 @@ TEST(FrameCommandTableTest, ClearingTheTabHistoryAsksAndThePaneShowsTheEmptyHist
     EXPECT_EQ(FileBytes(store->GetFilePath()), file);
 
     // The file cannot be written (another program holds it open unshared): the file, the
-    // history and the pane stay as they were, and the user is told once, naming the file.
+    // history and the pane stay as they were, and the user is told, naming the file, each
+    // time the clear is asked for.
     {
         static std::vector<std::wstring> reported;
         reported.clear();
@@ -932,13 +933,14 @@ TEST(FrameCommandTableTest, ClearingTheTabHistoryAsksAndThePaneShowsTheEmptyHist
         HANDLE held = ::CreateFileW(store->GetFilePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         frame->answer = IDYES;
-        ::SendMessageW(frame.hwnd(), WM_COMMAND, 36091, 0);
-        PumpMessages();
+        for (int asked = 0; asked < 2; ++asked) {
+            ::SendMessageW(frame.hwnd(), WM_COMMAND, 36091, 0);
+            PumpMessages();
+        }
         ::CloseHandle(held);
         CQVProfile::SetWriteFailureReporter(nullptr);
-        EXPECT_EQ(frame->boxes.size(), 2u);  // the question only
-        ASSERT_EQ(reported.size(), 1u);
-        EXPECT_EQ(reported[0], store->GetFilePath());
+        EXPECT_EQ(frame->boxes.size(), 3u);  // the questions only
+        EXPECT_EQ(reported, std::vector<std::wstring>(2, store->GetFilePath()));
         EXPECT_GT(store->GetCount(), 0u);
         EXPECT_GT(TreeItems(pane), 0);
         EXPECT_EQ(FileBytes(store->GetFilePath()), file);

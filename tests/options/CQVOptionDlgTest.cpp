@@ -544,6 +544,14 @@ TEST_F(OptionDialogTest, AClearWhoseFileCannotBeWrittenNamesTheFile)
     Click(12, IDC_QV_OPT_CLEAR_FIND);
     ASSERT_EQ(Answers().boxes.size(), 1u);
     EXPECT_NE(Answers().boxes[0].find(m_host.unwritable), std::wstring::npos) << Answers().boxes[0];
+    // The tab history is kept whole when its file cannot be written: the box does not say it
+    // was cleared.
+    m_host.failing = L"tabs";
+    m_host.unwritable = L"C:\\settings\\TabHistory.ini";
+    Click(12, IDC_QV_OPT_CLEAR_TABS);
+    ASSERT_EQ(Answers().boxes.size(), 2u);
+    EXPECT_NE(Answers().boxes[1].find(m_host.unwritable), std::wstring::npos) << Answers().boxes[1];
+    EXPECT_EQ(Answers().boxes[1].find(L"消去しました"), std::wstring::npos) << Answers().boxes[1];
 }
 
 TEST_F(OptionDialogTest, OkRemembersThePageAndApplyDoesNot)

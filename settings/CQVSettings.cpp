@@ -36,9 +36,14 @@ CQVSettings::CQVSettings(CQVProfile* profile, const std::wstring& settingsFolder
     : m_pProfile(profile), m_folder(settingsFolder)
 {
     InitializeCriticalSection(&m_cs);
+    InitializeCriticalSection(&m_saveCs);
 }
 
-CQVSettings::~CQVSettings() { DeleteCriticalSection(&m_cs); }
+CQVSettings::~CQVSettings()
+{
+    DeleteCriticalSection(&m_saveCs);
+    DeleteCriticalSection(&m_cs);
+}
 
 CQVSettings* CQVSettings::GetInstance()
 {
@@ -110,73 +115,79 @@ int CQVSettings::Save()
     std::vector<std::wstring> iniSections, mouseSections;        // sections rewritten whole
     std::optional<CQVOptionSet> before;                          // the backup: what the files held
     std::optional<CQVOptionSet> assigned;                        // the backup this save made
-    {
-        CSingleLock lock(&m_cs);
-        ini = GetIniPath();
-        mouseIni = GetMouseIniPath();
-        before.emplace(m_backup);
-        changes = WriteOptions(ini, written);
-        if (WriteGestures(mouseIni))
-            mouseSections.push_back(L"Gesture");
-        if (WriteMouseAssign(mouseIni))
-            mouseSections.push_back(L"Assign");
-        const bool menusWritten = WriteMenus();
-        failed = menusWritten ? 0 : QV_SETTINGS_WRITE_FAILED;
-        if (m_live.skin != m_backup.skin) {
-            m_pProfile->WriteString(L"Skin", L"Skin", m_live.skin.c_str(), ini.c_str());
-            written.emplace_back(L"Skin", L"Skin");
-        }
-        if (WriteCommandFiles(ini))
-            iniSections.push_back(L"CommandFile");
-        // Menus that did not reach the disk stay different from the backup, so the next save
-        // writes them again instead of taking the failed write for done.
-        CQVMenuTrees unsavedMenus;
-        if (!menusWritten) unsavedMenus = m_backup.menus;
-        m_backup.Assign(m_live);
-        if (!menusWritten) m_backup.menus = unsavedMenus;
-        assigned.emplace(m_backup);
-    }
-    // Flushed outside the lock: every UI thread reads the options while the files are written.
     std::vector<std::wstring> untold;
-    const std::vector<std::wstring> unwritten = m_pProfile->FlushUntold(untold);
-    if (!unwritten.empty())
-        failed = QV_SETTINGS_WRITE_FAILED;
-    auto failedFile = [&](const std::wstring& path) {
-        return std::find(unwritten.begin(), unwritten.end(), path) != unwritten.end();
-    };
-    const bool iniFailed = failedFile(ini), mouseFailed = failedFile(mouseIni);
-    if (iniFailed || mouseFailed) {
-        // Nothing unwritten looks saved: the store holds again what the file that failed holds
-        // (no later flush writes these values unasked), and the backup what it held before, so
-        // the next save writes the values that are live then. What another file took stays
-        // saved. A field another save has changed in the backup since is left to that save.
-        // Done before the user is told: while a message box is up, other threads save and read.
-        if (iniFailed) {
-            m_pProfile->TakeBackKeys(ini.c_str(), written);
-            m_pProfile->TakeBackSections(ini.c_str(), iniSections);
-        }
-        if (mouseFailed)
-            m_pProfile->TakeBackSections(mouseIni.c_str(), mouseSections);
-        CSingleLock lock(&m_cs);
-        auto restore = [](auto& backup, const auto& was, const auto& saved) {
-            if (backup == saved)
-                backup = was;
-        };
-        if (iniFailed) {
-            for (size_t i = 0; i < g_optionKeyCount; ++i) {
-                const auto field = g_optionKeys[i].field;
-                restore(m_backup.*field, (*before).*field, (*assigned).*field);
+    {
+        // One save at a time from its write to its take-back: a second save must neither take the
+        // first one's unflushed backup for what the file holds nor have its own writes taken back
+        // by the first one's failure.
+        CSingleLock saving(&m_saveCs);
+        {
+            CSingleLock lock(&m_cs);
+            ini = GetIniPath();
+            mouseIni = GetMouseIniPath();
+            before.emplace(m_backup);
+            changes = WriteOptions(ini, written);
+            if (WriteGestures(mouseIni))
+                mouseSections.push_back(L"Gesture");
+            if (WriteMouseAssign(mouseIni))
+                mouseSections.push_back(L"Assign");
+            const bool menusWritten = WriteMenus();
+            failed = menusWritten ? 0 : QV_SETTINGS_WRITE_FAILED;
+            if (m_live.skin != m_backup.skin) {
+                m_pProfile->WriteString(L"Skin", L"Skin", m_live.skin.c_str(), ini.c_str());
+                written.emplace_back(L"Skin", L"Skin");
             }
-            restore(m_backup.browser, before->browser, assigned->browser);
-            restore(m_backup.backupFolder, before->backupFolder, assigned->backupFolder);
-            restore(m_backup.skin, before->skin, assigned->skin);
-            restore(m_backup.commandFiles, before->commandFiles, assigned->commandFiles);
+            if (WriteCommandFiles(ini))
+                iniSections.push_back(L"CommandFile");
+            // Menus that did not reach the disk stay different from the backup, so the next save
+            // writes them again instead of taking the failed write for done.
+            CQVMenuTrees unsavedMenus;
+            if (!menusWritten) unsavedMenus = m_backup.menus;
+            m_backup.Assign(m_live);
+            if (!menusWritten) m_backup.menus = unsavedMenus;
+            assigned.emplace(m_backup);
         }
-        if (mouseFailed) {
-            restore(m_backup.gestures, before->gestures, assigned->gestures);
-            restore(m_backup.mouseAssign, before->mouseAssign, assigned->mouseAssign);
+        // Flushed outside the lock: every UI thread reads the options while the files are written.
+        const std::vector<std::wstring> unwritten = m_pProfile->FlushUntold(untold);
+        if (!unwritten.empty())
+            failed = QV_SETTINGS_WRITE_FAILED;
+        auto failedFile = [&](const std::wstring& path) {
+            return std::find(unwritten.begin(), unwritten.end(), path) != unwritten.end();
+        };
+        const bool iniFailed = failedFile(ini), mouseFailed = failedFile(mouseIni);
+        if (iniFailed || mouseFailed) {
+            // Nothing unwritten looks saved: the store holds again what the file that failed holds
+            // (no later flush writes these values unasked), and the backup what it held before, so
+            // the next save writes the values that are live then. What another file took stays
+            // saved. A field another save has changed in the backup since is left to that save.
+            // Done before the user is told: while a message box is up, other threads save and read.
+            if (iniFailed) {
+                m_pProfile->TakeBackKeys(ini.c_str(), written);
+                m_pProfile->TakeBackSections(ini.c_str(), iniSections);
+            }
+            if (mouseFailed)
+                m_pProfile->TakeBackSections(mouseIni.c_str(), mouseSections);
+            CSingleLock lock(&m_cs);
+            auto restore = [](auto& backup, const auto& was, const auto& saved) {
+                if (backup == saved)
+                    backup = was;
+            };
+            if (iniFailed) {
+                for (size_t i = 0; i < g_optionKeyCount; ++i) {
+                    const auto field = g_optionKeys[i].field;
+                    restore(m_backup.*field, (*before).*field, (*assigned).*field);
+                }
+                restore(m_backup.browser, before->browser, assigned->browser);
+                restore(m_backup.backupFolder, before->backupFolder, assigned->backupFolder);
+                restore(m_backup.skin, before->skin, assigned->skin);
+                restore(m_backup.commandFiles, before->commandFiles, assigned->commandFiles);
+            }
+            if (mouseFailed) {
+                restore(m_backup.gestures, before->gestures, assigned->gestures);
+                restore(m_backup.mouseAssign, before->mouseAssign, assigned->mouseAssign);
+            }
         }
-    }
+    }  // the next save may start while this one's failure is told
     CQVProfile::ReportWriteFailures(untold);
     return changes | failed;
 }

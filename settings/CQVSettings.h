@@ -153,6 +153,10 @@ private:
     // Guards both sets and the menu-file flag: the UI threads and the document workers share
     // the settings; every read and every change of a set takes it.
     mutable CRITICAL_SECTION m_cs;
+    // Held by Save from its writes through the flush to the take-back of what failed, taken
+    // before m_cs and the store's lock. Readers never take it, and it is let go before a
+    // failure is told, so no thread waits on it behind a message box.
+    CRITICAL_SECTION m_saveCs;
     CQVProfile* m_pProfile;  // not owned
     std::wstring m_folder;   // the settings folder, with trailing backslash
     CQVOptionSet m_live;

@@ -124,6 +124,28 @@ std::wstring BarPixels(HWND view)
     return std::to_wstring(width) + L"x" + std::to_wstring(height) + L" " + std::to_wstring(hash);
 }
 
+// What the view hands an input method that asks for the text to convert again: the target of
+// its IMR_RECONVERTSTRING answer. Asked only of a selection, as the asking selects the word at
+// the caret.
+std::wstring ReconvertAnswer(CQVEditorView& view)
+{
+    if (!view.GetCursor().HasSelection())
+        return std::wstring();
+    const LRESULT size = ::SendMessageW(view.m_hWnd, WM_IME_REQUEST, IMR_RECONVERTSTRING, 0);
+    if (size < static_cast<LRESULT>(sizeof(RECONVERTSTRING)))
+        return std::wstring();
+    std::vector<BYTE> bytes(static_cast<size_t>(size));
+    auto* record = reinterpret_cast<RECONVERTSTRING*>(bytes.data());
+    record->dwSize = static_cast<DWORD>(size);
+    if (::SendMessageW(view.m_hWnd, WM_IME_REQUEST, IMR_RECONVERTSTRING, reinterpret_cast<LPARAM>(record)) == 0)
+        return std::wstring();
+    const size_t offset = size_t{record->dwStrOffset} + record->dwTargetStrOffset;
+    const size_t length = record->dwTargetStrLen;
+    if (offset + length * sizeof(wchar_t) > bytes.size())
+        return L"(beyond the record)";
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + offset), length);
+}
+
 // The text the input method is composing in the window: what its composition window shows.
 std::wstring CompositionText(HWND window)
 {
@@ -179,7 +201,9 @@ std::wstring Snapshot(CMainFrame& frame)
         ::GetClientRect(view->m_hWnd, &client);
         out += L"view text area " + std::to_wstring(client.right) + L"x" + std::to_wstring(client.bottom) + L"\n";
         out += L"vertical bar " + BarPixels(view->m_hWnd) + L"\n";
-        out += L"composition '" + CompositionText(view->m_hWnd) + L"'\n";
+        out += L"reconvert '" + ReconvertAnswer(*view) + L"'\n";
+        if (::ImmIsIME(::GetKeyboardLayout(0)))
+            out += L"composition '" + CompositionText(view->m_hWnd) + L"'\n";
     }
     out += L"clipboard '" + ClipboardText() + L"'\n";
     return out;
@@ -332,6 +356,8 @@ struct CommandCase {
     Prepare prepare = nullptr;
     // Greyed: takes the reason away; the command is enabled then.
     Prepare ungrey = nullptr;
+    // Greyed instead where the keyboard has no input method.
+    bool needsInputMethod = false;
 };
 
 struct Fixture {
@@ -639,12 +665,16 @@ const CommandCase kCommands[] = {
      }},
     {33391, "再変換", Expect::Greyed, "the document is read-only", [](Fixture& f) { f.View()->GetDocument()->SetReadOnly(true); },
      [](Fixture& f) { f.View()->GetDocument()->SetReadOnly(false); }},
+    {33391, "再変換", Expect::Greyed, "no input method is attached to the window",
+     [](Fixture& f) { ::ImmAssociateContext(f.View()->m_hWnd, nullptr); },
+     [](Fixture& f) { ::ImmAssociateContextEx(f.View()->m_hWnd, nullptr, IACE_DEFAULT); }},
     // The word at the caret goes to the input method as the text it converts again.
-    {33391, "再変換", Expect::Runs, "+composition 'line'",
+    {33391, "再変換", Expect::Runs, "+reconvert 'line'",
      [](Fixture& f) {
          OpenLonger(f);
          f.View()->GetCursor().SetPosition(MakeTextPos(0, 1), false);
-     }},
+     },
+     nullptr, true},
 };
 
 const char* ExpectName(Expect expect)
@@ -757,6 +787,10 @@ TEST(FrameCommandTableTest, EveryCommandRunsOrIsGreyedForItsReason)
         }
         const bool enabled = IsEnabled(*frame.get(), command.id);
         const bool handled = platform::HasCommandHandler(frame.hwnd(), command.id);
+        if (command.needsInputMethod && !::ImmIsIME(::GetKeyboardLayout(0))) {
+            EXPECT_FALSE(enabled) << "should be greyed: the keyboard has no input method";
+            continue;
+        }
         if (command.expect == Expect::Greyed) {
             EXPECT_FALSE(enabled) << "should be greyed: " << command.note;
             if (command.ungrey) {

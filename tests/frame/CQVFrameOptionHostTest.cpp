@@ -74,8 +74,9 @@ TEST(CQVFrameOptionHostTest, ClearsReachTheirFilesAtOnceOrNameTheFile)
                 EXPECT_EQ(c.path, unwritten);
                 EXPECT_EQ(before, after);
             }
-            if (c.kept)
+            if (c.kept) {
                 EXPECT_EQ(c.kept(), writable ? 0u : held);
+            }
             EXPECT_TRUE(CQVProfile::GetInstance()->SaveFile(c.path.c_str()));
         }
     }

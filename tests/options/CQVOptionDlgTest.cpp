@@ -8,6 +8,7 @@
 #include "options/CQVOptionPanelPages.h"
 #include "options/CQVOptionTabPages.h"
 #include "tests/options/OptionDialogFixture.h"
+#include "tests/settings/GesturePrint.h"
 
 namespace {
 
@@ -381,8 +382,9 @@ TEST_F(OptionDialogTest, AFailedOkTakesBackOnlyWhatTheFailingFileDidNotKeep)
         }
         SetFileAttributesW(c.failing.c_str(), FILE_ATTRIBUTE_NORMAL);
         m_profile->Flush();
-        if (c.failing != other)
+        if (c.failing != other) {
             EXPECT_EQ(ReadBytes(c.failing), before) << "a flush wrote what was cancelled";
+        }
         m_settings->Save();
         Reload();
         check(m_settings->GetOptions(), "the next start");

@@ -12,6 +12,7 @@
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
 #include "settings/CQVSharedFileLock.h"
+#include "tests/settings/GesturePrint.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {

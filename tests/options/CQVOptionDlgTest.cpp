@@ -407,6 +407,9 @@ TEST_F(OptionDialogTest, CancelAfterAFailedOkPutsBackOnlyTheDialogsOwnSwitches)
         {"tab: multi-row turned by a frame before the OK", 4, IDC_QV_OPT_TAB_WHEEL, &CQVOptionSet::tabFlag, 0x10, 0x800, true},
         {"file: another bit turned after the OK", 9, IDC_QV_OPT_FILE_CARET, &CQVOptionSet::fileFlag, 0x2, 0x200, false},
         {"file: another bit turned before the OK", 9, IDC_QV_OPT_FILE_CARET, &CQVOptionSet::fileFlag, 0x2, 0x200, true},
+        // The opened page shows the frame's switch too, still as it was when the page was made.
+        {"tab: icon drag on the opened page turned by a frame before the OK", 4, IDC_QV_OPT_TAB_WHEEL, &CQVOptionSet::tabFlag, 0x10, 0x1000, true},
+        {"tab: icon drag on the opened page turned by a frame after the OK", 4, IDC_QV_OPT_TAB_WHEEL, &CQVOptionSet::tabFlag, 0x10, 0x1000, false},
     };
     CQVProfile::SetWriteFailureReporter(&NoteFailure);
     for (const auto& c : cases) {

@@ -1036,11 +1036,36 @@ void CQVProfile::TakeBackKeys(const wchar_t* path, const std::vector<std::pair<s
                 file->sections.erase(s);
         }
     }
-    // The keys come back from the disk under what the record still holds.
-    file->readFromDisk = false;
-    if (file->changedKeys.empty() && file->changedSections.empty() && file->changedLists.empty() &&
-        file->deletedSections.empty() && file->deletedKeys.empty() && !file->replacesWhole)
-        file->changed = 0;
+    EndTakeBack(*file);
+}
+
+void CQVProfile::TakeBackSections(const wchar_t* path, const std::vector<std::wstring>& sections)
+{
+    CSingleLock lock(&m_cs);
+    QV_PROFILE_FILE* file = Find(Str(path));
+    if (!file || sections.empty())
+        return;
+    auto inSection = [](const std::wstring& name) {
+        return [&name](const std::pair<std::wstring, std::wstring>& k) { return k.first == name; };
+    };
+    for (const std::wstring& name : sections) {
+        file->changedSections.erase(name);
+        file->changedLists.erase(name);
+        file->deletedSections.erase(name);
+        std::erase_if(file->changedKeys, inSection(name));
+        std::erase_if(file->deletedKeys, inSection(name));
+        file->sections.erase(name);
+    }
+    EndTakeBack(*file);
+}
+
+void CQVProfile::EndTakeBack(QV_PROFILE_FILE& file)
+{
+    // What was taken back comes from the disk again, under what the record still holds.
+    file.readFromDisk = false;
+    if (file.changedKeys.empty() && file.changedSections.empty() && file.changedLists.empty() &&
+        file.deletedSections.empty() && file.deletedKeys.empty() && !file.replacesWhole)
+        file.changed = 0;
 }
 
 bool CQVProfile::ReadFailed(const wchar_t* path)

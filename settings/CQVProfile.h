@@ -43,6 +43,9 @@ public:
     // failed leaves no value that looks saved and that a later flush would write unasked.
     // Keys already written stay as the file now holds them.
     void TakeBackKeys(const wchar_t* path, const std::vector<std::pair<std::wstring, std::wstring>>& keys);
+    // The same for sections a writer replaced whole (deleted and wrote again): each comes back
+    // as the file holds it, with every change of its keys and list this store had not written.
+    void TakeBackSections(const wchar_t* path, const std::vector<std::wstring>& sections);
     // Whether the last read of the file found it but could not read it (kept open by another
     // program, too large, damaged): such a file is not the same as a missing one.
     bool ReadFailed(const wchar_t* path);
@@ -158,6 +161,8 @@ private:
     QV_PROFILE_SECTION* FindSection(const wchar_t* section, const wchar_t* path);
     const std::wstring* Value(const wchar_t* section, const wchar_t* key, const wchar_t* path);
     bool Save(const std::wstring& path, QV_PROFILE_FILE& file);
+    // Under the lock, after keys or sections were taken back from the record.
+    static void EndTakeBack(QV_PROFILE_FILE& file);
 
     CRITICAL_SECTION m_cs;
     std::map<std::wstring, QV_PROFILE_FILE> m_files;  // by path, exactly as the callers spell it

@@ -125,6 +125,12 @@ void CMainFrame::ForgetQuickView(const CQVDocument* document)
         m_pQuickView->Release();
 }
 
+void CMainFrame::ViewMarksChanged(CQVEditorView* view)
+{
+    if (m_pQuickView && view && view->m_hWnd && m_pQuickView->IsBeside(view->m_hWnd))
+        m_pQuickView->ShowMarksOf(*view);
+}
+
 namespace {
 
 constexpr int kMultiRowTabs = 0x800;  // of the option word Tab

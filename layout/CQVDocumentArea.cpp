@@ -459,6 +459,7 @@ void CQVDocumentArea::RowsChangedAt(int line)
     if (m_rowsStale.size() >= 64) {
         m_rowBlocks.Clear();
         m_rowsStale.clear();
+        m_openEdit = OpenEdit{};
         return;
     }
     m_rowsStale.push_back(line);
@@ -480,6 +481,7 @@ void CQVDocumentArea::ClearCache()
     m_cache.clear();
     m_rowBlocks.Clear();
     m_rowsStale.clear();
+    m_openEdit = OpenEdit{};
     m_marks.Clear();
     m_lineChanges.Clear();
 }
@@ -554,26 +556,61 @@ void CQVDocumentArea::ChangeRowCount(int first, int last, int sign)
         rows.push_back(RowsForIndex(i));
         m_nTotalRows += sign * rows.back();
     }
-    if (!m_rowBlocks.IsBuilt())
+    if (!m_rowBlocks.IsBuilt()) {
+        m_openEdit = OpenEdit{};
         return;
-    if (!m_rowsStale.empty()) {
-        // Lines counted again by their numbers, before the edit moves them.
-        if (sign > 0) {
-            m_rowBlocks.Clear();
+    }
+    auto rowsOf = [this](int32_t line) { return RowsForIndex(line); };
+    if (sign < 0) {
+        if (m_openEdit.open) {
+            // An earlier edit that never told its end: its lines go now.
+            const OpenEdit earlier = std::move(m_openEdit);
+            m_openEdit = OpenEdit{};
+            if (!m_rowBlocks.Remove(earlier.first, earlier.rows))
+                return;
+        }
+        if (!m_rowsStale.empty()) {
+            // Lines counted again by their numbers, before the edit moves them.
+            const std::vector<int32_t> stale = std::move(m_rowsStale);
             m_rowsStale.clear();
+            for (int32_t changed : stale)
+                m_rowBlocks.Recount(changed, rowsOf);
+        }
+        // The lines leave the blocks together with the lines the edit puts in their place, so
+        // that a look-up meanwhile finds the blocks whole and as the text was before the edit.
+        m_openEdit = OpenEdit{true, first, std::move(rows)};
+        return;
+    }
+    OpenEdit edit = std::move(m_openEdit);
+    m_openEdit = OpenEdit{};
+    const int32_t added = static_cast<int32_t>(rows.size());
+    if (!m_rowsStale.empty()) {
+        // Rows a look-up met changed during the edit: the edit's own lines are counted below;
+        // others keep their numbers only when the edit kept the line count.
+        std::vector<int32_t> stale = std::move(m_rowsStale);
+        m_rowsStale.clear();
+        if (edit.open)
+            stale.erase(std::remove_if(stale.begin(), stale.end(),
+                                       [&](int32_t line) { return line >= first && line < first + added; }),
+                        stale.end());
+        const bool sameCount = edit.open && static_cast<int32_t>(edit.rows.size()) == added;
+        if (!stale.empty() && !sameCount) {
+            m_rowBlocks.Clear();
             return;
         }
+        m_rowsStale = std::move(stale);
+    }
+    // Lines first..last went and came; the blocks follow at the cost of those lines. They give up
+    // (counted whole at the next look-up) when the lines do not fit.
+    if (edit.open && !m_rowBlocks.Remove(edit.first, edit.rows))
+        return;
+    m_rowBlocks.Insert(first, rows, rowsOf);
+    if (!m_rowsStale.empty() && m_rowBlocks.IsBuilt()) {
         const std::vector<int32_t> stale = std::move(m_rowsStale);
         m_rowsStale.clear();
         for (int32_t changed : stale)
-            m_rowBlocks.Recount(changed, [this](int32_t line) { return RowsForIndex(line); });
+            m_rowBlocks.Recount(changed, rowsOf);
     }
-    // Lines first..last go (before the edit) or came (after it); the blocks follow at the cost of
-    // those lines. The blocks give up (counted whole at the next look-up) when they do not fit.
-    if (sign < 0)
-        m_rowBlocks.Remove(first, rows);
-    else
-        m_rowBlocks.Insert(first, rows, [this](int32_t line) { return RowsForIndex(line); });
 }
 
 void CQVDocumentArea::RemoveRowCount(int first, int last)
@@ -714,6 +751,11 @@ void CQVDocumentArea::GetPositionOfRow(int32_t row, int* line, int* subRow)
 void CQVDocumentArea::SyncRowIndex(int lineCount)
 {
     auto rowsOf = [this](int32_t line) { return RowsForIndex(line); };
+    // Between an edit's two halves the blocks hold the text as it was before the edit: they are
+    // read as they stand (the walk inside a block keeps to the lines there are), and the rows
+    // that changed meanwhile are counted at the edit's end.
+    if (m_openEdit.open && m_rowBlocks.IsBuilt())
+        return;
     // A line count no edit told of: nothing of the blocks is known to hold.
     if (!m_rowBlocks.IsBuilt() || m_rowBlocks.GetLineCount() != lineCount) {
         m_rowsStale.clear();

@@ -285,6 +285,14 @@ private:
     };
     CQVRowBlocks m_rowBlocks;
     std::vector<int32_t> m_rowsStale;
+    // An edit told of its first half (its lines counted before it changed them) and not yet of
+    // its second: the blocks still hold those lines.
+    struct OpenEdit {
+        bool open = false;
+        int32_t first = 0;
+        std::vector<int32_t> rows;
+    };
+    OpenEdit m_openEdit;
     bool m_measuringEdit = false;
     RowIndexCell m_rowIndexCell;
     // Checkpoints of the walk along long lines and the line changes they outlive; both under the

@@ -149,6 +149,7 @@ void CQVEditorQuickView::ShowLine(int32_t line)
 void CQVEditorQuickView::ShowAt(CQVEditorView& source, CQVDocument* document, int32_t line, const RECT& place)
 {
     ShowDocument(document);
+    m_sourceWindow = source.m_hWnd;
     ShowMarksOf(source);
     RECT now{};
     ::GetWindowRect(m_hWnd, &now);
@@ -167,11 +168,17 @@ CQVDocument* CQVEditorQuickView::GetShownDocument() const
     return m_shownArea ? m_shownArea->GetDocument() : nullptr;
 }
 
+bool CQVEditorQuickView::IsBeside(HWND source) const
+{
+    return m_shownArea && m_hWnd && source && source == m_sourceWindow && ::IsWindowVisible(m_hWnd);
+}
+
 void CQVEditorQuickView::Release()
 {
     if (!m_shownArea)
         return;
     Hide();
+    m_sourceWindow = nullptr;
     CQVDocument* shown = m_shownArea->GetDocument();
     Listen(shown, false);
     Point(m_ownDocument.get(), m_ownArea.get());

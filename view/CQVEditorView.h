@@ -469,6 +469,9 @@ public:
     CQVFindCondition& GetSelectionCondition() { return m_selectionCondition; }
     // Another view's markers and highlight (the quick view shows what its source shows).
     void CopyHighlights(const CQVEditorView& other);
+    // Tells the frame that the marks above (or the caret's line, which shows none) changed, so a
+    // preview beside the view shows them now.
+    void TellMarksChanged();
     // Kills and sets a 100 ms timer of the view.
     void RestartTimer(UINT_PTR id);
 

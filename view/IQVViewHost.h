@@ -57,6 +57,9 @@ public:
     // The view's window goes: a preview of its document is taken down at once, before the
     // document may go with it.
     virtual void ForgetQuickView(const CQVDocument*) {}
+    // The view's marks (the searched text, the word at the caret and the caret's line) changed:
+    // a preview showing beside the view shows them at once.
+    virtual void ViewMarksChanged(CQVEditorView*) {}
 
 protected:
     ~IQVViewHost() = default;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "base/SingleLock.h"
 #include "document/CQVCmdDelete.h"
+#include "document/CQVCmdExchangeLines.h"
 #include "settings/CQVSettings.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestLayout.h"
@@ -777,4 +779,91 @@ TEST(CQVDocumentArea, ALineCountChangedNearTheTopIsTakenInWithoutCountingTheLine
             << c.what;
         ExpectRowsFoundAsAFreshWalkFindsThem(layout, c.what);
     }
+}
+
+// Lines moved as a user moves them (a block cut and pasted elsewhere, whole lines put in and taken
+// out as a line move does, two lines exchanged) and every step undone and done again: after each
+// step the row index finds every row where a fresh walk finds it, and the rows above lines far
+// down agree with a fresh count.
+TEST(CQVDocumentArea, RowsOfMovedLinesStayTheirsThroughCutPasteUndoAndExchange)
+{
+    TestLayout layout(10);
+    std::wstring text;
+    const int lineCount = CQVDocumentArea::kRowBlock * 5;
+    for (int i = 0; i < lineCount; ++i)
+        text += (i ? L"\n" : L"") + std::wstring(static_cast<size_t>((i * 7) % 5) * 9 + 2, static_cast<wchar_t>(L'a' + i % 26));
+    layout.SetText(text);
+    CQVDocument& doc = layout.document;
+    auto wholeLines = [&](int first, int count) {
+        auto* lines = new CQVLineVector(count);
+        for (int i = 0; i < count; ++i)
+            lines->SetAt(i, new CQVLine(doc.GetLineText(first + i), static_cast<uint32_t>(doc.GetLineLength(first + i)), QV_EOL_LF));
+        return lines;
+    };
+    auto exchange = [&](int first, std::vector<int> order) {
+        std::vector<CQVLine*> lines;
+        for (int from : order)
+            lines.push_back(new CQVLine(doc.GetLineText(from), static_cast<uint32_t>(doc.GetLineLength(from)), QV_EOL_LF));
+        CQVCmdExchangeLines command;
+        command.Add(first, static_cast<int32_t>(order.size()), std::move(lines));
+        return doc.ExecuteCommand(&command);
+    };
+    std::wstring cut;
+    const struct {
+        const char* what;
+        std::function<bool()> step;
+    } steps[] = {
+        {"a block cut over a block end", [&] {
+             cut = doc.GetRangeString(MakeTextPos(0, 200), MakeTextPos(0, 530));
+             CQVCmdDelete command(MakeTextPos(0, 200), MakeTextPos(0, 530));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"the block pasted further down", [&] {
+             CQVCmdInsert command(MakeTextPos(0, 800), cut.c_str(), static_cast<int32_t>(cut.size()));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"the paste undone", [&] { return doc.Undo(); }},
+        {"the cut undone", [&] { return doc.Undo(); }},
+        {"the cut done again", [&] { return doc.Redo(); }},
+        {"the paste done again", [&] { return doc.Redo(); }},
+        {"the block pasted back mid-line", [&] {
+             CQVCmdInsert command(MakeTextPos(1, 150), cut.c_str(), static_cast<int32_t>(cut.size()));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"lines moved up whole: put in above", [&] {
+             CQVCmdInsert command(MakeTextPos(0, 20), wholeLines(1000, 40));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"lines moved up whole: taken out below", [&] {
+             CQVCmdDelete command(MakeTextPos(0, 1040), MakeTextPos(0, 1080));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"two lines exchanged", [&] { return exchange(300, {301, 300}); }},
+        {"a run of lines turned round", [&] { return exchange(255, {259, 258, 257, 256, 255}); }},
+        {"the turn undone", [&] { return doc.Undo(); }},
+        {"two lines exchanged for one", [&] { return exchange(600, {601}); }},
+        {"everything undone", [&] {
+             while (doc.CanUndo())
+                 doc.Undo();
+             return true;
+         }},
+    };
+    int line = 0, sub = 0;
+    layout.area.GetPositionOfRow(0, &line, &sub);  // the index as the first hover builds it
+    for (const auto& s : steps) {
+        ASSERT_TRUE(s.step()) << s.what;
+        ExpectRowsFoundAsAFreshWalkFindsThem(layout, s.what);
+        CQVDocumentArea fresh(&doc);
+        fresh.SetRender(&layout.render);
+        fresh.UpdateCharSize();
+        fresh.RecalcAll(true);
+        for (const int deep : {doc.GetLineCount() - 1, doc.GetLineCount() / 2, 700}) {
+            int32_t above = 0;
+            for (int i = 0; i < deep; ++i)
+                above += fresh.GetLineRows(i);
+            EXPECT_EQ(layout.area.GetRowDistance(0, 0, deep, 0), above) << s.what << ", line " << deep;
+        }
+        EXPECT_EQ(layout.area.GetTotalRows(), fresh.GetTotalRows()) << s.what;
+    }
+    EXPECT_EQ(doc.GetLineCount(), lineCount);
 }

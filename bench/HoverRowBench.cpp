@@ -188,7 +188,7 @@ private:
 };
 
 // Microseconds for one line replaced, with a look-up between the halves of each of its edits.
-double MeasureReplace(long lines)
+double MeasureReplace(long lines, bool look)
 {
     CQVFormat format(-1);
     CQVDocument document;
@@ -215,7 +215,8 @@ double MeasureReplace(long lines)
     looking.UpdateCharSize();
     int line = 0, sub = 0;
     area.GetPositionOfRow(0, &line, &sub);  // the index as the first hover builds it
-    document.AddArea(&looking);
+    if (look)
+        document.AddArea(&looking);
     long runs = 0;
     const double start = Now();
     do {
@@ -226,10 +227,11 @@ double MeasureReplace(long lines)
         document.ExecuteCommand(&replace, false);
     } while (++runs < 2000 && Now() - start < 1.0);
     const double cost = (Now() - start) / runs * 1e6;
-    document.RemoveArea(&looking);
+    if (look)
+        document.RemoveArea(&looking);
     document.RemoveArea(&area);
-    if (looking.found < 0)
-        std::printf("?");
+    volatile long sink = looking.found;
+    (void)sink;
     return cost;
 }
 
@@ -259,10 +261,15 @@ int main()
     std::printf("walking rows from the top:    %10.3f us at 10 k lines, %10.3f us at 1 M lines: %.2f x\n",
                 small.walked, large.walked, large.walked / small.walked);
     std::printf("at 1 M lines the index look-up costs %.4f x the walk\n", large.indexed / large.walked);
-    const double replaceSmall = MeasureReplace(20000);
-    const double replaceLarge = MeasureReplace(2000000);
+    const double replaceSmall = MeasureReplace(20000, true);
+    const double replaceLarge = MeasureReplace(2000000, true);
+    const double plainSmall = MeasureReplace(20000, false);
+    const double plainLarge = MeasureReplace(2000000, false);
     std::printf("a line replaced, a look-up inside its edits: %.3f us at 20 k lines, %.3f us at 2 M lines: %.2f x\n",
                 replaceSmall, replaceLarge, replaceLarge / replaceSmall);
+    std::printf("a line replaced, no look-up (reference):     %.3f us at 20 k lines, %.3f us at 2 M lines: %.2f x\n",
+                plainSmall, plainLarge, plainLarge / plainSmall);
+    std::printf("at 2 M lines the look-ups inside the edits add %.2f x to the plain replace\n", replaceLarge / plainLarge);
     g_pSmallObjectPool = nullptr;
     return 0;
 }

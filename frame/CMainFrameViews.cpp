@@ -95,7 +95,11 @@ void CMainFrame::UpdateAllViews()
 void CMainFrame::ShowQuickView(CQVEditorView* view, CQVDocument* document, int32_t line)
 {
     if (!document || !view || !view->m_hWnd) {
-        if (m_pQuickView)
+        // The pointer left a view's bar: a preview the pointer brought up beside another view
+        // meanwhile stays.
+        const bool other = view && view->m_hWnd && m_pQuickView && m_pQuickView->GetShownDocument() &&
+                           !m_pQuickView->IsBeside(view->m_hWnd);
+        if (m_pQuickView && !other)
             m_pQuickView->FadeOut();
         return;
     }

@@ -99,6 +99,11 @@ public:
     // Fills advances (count entries) and answers their sum.
     int MeasureRunSpaced(bool zeroWidthMarks, const wchar_t* text, int count, int* advances);
 
+    // The colours and fonts a view paints a document with whose format has none of its own (a
+    // plain format, or none chosen yet): the standard built-in format when it is a full one,
+    // else a format of file defaults. Never null; made once, for any thread.
+    static CQVFormat* FallbackFormat();
+
 private:
     void AddPoint(GapBufferObj<Point>& marks, int x, int y);
     CQVFormat* Format() const;

@@ -67,9 +67,11 @@ CQVEditorView::~CQVEditorView()
 
 CQVFormat* CQVEditorView::GetFormat() const
 {
-    if (m_pArea)
-        return m_pArea->GetFormat();
-    return m_pDocument ? m_pDocument->GetFormat()->GetFullFormat() : nullptr;
+    if (!m_pArea && !m_pDocument)
+        return nullptr;
+    CQVFormat* format = m_pArea ? m_pArea->GetFormat() : m_pDocument->GetFormat()->GetFullFormat();
+    // A document on a plain format still paints, with the default colours and fonts.
+    return format ? format : CQVCanvas::FallbackFormat();
 }
 
 CQVCanvas* CQVEditorView::AttachArea(CQVDocumentArea* area)

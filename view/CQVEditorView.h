@@ -281,6 +281,8 @@ public:
     // Slot 11: the view and its display list take another area (not owned); answers the list.
     virtual CQVCanvas* AttachArea(CQVDocumentArea* area);
     CQVDocumentArea* GetArea() const { return m_pArea; }
+    // The format the view paints with: the document's, or the default one while the document's
+    // is a plain one; null only without a document.
     CQVFormat* GetFormat() const;
     DWORD GetOwnerThreadId() const { return m_ownerThreadId; }
     // The main frame the view writes its panes to and asks for its menus: the one set here (not

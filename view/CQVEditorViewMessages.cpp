@@ -233,7 +233,8 @@ LRESULT CQVEditorView::OnQuery(UINT, WPARAM wParam, LPARAM, BOOL&)
         record->pAnswer = this;
         break;
     case QV_QUERY_FORMAT:
-        record->pAnswer = GetFormat();
+        // The document's own format only: a caller may change and save what it is given.
+        record->pAnswer = m_pDocument ? m_pDocument->GetFormat()->GetFullFormat() : nullptr;
         break;
     case QV_QUERY_LOCK_WARNING:
     case QV_QUERY_AUTO_SAVE:

@@ -131,6 +131,33 @@ namespace {
 
 standin::Browser* g_pageBrowser = nullptr;
 
+// What a user sees of a preview once the messages of a while after its fade-in are handled:
+// shown, fully opaque and whole inside the work area of its screen. Empty when so, else what
+// is wrong.
+std::string PreviewSeen(HWND preview)
+{
+    PumpUntil([] { return false; }, 500);
+    if (!IsWindowVisible(preview))
+        return "hidden";
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    if (!GetLayeredWindowAttributes(preview, nullptr, &alpha, &flags))
+        return "no layered attributes";
+    if ((flags & LWA_ALPHA) && alpha != 255)
+        return "alpha " + std::to_string(alpha);
+    RECT place{};
+    GetWindowRect(preview, &place);
+    MONITORINFO monitor{sizeof monitor};
+    if (!GetMonitorInfoW(MonitorFromWindow(preview, MONITOR_DEFAULTTONULL), &monitor))
+        return "on no screen";
+    RECT inside{};
+    IntersectRect(&inside, &place, &monitor.rcWork);
+    if (IsRectEmpty(&place) || !EqualRect(&inside, &place))
+        return "outside the work area: " + std::to_string(place.left) + "," + std::to_string(place.top) + "," +
+               std::to_string(place.right) + "," + std::to_string(place.bottom);
+    return "";
+}
+
 HRESULT MakePageBrowser(IUnknown** control)
 {
     *control = static_cast<IWebBrowser2*>(g_pageBrowser);
@@ -256,6 +283,7 @@ TEST_F(ViewWideOptionsTest, MarksSetInTheViewReachItsPreviewWithoutAPointerMove)
     CQVEditorQuickView* quick = frame->GetQuickView();
     ASSERT_NE(quick, nullptr);
     ASSERT_EQ(quick->GetShownDocument(), view->GetDocument());
+    EXPECT_EQ(PreviewSeen(quick->m_hWnd), "") << "over the document's bar";
 
     const struct {
         const char* what;
@@ -291,6 +319,10 @@ TEST_F(ViewWideOptionsTest, MarksSetInTheViewReachItsPreviewWithoutAPointerMove)
         SetCursorPos(rect.right - 3, (rect.top + rect.bottom) / 2);
         frame->ShowQuickView(result, result->GetDocument(), 0);
         PumpUntil([&] { return quick->GetAlpha() == 255; }, 3000);
+        EXPECT_EQ(quick->GetShownDocument(), result->GetDocument());
+        // The pointer's leave of the document's bar arrives late: the preview beside the result stays.
+        PostMessageW(view->m_hWnd, WM_QV_SCROLLBAR_HOVER, static_cast<WPARAM>(-1), 0);
+        EXPECT_EQ(PreviewSeen(quick->m_hWnd), "") << "over the result's lines";
         EXPECT_EQ(quick->GetShownDocument(), result->GetDocument());
         if (!FrameShotsFolder().empty())
             SaveFrameShot(frame.hwnd(), L"quick-view-over-result.bmp");

@@ -415,17 +415,18 @@ private:
     HANDLE m_done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 };
 
-// The program's host gives every file a full format: this one gives the test's.
+// The program's host gives every file a full format; a host without one gives none, and the
+// document falls back to its plain built-in format.
 class FormatHost : public IQVDocumentHost {
 public:
-    explicit FormatHost(CQVFormat& format) : m_format(format) { SetDocumentHost(this); }
+    explicit FormatHost(CQVFormat* format) : m_format(format) { SetDocumentHost(this); }
     ~FormatHost() { SetDocumentHost(nullptr); }
     FormatHost(const FormatHost&) = delete;
     FormatHost& operator=(const FormatHost&) = delete;
-    IQVDocumentFormat* GetFormatForFile(const std::wstring&) override { return &m_format; }
+    IQVDocumentFormat* GetFormatForFile(const std::wstring&) override { return m_format; }
 
 private:
-    CQVFormat& m_format;
+    CQVFormat* m_format;
 };
 
 std::string NumberedFileLines(int count, const char* word)
@@ -441,37 +442,48 @@ std::string NumberedFileLines(int count, const char* word)
 // A file of a few megabytes read by the document's own loader while the preview shows it, then
 // changed on disk and read again through the document's reload: both loads end with their
 // completion notice while the preview paints, and the preview then shows the new text inside it.
+// A file its host gives no format is painted with the default one, never left half-painted with
+// its text locked.
 TEST(CQVEditorQuickView, ShowsAFileItsLoaderReadsAndReadsAgain)
 {
-    ScratchFolder folder;
-    const std::wstring path = folder / L"large.txt";
-    ASSERT_TRUE(WriteBytes(path, NumberedFileLines(60000, "first")));
-    TestLayout layout(40);
-    FormatHost host(layout.format);
-    LoadDone done(layout.document);
-    QuickWindow w;
-    w.view.ShowDocument(&layout.document);
-    SetWindowPos(w.view.m_hWnd, nullptr, 0, 0, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
-    w.view.ShowLine(0);
-    w.view.FadeIn();
-    ASSERT_EQ(layout.document.Open(path, {}, 0), S_OK);
-    layout.document.StartLoad();
-    ASSERT_TRUE(done.Wait(w.view.m_hWnd, 60000)) << "the first load never told its end";
-    ASSERT_EQ(layout.document.GetLineCount(), 60001);
-    w.view.ShowLine(30000);
-    UpdateWindow(w.view.m_hWnd);
+    for (const bool formatted : {true, false}) {
+        SCOPED_TRACE(formatted ? "a full format" : "no format for the file");
+        ScratchFolder folder;
+        const std::wstring path = folder / L"large.txt";
+        ASSERT_TRUE(WriteBytes(path, NumberedFileLines(60000, "first")));
+        TestLayout layout(40);
+        FormatHost host(formatted ? &layout.format : nullptr);
+        LoadDone done(layout.document);
+        QuickWindow w;
+        w.view.ShowDocument(&layout.document);
+        SetWindowPos(w.view.m_hWnd, nullptr, 0, 0, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+        w.view.ShowLine(0);
+        w.view.FadeIn();
+        ASSERT_EQ(layout.document.Open(path, {}, 0), S_OK);
+        layout.document.StartLoad();
+        ASSERT_TRUE(done.Wait(w.view.m_hWnd, 60000)) << "the first load never told its end";
+        ASSERT_EQ(layout.document.GetLineCount(), 60001);
+        EXPECT_EQ(layout.document.GetFormat()->GetFullFormat() != nullptr, formatted);
+        w.view.ShowLine(30000);
+        UpdateWindow(w.view.m_hWnd);
 
-    ASSERT_TRUE(WriteBytes(path, NumberedFileLines(45000, "second")));
-    ASSERT_EQ(layout.document.Reload(0), S_OK);
-    ASSERT_TRUE(done.Wait(w.view.m_hWnd, 60000)) << "the reload never told its end";
-    PumpQuick();
-    UpdateWindow(w.view.m_hWnd);
-    EXPECT_EQ(layout.document.GetLineCount(), 45001);
-    EXPECT_EQ(layout.document.GetLineText(44999)[0], L'4');
-    EXPECT_LT(w.view.GetTopLine(), layout.document.GetLineCount());
-    w.view.ShowLine(40000);
-    EXPECT_EQ(w.view.GetTopLine(), FreshTop(layout.document, 40000));
-    w.view.Release();
+        ASSERT_TRUE(WriteBytes(path, NumberedFileLines(45000, "second")));
+        ASSERT_EQ(layout.document.Reload(0), S_OK);
+        ASSERT_TRUE(done.Wait(w.view.m_hWnd, 60000)) << "the reload never told its end";
+        PumpQuick();
+        UpdateWindow(w.view.m_hWnd);
+        EXPECT_EQ(layout.document.GetLineCount(), 45001);
+        EXPECT_EQ(layout.document.GetLineText(44999)[0], L'4');
+        EXPECT_LT(w.view.GetTopLine(), layout.document.GetLineCount());
+        w.view.ShowLine(40000);
+        // The open's choice of the plain format leaves the preview's rows measured with the old
+        // format's font, so only a full format's preview is compared with a fresh one.
+        if (formatted)
+            EXPECT_EQ(w.view.GetTopLine(), FreshTop(layout.document, 40000));
+        else
+            EXPECT_LE(w.view.GetTopLine(), 40000);
+        w.view.Release();
+    }
 }
 
 // A worker edits the shown document above, inside and below the shown rows and now and then

@@ -17,6 +17,7 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestLayout.h"
 #include "tests/view/ViewWindow.h"
+#include "text/CQVLine.h"
 #include "view/CQVRenderDW.h"
 #include "view/CQVEditorQuickView.h"
 
@@ -415,18 +416,34 @@ private:
     HANDLE m_done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 };
 
-// The program's host gives every file a full format; a host without one gives none, and the
-// document falls back to its plain built-in format.
+// A format with settings and nothing to paint with, as the built-in one a document falls back to
+// when no format manager runs.
+class PlainFormat : public IQVDocumentFormat {
+public:
+    std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> GetDocumentSettings() const override { return m_settings; }
+    int ParseLine(CQVLine* line, int state) override
+    {
+        line->SetParserState(static_cast<uint8_t>(state));
+        return state;
+    }
+    void AddFormatEventer(CQVFormatLink&) override {}
+    void RemoveFormatEventer(CQVFormatLink&) override {}
+
+private:
+    std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> m_settings = std::make_shared<QV_DOCUMENT_FORMAT_SETTINGS>();
+};
+
+// The program's host gives every file a full format; this one gives the format it is handed.
 class FormatHost : public IQVDocumentHost {
 public:
-    explicit FormatHost(CQVFormat* format) : m_format(format) { SetDocumentHost(this); }
+    explicit FormatHost(IQVDocumentFormat* format) : m_format(format) { SetDocumentHost(this); }
     ~FormatHost() { SetDocumentHost(nullptr); }
     FormatHost(const FormatHost&) = delete;
     FormatHost& operator=(const FormatHost&) = delete;
     IQVDocumentFormat* GetFormatForFile(const std::wstring&) override { return m_format; }
 
 private:
-    CQVFormat* m_format;
+    IQVDocumentFormat* m_format;
 };
 
 std::string NumberedFileLines(int count, const char* word)
@@ -442,17 +459,18 @@ std::string NumberedFileLines(int count, const char* word)
 // A file of a few megabytes read by the document's own loader while the preview shows it, then
 // changed on disk and read again through the document's reload: both loads end with their
 // completion notice while the preview paints, and the preview then shows the new text inside it.
-// A file its host gives no format is painted with the default one, never left half-painted with
-// its text locked.
+// A file whose format has nothing to paint with is painted with the default one, never left
+// half-painted with its text locked.
 TEST(CQVEditorQuickView, ShowsAFileItsLoaderReadsAndReadsAgain)
 {
     for (const bool formatted : {true, false}) {
-        SCOPED_TRACE(formatted ? "a full format" : "no format for the file");
+        SCOPED_TRACE(formatted ? "a full format" : "a plain format");
         ScratchFolder folder;
         const std::wstring path = folder / L"large.txt";
         ASSERT_TRUE(WriteBytes(path, NumberedFileLines(60000, "first")));
         TestLayout layout(40);
-        FormatHost host(formatted ? &layout.format : nullptr);
+        PlainFormat plain;
+        FormatHost host(formatted ? static_cast<IQVDocumentFormat*>(&layout.format) : &plain);
         LoadDone done(layout.document);
         QuickWindow w;
         w.view.ShowDocument(&layout.document);

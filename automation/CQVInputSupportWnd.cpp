@@ -346,11 +346,12 @@ void CQVInputSupportWnd::Start(CQVEditorView* view, const QV_TEXT_POS& start, co
         request.current.wordFlag = m_flag;
         request.current.settled = !document->IsLoadRunning();
         if (m_flag & QV_COMPLETION_THIS_DOCUMENT) {
-            // This thread pays at most a copy of the text; the words are picked on the worker.
+            // This thread pays at most a copy of the lines changed since the last completion in
+            // the document; the words are picked on the worker.
             request.currentKept = KeptCurrentDocumentWords(request.current, start.line);
             if (!request.currentKept) {
                 request.currentLines = std::make_shared<QV_CURRENT_DOCUMENT_LINES>();
-                request.currentLines->usable = document->CopyLinesForWords(request.currentLines->lines);
+                CopyCurrentDocumentLines(*document, request.current, *request.currentLines);
             }
         }
         request.format = document->GetFormat();

@@ -9,10 +9,12 @@
 // words (what the builder does per open document, and what the history's worker does for a closed
 // one; and, for a document unchanged since the last completion, its kept words), against a plain split of the same text into a hash set, and what closing a document costs
 // its frame's thread now (a copy of the text) against picking the words there; completing in the
-// document typed in after a letter (its words used to be picked on its own thread; now its thread
-// copies the text and the builder finds the kept words still hold); and the memory
-// of one document's word list, against the words' own text. Run at 1,000 and at 100,000 words, so
-// the ratios show how the cost grows.
+// document typed in after a letter (its words used to be picked on its own thread, then its
+// thread copied the whole text; now it copies the lines changed since the last completion and the
+// builder finds the kept words still hold), with the cost to its thread at 100 times the document
+// against 1 time; and the memory of one document's word list, against the words' own text. Run at
+// 1,000 and at 100,000 words (documents of 100 and 10,000 lines), so the ratios show how the cost
+// grows.
 #include <windows.h>
 
 #include <algorithm>
@@ -69,10 +71,14 @@ struct Figures {
     // another line, the words picked again on the builder.
     double currentBeforeMs;
     double currentThreadMs;
+    double currentWholeCopyMs;  // the whole text copied, as its thread did for each completion
     double currentFirstMs;
     double currentRepickMs;
     double bytesPerWord;
     double textBytesPerWord;
+    // The text kept of the document between completions, against the text's own characters.
+    uint64_t keptTextBytes;
+    uint64_t documentTextBytes;
 };
 
 Figures Measure(size_t count, std::mt19937& rng)
@@ -210,43 +216,71 @@ Figures Measure(size_t count, std::mt19937& rng)
                 std::abort();
         });
     }
-    // The document typed in.
+    // The document typed in: a letter typed at the end of its middle line, then the completion
+    // that follows. Its thread pays the kept words' check and a copy of the lines changed since
+    // the last completion (it used to copy the whole text); the builder brings the kept text up
+    // to date and finds the words still hold.
     {
         const int32_t typedLine = static_cast<int32_t>(lines.size() / 2);
         f.currentBeforeMs = bench::BestMs(3, [&] {
             CQVKeywordTable table;
             doc.PickupWord(&table, typedLine);
         });
-        QV_COMPLETION_DOCUMENT state{nullptr, &doc, doc.GetDocumentId(), doc.GetPathName()};
-        state.textSerial = doc.GetTextSerial();
-        state.lineCount = doc.GetLineCount();
-        state.wordFlag = doc.GetFormat()->GetDocumentSettings()->InputSupportFlag;
-        state.settled = true;
-        QV_CURRENT_DOCUMENT_LINES first;
-        first.usable = doc.CopyLinesForWords(first.lines);
-        PickCurrentDocumentWords(state, typedLine, first);
-        uint32_t serial = state.textSerial;
-        auto typed = [&] {
-            // One letter more in the line typed in: the document's state moved on.
-            QV_COMPLETION_DOCUMENT now = state;
-            now.textSerial = ++serial;
-            auto copy = std::make_shared<QV_CURRENT_DOCUMENT_LINES>();
-            if (!KeptCurrentDocumentWords(now, typedLine))
-                copy->usable = doc.CopyLinesForWords(copy->lines);
-            copy->lines[static_cast<size_t>(typedLine)] += L"x";
-            return std::make_pair(now, copy);
+        auto stateNow = [&] {
+            QV_COMPLETION_DOCUMENT state{nullptr, &doc, doc.GetDocumentId(), doc.GetPathName()};
+            state.textSerial = doc.GetTextSerial();
+            state.lineCount = doc.GetLineCount();
+            state.wordFlag = doc.GetFormat()->GetDocumentSettings()->InputSupportFlag;
+            state.settled = true;
+            return state;
         };
-        f.currentThreadMs = bench::BestMs(5, [&] { typed(); });
-        f.currentFirstMs = bench::BestMs(5, [&] {
-            auto [now, copy] = typed();
-            if (!PickCurrentDocumentWords(now, typedLine, *copy))
+        auto type = [&](int32_t line) {
+            QV_TEXT_POS pos = MakeTextPos(-1, line);
+            doc.InsertText(pos, L"x", 1, QV_EOL_NONE, nullptr, nullptr, 0, 0, 0);
+        };
+        {
+            QV_CURRENT_DOCUMENT_LINES first;
+            CopyCurrentDocumentLines(doc, stateNow(), first);
+            PickCurrentDocumentWords(stateNow(), typedLine, first);
+        }
+        // One keystroke: the thread's part timed, the builder's part after it.
+        auto keystroke = [&](int32_t line, double* threadMs) {
+            type(line);
+            const double start = bench::Now();
+            const QV_COMPLETION_DOCUMENT state = stateNow();
+            auto copy = std::make_shared<QV_CURRENT_DOCUMENT_LINES>();
+            std::shared_ptr<const CQVKeywordTable> words = KeptCurrentDocumentWords(state, typedLine);
+            if (!words)
+                CopyCurrentDocumentLines(doc, state, *copy);
+            if (threadMs)
+                *threadMs = (bench::Now() - start) * 1000.0;
+            if (!words)
+                words = PickCurrentDocumentWords(state, typedLine, *copy);
+            if (!words)
                 std::abort();
+        };
+        // The mean of 20 keystrokes, the best of 5 such runs: a keystroke's part is a few
+        // microseconds, as short as the heap's own ups and downs.
+        f.currentThreadMs = 1e9;
+        for (int round = 0; round < 5; ++round) {
+            double total = 0;
+            for (int k = 0; k < 20; ++k) {
+                double ms = 0;
+                keystroke(typedLine, &ms);
+                total += ms;
+            }
+            f.currentThreadMs = std::min(f.currentThreadMs, total / 20);
+        }
+        f.currentWholeCopyMs = bench::BestMs(5, [&] {
+            std::vector<std::wstring> copied;
+            doc.CopyLinesForWords(copied);
         });
-        f.currentRepickMs = bench::BestMs(3, [&] {
-            auto [now, copy] = typed();
-            copy->lines[0] += L" z" + std::to_wstring(serial);
-            PickCurrentDocumentWords(now, typedLine, *copy);
-        });
+        f.currentFirstMs = bench::BestMs(5, [&] { keystroke(typedLine, nullptr); });
+        f.currentRepickMs = bench::BestMs(3, [&] { keystroke(0, nullptr); });
+        f.keptTextBytes = KeptCurrentDocumentTextBytes(doc.GetDocumentId());
+        f.documentTextBytes = 0;
+        for (int32_t i = 0; i < doc.GetLineCount(); ++i)
+            f.documentTextBytes += static_cast<uint64_t>(doc.GetLineLength(i)) * sizeof(wchar_t);
         ForgetCurrentDocumentWords(doc.GetDocumentId());
     }
     // Closing the document: its frame's thread copies the text, the history's worker picks the words.
@@ -308,10 +342,17 @@ int main()
                     "there, ratio %.3f\n",
                     name, f.copyMs, f.copyMs / std::max(f.gatherMs, 1e-6));
         std::printf("%s: completing in the document typed in, after a letter: its words picked on its own thread "
-                    "%.2f ms (before); now its thread pays %.2f ms (ratio %.4f) and its words are there after %.2f ms "
-                    "(ratio %.4f); after an edit of another line they are picked again off its thread in %.2f ms\n",
+                    "%.2f ms (before); now its thread pays %.4f ms (ratio %.5f), against copying the whole text "
+                    "%.3f ms (ratio %.4f), and its words are there after %.2f ms (ratio %.4f); after an edit of another "
+                    "line they are picked again off its thread in %.2f ms\n",
                     name, f.currentBeforeMs, f.currentThreadMs, f.currentThreadMs / std::max(f.currentBeforeMs, 1e-6),
-                    f.currentFirstMs, f.currentFirstMs / std::max(f.currentBeforeMs, 1e-6), f.currentRepickMs);
+                    f.currentWholeCopyMs, f.currentThreadMs / std::max(f.currentWholeCopyMs, 1e-6), f.currentFirstMs,
+                    f.currentFirstMs / std::max(f.currentBeforeMs, 1e-6), f.currentRepickMs);
+        std::printf("%s: text kept between completions %llu bytes for the document (one of the last few completed "
+                    "in), against its characters' %llu bytes, ratio %.2f\n",
+                    name, static_cast<unsigned long long>(f.keptTextBytes),
+                    static_cast<unsigned long long>(f.documentTextBytes),
+                    double(f.keptTextBytes) / double(std::max<uint64_t>(f.documentTextBytes, 1)));
         std::printf("%s: word list %.1f bytes per word, the words' text %.1f bytes, ratio %.2f\n", name,
                     f.bytesPerWord, f.textBytesPerWord, f.bytesPerWord / f.textBytesPerWord);
     }
@@ -319,6 +360,10 @@ int main()
                 "keystroke: %s\n",
                 large.popupMs / std::max(small.popupMs, 1e-6), large.plainMs / std::max(small.plainMs, 1e-6),
                 std::max(large.popupMs, large.firstRowsMs) < 50.0 ? "yes" : "no");
+    std::printf("100 times the document: a keystroke's cost to the document's thread x%.2f (copying the whole text "
+                "x%.1f)\n",
+                large.currentThreadMs / std::max(small.currentThreadMs, 1e-6),
+                large.currentWholeCopyMs / std::max(small.currentWholeCopyMs, 1e-6));
     std::printf("100 times the words: gathering time x%.1f, plain split time x%.1f\n",
                 large.gatherMs / std::max(small.gatherMs, 1e-6), large.splitMs / std::max(small.splitMs, 1e-6));
     return 0;

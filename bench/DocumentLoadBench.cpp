@@ -12,6 +12,11 @@
 //                                            prose in code page CP (for load-vs-iconv.sh)
 //   DocumentLoadBench.exe --save FILE [N]    loads FILE once and times its save in N paired rounds
 //                                            (5), step by step, beside one WideCharToMultiByte
+//   DocumentLoadBench.exe --edit [MB]       loads generated prose of MB (0.8) and of 100 times MB,
+//                                            deletes half of its lines (the first half in one step,
+//                                            or every other line one step each), drops the undo
+//                                            steps, and prints the memory kept against the loaded
+//                                            text's (in proportion: about one half)
 //   --workers N before any of these          loads decode on at most N worker threads (1 forces
 //                                            one, as on a machine with one processor)
 #include <windows.h>
@@ -25,9 +30,11 @@
 #include "base/SmallObjectPool.h"
 #include "bench/BenchDocument.h"
 #include "bench/BenchSupport.h"
+#include "document/CQVCmdDelete.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentHost.h"
 #include "text/CharCode.h"
+#include "text/LineBlock.h"
 #include "text/LoadWorkers.h"
 #include "text/TextFileR.h"
 #include "text/TextFileW.h"
@@ -455,10 +462,87 @@ int MeasureSave(const std::wstring& path, int rounds)
     return status;
 }
 
+// Memory of a loaded document before and after half of its lines are deleted and the undo steps
+// that hold them dropped, for a contiguous half and for every other line.
+int MeasureEditsIn(double mb, CQVSmallObjectPool& pool, const std::wstring& path)
+{
+    std::printf("memory kept after deleting half of the lines of a loaded document and dropping the undo steps\n");
+    for (const double size : {mb, mb * 100}) {
+        bench::ProseGenerator prose;
+        if (!bench::GenerateFile(path, 932, uint64_t(size * 1e6), [&] { return prose.NovelLine(); })) {
+            std::fprintf(stderr, "cannot write %ls\n", path.c_str());
+            return 1;
+        }
+        for (int pattern = 0; pattern < 2; ++pattern) {
+            const size_t base = bench::CommittedBytes();
+            double loaded = 0, kept = 0, deleteMs = 0, poolLoaded = 0, poolKept = 0;
+            size_t blocksLoaded = 0, blocksKept = 0;
+            int32_t count = 0;
+            {
+                CQVDocument document;
+                LoadNotices notices;
+                document.AddEventer(&notices);
+                if (FAILED(document.Open(path, {}, 0)))
+                    return 1;
+                document.StartLoad();
+                WaitForSingleObject(notices.done, INFINITE);
+                while (document.GetLoadState() != QV_LOAD_IDLE)
+                    Sleep(1);
+                document.RemoveEventer(&notices);
+                count = document.GetLineCount();
+                loaded = double(bench::CommittedBytes() - base);
+                poolLoaded = double(pool.GetChunkBytes());
+                blocksLoaded = GetLineBlocksInUse();
+                const double t0 = Now();
+                if (pattern == 0) {
+                    CQVCmdDelete cmd(MakeTextPos(0, 0), MakeTextPos(0, count / 2));
+                    document.ExecuteCommand(&cmd);
+                } else {
+                    for (int32_t line = (count - 2) & ~1; line >= 0; line -= 2) {
+                        CQVCmdDelete cmd(MakeTextPos(0, line), MakeTextPos(0, line + 1));
+                        document.ExecuteCommand(&cmd);
+                    }
+                }
+                document.GetUndoList().Clear();
+                deleteMs = (Now() - t0) * 1000;
+                kept = double(bench::CommittedBytes() - base);
+                poolKept = double(pool.GetChunkBytes());
+                blocksKept = GetLineBlocksInUse();
+            }
+            std::printf("  %6.1f MB, %8d lines, %-16s loaded %7.1f MB  kept %7.1f MB  ratio %.2f  (%.0f ms)\n"
+                        "      of them the pool's chunks %7.1f -> %7.1f MB, line blocks %zu -> %zu\n",
+                        size, count, pattern ? "every other line" : "the first half", loaded / 1e6, kept / 1e6,
+                        Ratio(kept, loaded), deleteMs, poolLoaded / 1e6, poolKept / 1e6, blocksLoaded, blocksKept);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
+// The pool, the host and the file of MeasureEditsIn, given back also when it fails.
+int MeasureEdits(double mb)
+{
+    wchar_t temp[MAX_PATH];
+    const DWORD n = GetTempPathW(MAX_PATH, temp);
+    if (n == 0 || n >= MAX_PATH)
+        return 1;
+    const std::wstring path = std::wstring(temp) + L"vemo-bench-edit.txt";
+    CQVSmallObjectPool pool;
+    g_pSmallObjectPool = &pool;
+    CreateStartupSizeClasses(&pool);
+    bench::NullHost host;
+    SetDocumentHost(&host);
+    const int status = MeasureEditsIn(mb, pool, path);
+    DeleteFileW(path.c_str());
+    SetDocumentHost(nullptr);
+    g_pSmallObjectPool = nullptr;
+    return status;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: DocumentLoadBench [--workers N] ([--lines N] | FILE | --make FILE MB CODEPAGE | "
-                         "--save FILE [ROUNDS])\n");
+                         "--save FILE [ROUNDS] | --edit [MB])\n");
     return 2;
 }
 
@@ -487,6 +571,8 @@ int main()
         bench::ProseGenerator prose;
         return bench::GenerateFile(args[1], cp, uint64_t(mb * 1e6), [&] { return prose.NovelLine(); }) ? 0 : 1;
     }
+    if ((args.size() == 1 || args.size() == 2) && args[0] == L"--edit")
+        return MeasureEdits(args.size() == 2 ? std::max(0.01, _wtof(args[1].c_str())) : 0.8);
     if ((args.size() == 2 || args.size() == 3) && args[0] == L"--save")
         return MeasureSave(args[1], args.size() == 3 ? std::max(1, _wtoi(args[2].c_str())) : 5);
     if (args.size() == 1 && args[0].rfind(L"--", 0) != 0) {

@@ -11,6 +11,11 @@
 //   FolderSearchBench --read FOLDER       opens, reads whole and closes every file of the tree
 //                                          through the system's calls, searching nothing: the
 //                                          floor under any folder search on this system
+//   FolderSearchBench --split FOLDER TEXT  on one thread, where the time of a plain search goes,
+//                                          file by file: reading the bytes, telling the code and
+//                                          binary files, seeking the text in the bytes, the whole
+//                                          search of the file with its result lines, and the same
+//                                          decoding and searching every line; per MB, by code
 // bench/folder-search-vs-grep.sh runs it beside grep -rn and rg -n -j1 in one run and prints
 // the ratios per MB, of the time on the clock and of the processor time.
 #include <shellapi.h>
@@ -19,8 +24,14 @@
 #include <mutex>
 #include <string>
 #include "bench/BenchSupport.h"
+#include "search/CQVFileGrep.h"
 #include "search/CQVFindInFolderThread.h"
 #include "search/FolderWalk.h"
+#include "search/GrepFileWindow.h"
+#include "search/GrepPrefilter.h"
+#include "settings/CQVFormatManager.h"
+#include "text/CharCode.h"
+#include "text/TextFileR.h"
 
 namespace {
 
@@ -130,6 +141,8 @@ int Search(const std::wstring& folder, const std::wstring& text, int regex, unsi
     request.condition.Regexp = regex;
     auto output = std::make_shared<CountingOutput>();
     request.output = output;
+    // As the window starts it: with the file types' codes read before the job.
+    request.fallbackCodes = CQVFallbackCodes::Publish(*CQVFormatManager::GetInstance());
     CQVFindInFolderThread job;
     job.SetSearchThreads(threads);
     bench::PeakSampler peak;
@@ -174,6 +187,149 @@ int ReadTree(const std::wstring& folder)
     return 0;
 }
 
+
+struct ListingVisitor : IQVFolderVisitor {
+    std::vector<std::wstring> paths;
+    void OnFile(const std::wstring& path, const std::wstring&) override { paths.push_back(path); }
+};
+
+// The stages of one file's search, each timed on its own and summed over the files of one code.
+struct SplitTimes {
+    int files = 0;
+    double bytes = 0;
+    double read = 0;       // opening, reading into the window, closing
+    double detect = 0;     // telling the code and making the reader
+    double binary = 0;     // the scan for NUL bytes
+    double seek = 0;       // the sought text in the bytes
+    double lines = 0;      // counting the lines of the whole file without decoding them
+    double search = 0;     // CQVFileGrep::SearchFile as a folder search runs it (reading included)
+    double everyLine = 0;  // the same decoding and searching every line (reading included)
+    double format = 0;     // handing the result lines on, as the writing thread appends them
+    void Add(const SplitTimes& o)
+    {
+        files += o.files;
+        bytes += o.bytes;
+        read += o.read;
+        detect += o.detect;
+        binary += o.binary;
+        seek += o.seek;
+        lines += o.lines;
+        search += o.search;
+        everyLine += o.everyLine;
+        format += o.format;
+    }
+};
+
+const wchar_t* CodeGroup(int code)
+{
+    switch (code) {
+    case QV_CP_SJIS: return L"Shift_JIS";
+    case QV_CP_EUCJP: return L"EUC-JP";
+    case QV_CP_UTF8_PAGE: return L"UTF-8";
+    case QV_CP_UTF8_BOM: return L"UTF-8 BOM";
+    case QV_CP_UTF16LE_BOM: case QV_CP_UTF16BE_BOM: case QV_CP_UTF16LE: case QV_CP_UTF16BE: return L"UTF-16";
+    default: return L"other";
+    }
+}
+
+void PrintSplit(const wchar_t* name, const SplitTimes& t)
+{
+    const double mb = t.bytes / (1024.0 * 1024.0);
+    if (mb <= 0)
+        return;
+    const auto perMb = [&](double seconds) { return seconds * 1000 / mb; };
+    std::printf("  %-10ls %5d files %7.1f MB  read %.2f  detect %.2f  binary %.2f  seek %.2f  lines %.2f  search %.2f (%.2f above read)"
+                "  every line %.2f (%.2f above read)  format %.3f  ms/MB\n",
+                name, t.files, mb, perMb(t.read), perMb(t.detect), perMb(t.binary), perMb(t.seek), perMb(t.lines), perMb(t.search),
+                perMb(t.search - t.read), perMb(t.everyLine), perMb(t.everyLine - t.read), perMb(t.format));
+}
+
+int Split(const std::wstring& folder, const std::wstring& text)
+{
+    ListingVisitor listing;
+    const double walkStart = bench::Now();
+    WalkFolderTree(folder, true, CQVFolderFilter(L"*.*", L""), listing);
+    const double walk = bench::Now() - walkStart;
+    QV_GREP_OPTIONS options;
+    options.text = text;
+    options.matchCase = 1;
+    const std::vector<std::wstring> runs = GetSoughtRuns(options);
+    std::vector<std::pair<int, std::unique_ptr<CQVGrepPrefilter>>> prefilters;
+    CQVGrepFileWindow window(CQVFileGrep::kDefaultWindowBytes);
+    CQVFileGrep seeking, reading;
+    reading.SetBytePrefilter(false);
+    std::wstring written;
+    std::vector<std::pair<std::wstring, SplitTimes>> groups;
+    size_t hits = 0;
+    for (const std::wstring& path : listing.paths) {
+        SplitTimes t;
+        t.files = 1;
+        double at = bench::Now();
+        const auto lap = [&at] {
+            const double now = bench::Now();
+            const double seconds = now - at;
+            at = now;
+            return seconds;
+        };
+        // The bytes as the search reads them: the first window (the whole of these files).
+        if (!window.Open(path))
+            continue;
+        t.read = lap();
+        t.bytes = static_cast<double>(window.GetFileSize());
+        TextFileR reader(0, 932);
+        const uint8_t none = 0;
+        if (!reader.CreateReader(window.GetSize() ? window.GetData() : &none, window.GetSize()))
+            continue;
+        const int code = reader.GetCharCode();
+        t.detect = lap();
+        const bool binary = IsBinaryText(code, window.GetSize() ? window.GetData() : &none, window.GetSize());
+        t.binary = lap();
+        auto found = std::find_if(prefilters.begin(), prefilters.end(), [code](const auto& p) { return p.first == code; });
+        if (found == prefilters.end()) {
+            prefilters.emplace_back(code, std::make_unique<CQVGrepPrefilter>(runs, code, false));
+            found = prefilters.end() - 1;
+        }
+        lap();
+        for (size_t from = 0; !binary && found->second->IsUsable();) {
+            const size_t hit = found->second->Find(window.GetData(), window.GetSize(), from, window.GetSize());
+            if (hit == CQVGrepPrefilter::npos)
+                break;
+            ++hits;
+            from = hit + 1;
+        }
+        t.seek = lap();
+        if (TextFileRPimpl* lines = reader.GetReader(); lines && lines->CanSkipLines() && !binary)
+            lines->SkipLinesBefore(window.GetSize());
+        t.lines = lap();
+        window.Close();
+        lap();
+        seeking.SearchFile(path, options, 932);
+        t.search = lap();
+        written += seeking.GetResult();
+        t.format = lap();
+        reading.SearchFile(path, options, 932);
+        t.everyLine = lap();
+        if (reading.GetResult() != seeking.GetResult())
+            std::fprintf(stderr, "%ls: seeking and reading every line differ\n", path.c_str());
+        const std::wstring group = CodeGroup(code);
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& p) { return p.first == group; });
+        if (g == groups.end()) {
+            groups.emplace_back(group, SplitTimes());
+            g = groups.end() - 1;
+        }
+        g->second.Add(t);
+    }
+    SplitTimes all;
+    for (const auto& [group, t] : groups)
+        all.Add(t);
+    std::printf("split: walk %.1f ms for %zu files, %zu byte hits, %zu result units\n", walk * 1000, listing.paths.size(),
+                hits, written.size());
+    for (const auto& [group, t] : groups)
+        PrintSplit(group.c_str(), t);
+    PrintSplit(L"all", all);
+    return 0;
+}
+
 }  // namespace
 
 int main()
@@ -186,8 +342,11 @@ int main()
         return MakeBig(argv[2], _wtoi(argv[3]));
     if (argc == 3 && std::wstring(argv[1]) == L"--read")
         return ReadTree(argv[2]);
+    if (argc == 4 && std::wstring(argv[1]) == L"--split")
+        return Split(argv[2], argv[3]);
     if (argc == 4 || argc == 5)
         return Search(argv[1], argv[2], _wtoi(argv[3]), argc == 5 ? static_cast<unsigned>(_wtoi(argv[4])) : 0);
-    std::fprintf(stderr, "FolderSearchBench --make ROOT MB | --make-big ROOT MB | --read FOLDER | FOLDER TEXT REGEX [THREADS]\n");
+    std::fprintf(stderr, "FolderSearchBench --make ROOT MB | --make-big ROOT MB | --read FOLDER | --split FOLDER TEXT |\n"
+                         "                  FOLDER TEXT REGEX [THREADS]\n");
     return 2;
 }

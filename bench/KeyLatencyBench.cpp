@@ -110,6 +110,11 @@ Figures MeasureKeys(HWND window, int count, UINT message, WPARAM key, bool contr
 struct Run {
     Figures typed, ctrlEnd, pageDown;
     double loadSeconds = 0;
+    // DirectWrite only: per typed key, the strings whose ink reached the paint and the area of
+    // that ink (pixels), beside the area of one row.
+    double stringsPerKey = 0, inkPerKey = 0, rowArea = 0;
+    // DirectWrite only: per PageDown, the strings laid out and those drawn from kept runs.
+    double laidOutPerPage = 0, replayedPerPage = 0;
 };
 
 void PutCaretInEdit(HWND edit, long line)
@@ -168,12 +173,26 @@ Run MeasureView(const std::wstring& text, long lines, bool directWrite, bool lar
     shown.view.GoToLineColumn(lines / 2, 0);
     SettleWindow(view);
     run.loadSeconds = Now() - start;
+    auto* dw = dynamic_cast<CQVRenderDW*>(shown.view.GetRender());
+    if (dw)
+        dw->ResetCacheStats();
     run.typed = MeasureKeys(view, kKeys, WM_CHAR, L'a', false);
+    if (dw) {
+        run.stringsPerKey = static_cast<double>(dw->GetCacheStats().stringsDrawn) / kKeys;
+        run.inkPerKey = static_cast<double>(dw->GetCacheStats().inkArea) / kKeys;
+        run.rowArea = static_cast<double>(kWidth) * shown.view.GetLineHeight();
+    }
     if (large) {
         run.ctrlEnd = MeasureKeys(view, kJumps, WM_KEYDOWN, VK_END, true,
                                   [&](int) { shown.view.GoToLineColumn(0, 0); });
         shown.view.GoToLineColumn(0, 0);
+        if (dw)
+            dw->ResetCacheStats();
         run.pageDown = MeasureKeys(view, kKeys, WM_KEYDOWN, VK_NEXT, false);
+        if (dw) {
+            run.laidOutPerPage = static_cast<double>(dw->GetCacheStats().recordings) / kKeys;
+            run.replayedPerPage = static_cast<double>(dw->GetCacheStats().replays) / kKeys;
+        }
     }
     ShowWindow(view, SW_HIDE);
     SettleWindow(view);
@@ -213,10 +232,13 @@ void Report(long lines, bool large)
     std::printf("  typed character in the middle (median latency, processor time per key)\n");
     Print("EDIT", edit.typed, edit.typed, nullptr);
     Print("GDI", gdi.typed, edit.typed, nullptr);
-    if (dwServed)
+    if (dwServed) {
         Print("DirectWrite", dw.typed, edit.typed, &gdi.typed);
-    else
+        std::printf("    DirectWrite drew %.1f strings per key, ink of %.0f pixels (%.2f x one row's area)\n",
+                    dw.stringsPerKey, dw.inkPerKey, dw.rowArea > 0 ? dw.inkPerKey / dw.rowArea : 0.0);
+    } else {
         std::printf("    DirectWrite could not serve the view\n");
+    }
     if (!large)
         return;
     std::printf("  Ctrl+End from the top\n");
@@ -227,8 +249,11 @@ void Report(long lines, bool large)
     std::printf("  PageDown from the top\n");
     Print("EDIT", edit.pageDown, edit.pageDown, nullptr);
     Print("GDI", gdi.pageDown, edit.pageDown, nullptr);
-    if (dwServed)
+    if (dwServed) {
         Print("DirectWrite", dw.pageDown, edit.pageDown, &gdi.pageDown);
+        std::printf("    DirectWrite laid out %.1f strings per PageDown and drew %.1f from kept glyph runs\n",
+                    dw.laidOutPerPage, dw.replayedPerPage);
+    }
 }
 
 }  // namespace
@@ -239,7 +264,7 @@ int main()
     g_pSmallObjectPool = &pool;
     CreateStartupSizeClasses(&pool);
     CQVParser::Register();
-    // DirectWrite needs COM (its bitmap comes from the imaging factory), as on a UI thread.
+    // COM, as on a UI thread.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     Report(1000, false);
     if (!wcsstr(GetCommandLineW(), L"--small"))

@@ -1,7 +1,7 @@
 // Saving the caret positions when one window changed one position: a file of 250 entries (the
-// reference) against 25,000, in the same run. The save reads the file again under its lock,
-// merges what this process changed and writes the file; the merge should cost what changed, so
-// what grows with the file is only its reading and writing.
+// reference) against 25,000, in the same run. Nobody else writes the file meanwhile, so the save
+// writes what the store holds without reading the file again: what grows with the file is only
+// the text written.
 //   cmake --build build/x64 --target PositionsSaveBench
 //   bash tools/wine-run.sh build/x64/bench/PositionsSaveBench.exe
 #include <windows.h>
@@ -39,7 +39,7 @@ double SaveMs(size_t entries, const std::wstring& folder)
     int32_t line = 1;
     if (store.GetEntries().size() != entries)
         std::printf("the file holds %zu entries, not %zu\n", store.GetEntries().size(), entries);
-    const double ms = bench::BestMs(5, [&] {
+    const double ms = bench::BestMs(15, [&] {
         store.Update(L"C:\\work\\file7.txt", ++line, 1, 1, 0);
         store.Save();
     });

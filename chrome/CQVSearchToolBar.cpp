@@ -666,8 +666,11 @@ bool CQVSearchToolBar::UpdateCommand(UINT id, CCmdUI* ui)
         ui->Enable(m_host && m_host->GetActiveChildView() != nullptr);
         return true;
     case ID_SEARCH_BAR_FIND_IN_FOLDER:
-    case ID_SEARCH_BAR_CLEAR:
-    case ID_SEARCH_BAR_FOCUS: ui->Enable(TRUE); return true;
+    case ID_SEARCH_BAR_CLEAR: ui->Enable(TRUE); return true;
+    case ID_SEARCH_BAR_FOCUS:
+        // Keys typed into a hidden box would go nowhere the user can see.
+        ui->Enable(m_hWnd && ::IsWindowVisible(m_hWnd));
+        return true;
     case ID_MARKER_MATCH_CASE:
     case ID_MARKER_WORD_LAP:
     case ID_MARKER_REGEXP:

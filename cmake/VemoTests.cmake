@@ -102,6 +102,18 @@ if(TEST options)
   set_tests_properties(options PROPERTIES RESOURCE_LOCK shell_registration)
 endif()
 
+# Programs some tests start or load beside them: built with the test program, so building only
+# that target cannot leave a test failing for a missing program.
+if(TARGET panes_tests AND TARGET VemoHelper)
+  add_dependencies(panes_tests VemoHelper)  # its icons fill the file lists' image list
+endif()
+if(TARGET settings_tests AND TARGET ProfileExitStandin)
+  add_dependencies(settings_tests ProfileExitStandin)
+endif()
+if(TARGET settings_tests AND TARGET ArgsRecorderStandin)
+  add_dependencies(settings_tests ArgsRecorderStandin)  # the external tools' tests start it
+endif()
+
 # Wide formats the compiler must refuse (tests/compile-fail): case 0 compiles, every other case
 # must fail. Runs the cross compiler on this machine; no Wine needed.
 foreach(n RANGE 0 9)

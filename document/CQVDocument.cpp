@@ -562,6 +562,23 @@ bool SameRow(const QV_TEXT_POS& a, const QV_TEXT_POS& b)
 }
 }  // namespace
 
+void CQVDocument::ForgetLineEdits()
+{
+    m_lineEdits.clear();
+    m_editsKnownFrom = ++m_editCount;
+    m_editOpen = false;
+}
+
+void CQVDocument::RecordLineEdit(int32_t first, int32_t oldLast, int32_t newLast)
+{
+    if (m_lineEdits.size() >= kKeptLineEdits)
+        m_lineEdits.erase(m_lineEdits.begin(), m_lineEdits.begin() + kKeptLineEdits / 2);  // the older half at once
+    const uint32_t serial = m_textSerial.load();
+    m_lineEdits.push_back({{first, oldLast, newLast}, m_editOpen ? m_editFrom : serial, serial, LastLine() + 1});
+    m_editOpen = false;
+    ++m_editCount;
+}
+
 void CQVDocument::NotifyTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
                                     int32_t spill, uint8_t follow, uint8_t flag2)
 {
@@ -886,6 +903,13 @@ void CQVDocument::TouchText()
 {
     const uint32_t serial = m_textSerial.load() + 1;
     m_textSerial.store(serial);
+    if (!m_editOpen) {
+        m_editOpen = true;
+        m_editFrom = serial - 1;
+    }
+    // A load's changes are not told line by line.
+    if (IsLoading())
+        ForgetLineEdits();
     const DWORD thread = GetCurrentThreadId();
     if (thread != m_textChanger) {
         m_textChanger = thread;

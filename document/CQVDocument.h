@@ -35,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 #include "base/GapBuffer.h"
 #include "document/CQVDocumentEventer.h"
@@ -56,6 +57,29 @@ class TextFileW;
 class IQVDocumentArea;
 class IQVDocumentFrame;
 class IQVDocumentOutline;
+
+// Lines [first, oldLast] of the text were replaced by lines [first, newLast].
+struct QV_LINE_EDIT {
+    int32_t first = 0;
+    int32_t oldLast = 0;
+    int32_t newLast = 0;
+};
+
+// A point in a document's run of changes: a reader that copied the text there can later ask
+// for the lines changed since (CopyLinesChangedSince) instead of the whole text.
+struct QV_TEXT_MARK {
+    uint64_t edits = 0;      // the changes recorded before it
+    uint32_t serial = 0;     // the text serial
+    int32_t lineCount = 0;
+};
+
+// What changed since a mark: the edits in order, then the text of every line they left changed
+// (by its index in the text now), and the mark of the text now.
+struct QV_CHANGED_LINES {
+    std::vector<QV_LINE_EDIT> edits;
+    std::vector<std::pair<int32_t, std::wstring>> lines;
+    QV_TEXT_MARK now;
+};
 
 // Load states.
 enum {
@@ -424,7 +448,16 @@ public:
     // The text of every line, copied under the document lock, for picking the words on another
     // thread once the document is gone; false (and nothing copied) for a file over
     // kPickupFileLimit bytes or lines holding more than kPickupFileLimit characters.
-    bool CopyLinesForWords(std::vector<std::wstring>& lines);
+    // mark, when given, is where the copy stands in the run of changes.
+    bool CopyLinesForWords(std::vector<std::wstring>& lines, QV_TEXT_MARK* mark = nullptr);
+    // The lines changed since the mark, copied under the document lock: the cost follows what
+    // changed, not the document. False when not every change since is known (a load, a clear,
+    // too many changes since, a change that left no record): then the whole text must be
+    // copied again.
+    bool CopyLinesChangedSince(const QV_TEXT_MARK& mark, QV_CHANGED_LINES& changed);
+    // Brings a copy of the text made at a mark up to the text the changes were copied from;
+    // false (the copy is then of no use) when they do not fit it.
+    static bool ApplyChangedLines(std::vector<std::wstring>& lines, QV_CHANGED_LINES& changed);
     // What PickupWord does, over copied lines, with the format's completion flag word.
     static void PickupWordsOfLines(CQVKeywordTable* table, const std::vector<std::wstring>& lines, uint32_t flag);
     // Adds text[start, end) when it is 2 to 50 units long and the table lacks it.
@@ -456,6 +489,11 @@ private:
     bool IsLoading() const { return m_loadState == QV_LOAD_LOADING; }
     // Under the lock, wherever line text is changed, moved or freed.
     void TouchText();
+    // Under the lock: the changes so far can no longer be told line by line.
+    void ForgetLineEdits();
+    // Under the lock, in the hold that changed the text: lines [first, oldLast] became lines
+    // [first, newLast].
+    void RecordLineEdit(int32_t first, int32_t oldLast, int32_t newLast);
     std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> Settings() { return GetFormat()->GetDocumentSettings(); }
     int32_t LastLine() const { return static_cast<int32_t>(m_lines.GetSize()) - 1; }
     CQVLine* LineAt(int32_t i) { return m_lines[static_cast<size_t>(i)]; }
@@ -591,6 +629,24 @@ private:
     std::shared_ptr<const void> m_lifeToken = std::make_shared<int>(0);  // released first on destruction
     DWORD m_textChanger = 0;
     uint32_t m_textChangerFrom = 0;
+    // The latest changes line by line, under the lock: m_editCount counts every change recorded
+    // or forgotten; m_lineEdits holds the last of them with the text serial before and after
+    // each, and none from before m_editsKnownFrom. A reader follows them only as an unbroken
+    // chain of serials, so a change that left no record (an edit that threw half-way) breaks it.
+    struct RecordedEdit {
+        QV_LINE_EDIT edit;
+        uint32_t before = 0;     // the text serial before it
+        uint32_t serial = 0;     // the text serial after it
+        int32_t lineCount = 0;   // the line count after it
+    };
+    // The serial before the change being made, from the first TouchText of its hold until it
+    // is recorded or forgotten (under the lock).
+    bool m_editOpen = false;
+    uint32_t m_editFrom = 0;
+    static constexpr size_t kKeptLineEdits = 512;
+    std::vector<RecordedEdit> m_lineEdits;  // oldest first
+    uint64_t m_editCount = 0;
+    uint64_t m_editsKnownFrom = 0;
     std::vector<HWND> m_viewWindows;
     GapBufferObj<CQVLine> m_lines;         // never empty
     uint32_t m_published = 0;              // loaded lines readers see while loading (under the lock)

@@ -202,6 +202,7 @@ void CQVDocument::InsertText(QV_TEXT_POS& pos, const wchar_t* text, int32_t coun
             endLine = line;
             lastChanged = line;
         }
+        RecordLineEdit(line, line, endLine);
     }
     LineTextChanged(line, oldStamp, startColumn);
     QV_TEXT_POS start = MakeTextPos(startColumn, line);
@@ -242,6 +243,7 @@ void CQVDocument::InsertLineBefore(QV_TEXT_POS& pos, const wchar_t* text, int32_
         // A line split off a line without a line end takes the inserted kind, as a split does.
         if (moved->GetEol() == QV_EOL_NONE)
             moved->SetEol(eol);
+        RecordLineEdit(line, line, line + 1);
     }
     pos.column = count;
     const QV_TEXT_POS start = MakeTextPos(0, line);
@@ -277,6 +279,11 @@ void CQVDocument::InsertLine(const QV_TEXT_POS& pos, CQVLine* record, QV_TEXT_PO
         m_lines.Insert(static_cast<uint32_t>(line), record);
         if (m_parseSuspend > 0)
             DropAttributes(record);
+        // After the last line: the line above stays and the record follows it.
+        if (atEnd && line > 0)
+            RecordLineEdit(line - 1, line - 1, line);
+        else
+            RecordLineEdit(line, line, line + 1);
     }
     QV_TEXT_POS start = MakeTextPos(pos.column, line);
     QV_TEXT_POS end = MakeTextPos(pos.column, line + 1);
@@ -372,6 +379,7 @@ void CQVDocument::DeleteRange(const QV_TEXT_POS& startIn, QV_TEXT_POS& end, QV_T
             first->SetEol(last->GetEol());
             m_lines.Erase(static_cast<uint32_t>(start.line + 1), 1);
         }
+        RecordLineEdit(start.line, end.line, start.line);
     }
     LineTextChanged(start.line, oldStamp, start.column);
     int32_t spill = ParseLines(start.line, start.line);
@@ -430,6 +438,7 @@ void CQVDocument::ReplaceInLine(int32_t line, int32_t column, int32_t count, con
         start = MakeTextPos(static_cast<int32_t>(at), line);
         oldEnd = MakeTextPos(static_cast<int32_t>(at + removed), line);
         newEnd = MakeTextPos(static_cast<int32_t>(at) + length, line);
+        RecordLineEdit(line, line, line);
     }
     LineTextChanged(line, oldStamp, start.column);
     if (!parseNow)
@@ -481,6 +490,7 @@ bool CQVDocument::ExchangeLines(int32_t first, int32_t count, std::vector<CQVLin
         lines.front()->SetParserState(state);
         lines.swap(taken);
         LeaveParseFrom(first);
+        RecordLineEdit(first, first + count - 1, first + added - 1);
     }
     const int32_t lastNew = first + added - 1;
     if (m_displayMode == QV_DISPLAY_NORMAL && !m_areas.empty()) {

@@ -314,6 +314,7 @@ void CQVDocument::AppendLoadedLines(std::vector<CQVLine*>& batch, bool replace)
     }
     CSingleLock lock(&m_lock);
     TouchText();
+    ForgetLineEdits();
     if (replace) {
         m_lines.Erase(0, m_lines.GetSize());  // none of them is published
         // Loaded lines are parsed at the load's end, or in order when they are read.
@@ -496,6 +497,7 @@ void CQVDocument::ClearLines(CQVLineVector** kept)
     {
         CSingleLock lock(&m_lock);
         TouchText();
+        ForgetLineEdits();
         const uint32_t count = static_cast<uint32_t>(m_lines.GetSize());
         int32_t lastEol = QV_EOL_NONE;
         if (kept) {

@@ -1,6 +1,7 @@
 // CQVDocument: the words of a document for input completion: runs of word characters, and runs
 // of Japanese text cut where the script changes.
 #include "document/CQVDocument.h"
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "base/SingleLock.h"
@@ -73,7 +74,7 @@ bool PickLine(CQVKeywordTable* table, const wchar_t* text, int32_t length, bool 
 
 }  // namespace
 
-bool CQVDocument::CopyLinesForWords(std::vector<std::wstring>& lines)
+bool CQVDocument::CopyLinesForWords(std::vector<std::wstring>& lines, QV_TEXT_MARK* mark)
 {
     lines.clear();
     if (!m_path.empty() && GetFileSizeByPath(m_path) > kPickupFileLimit)
@@ -90,6 +91,95 @@ bool CQVDocument::CopyLinesForWords(std::vector<std::wstring>& lines)
     for (int32_t i = 0; i <= LastLine(); ++i) {
         CQVLine* line = LineAt(i);
         lines.emplace_back(line->GetText(), line->GetLength());
+    }
+    if (mark)
+        *mark = {m_editCount, m_textSerial.load(), LastLine() + 1};
+    return true;
+}
+
+bool CQVDocument::CopyLinesChangedSince(const QV_TEXT_MARK& since, QV_CHANGED_LINES& changed)
+{
+    const QV_TEXT_MARK mark = since;  // it may be changed.now
+    changed = QV_CHANGED_LINES();
+    CSingleLock lock(&m_lock);
+    const int32_t count = LastLine() + 1;
+    changed.now = {m_editCount, m_textSerial.load(), count};
+    if (mark.serial == changed.now.serial && mark.edits == m_editCount)
+        return mark.lineCount == count;
+    const uint64_t oldest = m_editCount - m_lineEdits.size();
+    if (mark.edits < m_editsKnownFrom || mark.edits < oldest || mark.edits >= m_editCount ||
+        m_lineEdits.back().serial != changed.now.serial)
+        return false;
+    // Every change from the mark on must have been recorded: the serials run unbroken from the
+    // mark's through each record's before and after.
+    uint32_t serial = mark.serial;
+    for (size_t i = static_cast<size_t>(mark.edits - oldest); i < m_lineEdits.size(); ++i) {
+        if (m_lineEdits[i].before != serial)
+            return false;
+        serial = m_lineEdits[i].serial;
+    }
+    // The changed lines, as ranges of the text now: each change moves the ranges after it and
+    // joins those it touches.
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    int32_t lines = mark.lineCount;
+    for (size_t i = static_cast<size_t>(mark.edits - oldest); i < m_lineEdits.size(); ++i) {
+        const QV_LINE_EDIT& e = m_lineEdits[i].edit;
+        const int32_t delta = e.newLast - e.oldLast;
+        if (e.first < 0 || e.oldLast < e.first || e.newLast < e.first || e.oldLast >= lines ||
+            lines + delta != m_lineEdits[i].lineCount)
+            return false;
+        std::vector<std::pair<int32_t, int32_t>> next;
+        std::pair<int32_t, int32_t> made{e.first, e.newLast};
+        for (const auto& r : ranges) {
+            if (r.second < e.first - 1) {
+                next.push_back(r);
+            } else if (r.first > e.oldLast + 1) {
+                if (made.first <= made.second) {
+                    next.push_back(made);
+                    made = {1, 0};
+                }
+                next.push_back({r.first + delta, r.second + delta});
+            } else {
+                made.first = std::min(made.first, r.first);
+                made.second = std::max(made.second, r.second > e.oldLast ? r.second + delta : e.newLast);
+            }
+        }
+        if (made.first <= made.second)
+            next.push_back(made);
+        ranges.swap(next);
+        lines += delta;
+        changed.edits.push_back(e);
+    }
+    if (lines != count)
+        return false;
+    for (const auto& r : ranges) {
+        for (int32_t i = r.first; i <= r.second && i < count; ++i) {
+            const CQVLine* line = LineAt(i);
+            changed.lines.emplace_back(i, std::wstring(line->GetText(), line->GetLength()));
+        }
+    }
+    return true;
+}
+
+bool CQVDocument::ApplyChangedLines(std::vector<std::wstring>& lines, QV_CHANGED_LINES& changed)
+{
+    for (const QV_LINE_EDIT& e : changed.edits) {
+        if (e.first < 0 || e.oldLast < e.first || e.newLast < e.first ||
+            static_cast<size_t>(e.oldLast) >= lines.size())
+            return false;
+        const auto at = lines.begin() + e.first;
+        const int32_t kept = std::min(e.oldLast, e.newLast) - e.first + 1;
+        if (e.oldLast > e.newLast)
+            lines.erase(at + kept, at + (e.oldLast - e.first + 1));
+        else if (e.newLast > e.oldLast)
+            lines.insert(at + kept, static_cast<size_t>(e.newLast - e.oldLast), std::wstring());
+    }
+    if (lines.size() != static_cast<size_t>(changed.now.lineCount))
+        return false;
+    for (auto& [index, text] : changed.lines) {
+        if (index < 0 || static_cast<size_t>(index) >= lines.size())
+            return false;
+        lines[static_cast<size_t>(index)] = std::move(text);
     }
     return true;
 }

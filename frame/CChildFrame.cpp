@@ -366,6 +366,9 @@ LRESULT CChildFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         }
     }
     m_pDocument = nullptr;
+    // Its views record where the caret stood as they go, right after this.
+    if (frame)
+        frame->SavePositionsSoon();
     // The tab went before its window: with the last one no document is left to describe.
     if (frame && frame->GetTabCount() == 0)
         frame->ClearStatusPanes();

@@ -2,9 +2,13 @@
 #include "frame/CFolderConversion.h"
 
 #include "base/ProgramMessages.h"
+#include "base/Utility.h"
+#include "resources/DocumentIds.h"
 #include "document/CQVDocument.h"
 #include "search/CQVFindProgressDlg.h"
 #include "search/CQVGrepFeed.h"
+#include "search/FolderWalk.h"
+#include "settings/CQVFormatManager.h"
 
 CFolderConversion::CFolderConversion(HWND frame, IQVFindHost* findHost) : m_frame(frame), m_findHost(findHost) {}
 
@@ -31,7 +35,8 @@ bool CFolderConversion::Start(QV_CHARCODE_CONVERT_REQUEST request, const std::ws
         m_progressDlg = std::make_unique<CQVFindProgressDlg>(m_findHost, [this] { Cancel(); });
         if (!m_progressDlg->Create(m_frame))
             return false;
-        m_progressDlg->SetWindowText(L"文字コードの変更中");
+        m_progressDlg->SetLabels(LoadResourceString(IDS_QV_CONVERT_PROGRESS_CAPTION),
+                                 LoadResourceString(IDS_QV_CONVERT_PROGRESS_COUNT));
         m_progress = m_progressDlg->GetProgress();
     }
     delete m_log;
@@ -42,6 +47,8 @@ bool CFolderConversion::Start(QV_CHARCODE_CONVERT_REQUEST request, const std::ws
     m_finished = false;
     m_frameOff = std::make_unique<FrameOff>(m_frame);
     request.output = this;
+    // The formats are read here, on the window's thread: the worker gets a copy of their codes.
+    request.fallbackCodes = CQVFallbackCodes::Publish(*CQVFormatManager::GetInstance());
     if (!m_thread->Start(request)) {
         m_frameOff.reset();
         return false;
@@ -78,10 +85,12 @@ void CFolderConversion::OnRunStarted()
         m_progress->Begin();
 }
 
-void CFolderConversion::OnFileStarted(const std::wstring& name)
+void CFolderConversion::OnFileStarted(const std::wstring& folder, const std::wstring& name)
 {
-    if (m_progress)
-        m_progress->SetFile(name);
+    if (!m_progress)
+        return;
+    m_progress->SetFolder(folder);
+    m_progress->SetFile(name);
 }
 
 void CFolderConversion::OnChangedCount(int32_t count)

@@ -48,7 +48,7 @@ public:
     // ---- IQVCharCodeConvertOutput (worker thread) ----
     CQVDocument* GetLogDocument() override { return m_log; }
     void OnRunStarted() override;
-    void OnFileStarted(const std::wstring& name) override;
+    void OnFileStarted(const std::wstring& folder, const std::wstring& name) override;
     void OnChangedCount(int32_t count) override;
     bool IsCancelled() override { return m_cancel; }
     // Hides the progress and tells the frame (WM_QV_ACTIVATE_FRAME), which then takes the log.

@@ -576,6 +576,9 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_TAB_HISTORY_SAVE:
         ui->Enable(!GetTabWindows().empty());
         return TRUE;
+    case ID_TAB_HISTORY_CLEAR:
+        ui->Enable(CanClearTabHistory());
+        return TRUE;
     case ID_HELP_CONTENTS:
         ui->Enable(HasHelpFile());
         return TRUE;
@@ -1033,6 +1036,11 @@ LRESULT CMainFrame::OnOptionsRefresh(UINT, WPARAM part, LPARAM, BOOL&)
     case QV_SETTINGS_CHANGED_LAYOUT: RefreshAllViews(); break;
     case QV_SETTINGS_CHANGED_PANEL_COLOR: ApplyPanelColors(); break;
     case QV_SETTINGS_CHANGED_PANEL_FLAG: ApplyPanelFlags(); break;
+    case QV_SETTINGS_CHANGED_FRAME:
+        ApplySettings();
+        RemarkRelatedTabs();
+        UpdateLayout();
+        break;
     case kViewSwitchesChanged: ApplyViewSwitches(); break;
     default: break;
     }
@@ -1151,6 +1159,25 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
     // no position changed).
     CQVFileLastData::SaveInstance();
     handled = FALSE;   // the default processing destroys the window
+    return 0;
+}
+
+void CMainFrame::SavePositionsSoon()
+{
+    // The frame's own close saves them once for all its tabs.
+    if (m_bClosing || m_bDestroying || m_positionsSavePosted)
+        return;
+    m_positionsSavePosted = PostMessage(WM_QV_SAVE_POSITIONS) != FALSE;
+}
+
+LRESULT CMainFrame::OnSavePositions(UINT, WPARAM, LPARAM, BOOL&)
+{
+    m_positionsSavePosted = false;
+    // Written now rather than at the frame's close: a crash later does not lose them (nothing is
+    // read or written when no position changed). Another Vemo holding the file leaves them
+    // for the frame's close, which waits for it.
+    if (!m_bClosing && !m_bDestroying)
+        CQVFileLastData::SaveInstance(true);
     return 0;
 }
 

@@ -33,6 +33,7 @@
 #include "platform/ReBarCtrl.h"
 #include "platform/ToolBarCtrl.h"
 #include "resources/MainFrameIds.h"
+#include "resources/PaneIds.h"
 #include "automation/IQVScriptFrame.h"
 #include "panes/CQVDynamicMenus.h"
 #include "settings/CQVToolList.h"
@@ -126,6 +127,7 @@ public:
         VM_COMMAND_ID_HANDLER(ID_TAB_AREA_MENU, OnContextMenuCommand)
         VM_NOTIFY_CODE_HANDLER(NM_CUSTOMDRAW, OnBarCustomDraw)
         VM_MESSAGE_HANDLER(WM_SETFOCUS, OnSetFocus)
+        VM_MESSAGE_HANDLER(WM_WINDOWPOSCHANGED, OnFramePosChanged)
         VM_MESSAGE_HANDLER(WM_QUERYENDSESSION, OnQueryEndSession)
         VM_MESSAGE_HANDLER(WM_ENDSESSION, OnEndSession)
         VM_MESSAGE_HANDLER(WM_QV_QUERY, OnQuery)
@@ -200,7 +202,9 @@ public:
         VM_COMMAND_ID_HANDLER(ID_FORMAT_SETTINGS, OnFormatSettings)
         VM_COMMAND_ID_HANDLER(ID_TOOL_OPTIONS, OnOptions)
         VM_MESSAGE_HANDLER(WM_QV_OPTIONS_REFRESH, OnOptionsRefresh)
+        VM_MESSAGE_HANDLER(WM_QV_SAVE_POSITIONS, OnSavePositions)
         VM_COMMAND_ID_HANDLER(ID_TAB_HISTORY_SAVE, OnSaveTabs)
+        VM_COMMAND_ID_HANDLER(ID_TAB_HISTORY_CLEAR, OnClearTabHistory)
         VM_COMMAND_ID_HANDLER(ID_FILE_OPEN_HISTORY, OnOpenFromHistory)
         VM_COMMAND_ID_HANDLER(ID_FAVORITE_ADD, OnFavoriteAdd)
         VM_COMMAND_ID_HANDLER(ID_FAVORITE_ORGANIZE, OnFavoriteOrganize)
@@ -457,6 +461,9 @@ public:
     bool IsStatusSuppressed() override { return m_bStatusSuppressed; }
     void SetStatusSuppressed(bool suppressed) override { m_bStatusSuppressed = suppressed; }
     void AddRecentFile(const std::wstring& path) override;
+    // A tab closed while the frame stays: the caret positions its views record as they go are
+    // saved once the messages of the close are handled, one save for tabs closed together.
+    void SavePositionsSoon();
     std::wstring GetRecentFolder() override;
     bool IsRecordingKeyMacro() override { return CQVMacroManager::GetInstance().IsRecording(); }
     UINT TrackPopupMenu(HMENU menu, UINT flags, int x, int y) override;
@@ -708,6 +715,9 @@ protected:
     LRESULT OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnInitMenuPopup(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled);
+    // The frame moved or changed size: the active view's popups (completion) follow it. The
+    // bases see the message too.
+    LRESULT OnFramePosChanged(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnEndSession(UINT, WPARAM, LPARAM, BOOL& handled);
     // Takes back the reason a refused log-off gave the system, if one is registered.
@@ -838,6 +848,7 @@ protected:
     // One changed part of the options (wParam, a change bit of the settings' save): this frame
     // redoes what depends on it.
     LRESULT OnOptionsRefresh(UINT, WPARAM part, LPARAM, BOOL&);
+    LRESULT OnSavePositions(UINT, WPARAM, LPARAM, BOOL&);
     // Applies the switches here and asks every other main frame to, by WM_QV_OPTIONS_REFRESH
     // with this part (beside the options dialog's change bits).
     void TellFramesViewSwitches();
@@ -846,6 +857,11 @@ protected:
     LRESULT OnMenuItemMeasure(UINT, WPARAM, LPARAM lParam, BOOL& handled);
     LRESULT OnMenuItemDraw(UINT, WPARAM, LPARAM lParam, BOOL& handled);
     LRESULT OnSaveTabs(WORD, WORD, HWND, BOOL&);
+    // Empties the tab history the open tab-history pane shows, after the user agreed; the pane
+    // shows the empty history and its file is written at once.
+    LRESULT OnClearTabHistory(WORD, WORD, HWND, BOOL&);
+    // Whether the tab-history pane is open and the history holds something to clear.
+    bool CanClearTabHistory() const;
     LRESULT OnOpenFromHistory(WORD, WORD, HWND, BOOL&);
     LRESULT OnFavoriteAdd(WORD, WORD, HWND, BOOL&);
     LRESULT OnFavoriteOrganize(WORD, WORD, HWND, BOOL&);
@@ -939,6 +955,7 @@ protected:
     bool m_bClosing = false;
     // The window is being destroyed: its settings saves may still answer other threads' messages.
     bool m_bDestroying = false;
+    bool m_positionsSavePosted = false;  // WM_QV_SAVE_POSITIONS is on its way
     // This frame's number among the process's frames in the last-session list, given at its first
     // save (this frame's thread only): a later save replaces what that one wrote.
     ULONGLONG m_sessionFrame = 0;

@@ -316,7 +316,7 @@ CQVEditorGrepView* CMainFrameGrep::StartFindInFolder(QV_GREP_KIND kind)
     request.sources = CopySources(kind, condition);
     // The formats are read here, on the window's thread: the job gets a copy of what it needs.
     if (request.job == QV_GREP_FOLDER)
-        request.fallbackCodes = std::make_shared<const CQVFallbackCodes>(*CQVFormatManager::GetInstance());
+        request.fallbackCodes = CQVFallbackCodes::Publish(*CQVFormatManager::GetInstance());
     StartJob(view, std::move(request),
              kind == kGrepFolder || kind == kGrepFileNames ? condition.Folder : std::wstring());
     return view;
@@ -415,7 +415,7 @@ CQVEditorGrepView* CMainFrameGrep::StartReplace(const CQVFindCondition& given, c
     request.documents = std::make_shared<CReplaceDocuments>(GetFrameHandle(), std::move(active), GetTabWindows());
     // The formats are read here, on the window's thread, as for a folder search.
     if (request.job == QV_GREP_REPLACE_FOLDER)
-        request.fallbackCodes = std::make_shared<const CQVFallbackCodes>(*CQVFormatManager::GetInstance());
+        request.fallbackCodes = CQVFallbackCodes::Publish(*CQVFormatManager::GetInstance());
     StartJob(view, std::move(request), kind == kGrepFolder ? condition.Folder : std::wstring());
     return view;
 }

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "base/Folders.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "frame/CMainFrame.h"
 #include "resources/FrameCommandIds.h"
+#include "resources/OptionDialogIds.h"
 #include "panes/CQVFavoriteDialogs.h"
 #include "panes/CQVOpenFromHistoryDlg.h"
 #include "panes/CQVTabHistory.h"
@@ -166,6 +168,35 @@ LRESULT CMainFrame::OnSaveTabs(WORD, WORD, HWND, BOOL&)
     if (dialog.DoModal(m_hWnd) != IDOK)
         return 0;
     RecordTabHistory(dialog.m_text.empty() ? nullptr : dialog.m_text.c_str());
+    return 0;
+}
+
+bool CMainFrame::CanClearTabHistory() const
+{
+    return GetPaneWindow(kTabHistoryPaneId) && CQVTabHistory::GetInstance()->GetCount() > 0;
+}
+
+LRESULT CMainFrame::OnClearTabHistory(WORD, WORD, HWND, BOOL&)
+{
+    HWND pane = GetPaneWindow(kTabHistoryPaneId);
+    if (!pane)
+        return 0;
+    CQVTabHistory* store = CQVTabHistory::GetInstance();
+    const std::wstring path = store->GetFilePath();
+    // What was recorded cannot be brought back: the question names the file, and its default
+    // answer keeps the history.
+    if (ShowMessageBox(FillPlaceholder(LoadResourceString(IDS_TAB_HISTORY_CLEAR_ASK), path),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return 0;
+    // The file is emptied first: when it cannot be written, the history and the pane stay as
+    // the file still holds them, and the settings store tells the user once (a later flush of
+    // the same file does not tell again).
+    if (!store->ClearFile()) {
+        CQVProfile::GetInstance()->ReportWriteFailure(path);
+        return 0;
+    }
+    // The pane empties the store and its own tree.
+    ::SendMessageW(pane, WM_COMMAND, ID_TAB_HISTORY_CLEAR, 0);
     return 0;
 }
 

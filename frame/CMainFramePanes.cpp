@@ -442,10 +442,15 @@ LRESULT CMainFramePanes::FocusPane(UINT command)
 bool CMainFramePanes::UpdatePaneCommand(UINT id, CCmdUI* ui) const
 {
     for (const auto& c : kPaneCommands) {
-        if (c.toggle != id)
-            continue;
-        ui->SetCheck(GetPane(c.pane) ? 1 : 0);
-        return true;
+        if (c.toggle == id) {
+            ui->SetCheck(GetPane(c.pane) ? 1 : 0);
+            return true;
+        }
+        // Moving the focus into a closed pane would do nothing: greyed until the pane is open.
+        if (c.focus == id) {
+            ui->Enable(GetPane(c.pane) != nullptr);
+            return true;
+        }
     }
     return false;
 }

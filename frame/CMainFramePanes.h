@@ -96,7 +96,8 @@ public:
     LRESULT FocusPane(UINT command);
     // The pane of a toggle or focus command, or 0.
     static int PaneOfCommand(UINT command);
-    // The checked state of a pane toggle; false for other commands.
+    // The checked state of a pane toggle, and a focus command greyed while its pane is closed;
+    // false for other commands.
     bool UpdatePaneCommand(UINT id, CCmdUI* ui) const;
 
     // The frame's map chains here: the pane notices of the hosts and the pane commands (toggles

@@ -4,6 +4,7 @@
 #include "document/CQVDocument.h"
 #include "frame/CMainFrame.h"
 #include "frame/TabStripActions.h"
+#include "panes/CQVExpHlinkDataObject.h"
 #include "settings/CQVSettings.h"
 #include <vector>
 
@@ -55,6 +56,9 @@ BOOL CMainFrameTabs::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM
     switch ((int)header->code) {
     case QV_TABN_DRAGOUT:
         lResult = OnTabDropOutside(*(const QV_TAB_DRAG_OUT*)header);
+        return TRUE;
+    case QV_TABN_ICONDRAG:
+        lResult = OnTabIconDrag(((const QV_NMTABITEM*)header)->index);
         return TRUE;
     case QV_TABN_SELCHANGING:
         MarkRelatedTabs(((const QV_NMTABPAIR*)header)->newIndex);
@@ -120,6 +124,36 @@ void CMainFrameTabs::MarkRelatedTabs(int index)
     }
     if (changed)
         ::InvalidateRect(strip.m_hWnd, nullptr, FALSE);
+}
+
+LRESULT CMainFrameTabs::OnTabIconDrag(int index)
+{
+    const CQVDocument* document = GetTabDocument(GetTabWindow(index));
+    if (!document)
+        return 0;
+    const std::wstring path = document->GetPathName();
+    if (path.empty())
+        return 0;
+    CQVExpHlinkDataObject* data = nullptr;
+    if (FAILED(CQVExpHlinkDataObject::CreateInstance(&data)) || !data)
+        return 0;
+    if (data->AddEntry(std::wstring(), path))
+        DragFileOut(data);
+    data->Release();
+    return 0;
+}
+
+DWORD CMainFrameTabs::DragFileOut(IDataObject* data)
+{
+    IDropSource* source = nullptr;
+    if (FAILED(CQVExpTreeSource::CreateInstance(&source)) || !source)
+        return DROPEFFECT_NONE;
+    DWORD effect = DROPEFFECT_NONE;
+    // Copy only: the user's file stays where it is whatever the program it is dropped on.
+    if (::DoDragDrop(data, source, DROPEFFECT_COPY, &effect) != DRAGDROP_S_DROP)
+        effect = DROPEFFECT_NONE;
+    source->Release();
+    return effect;
 }
 
 LRESULT CMainFrameTabs::OnTabDropOutside(const QV_TAB_DRAG_OUT& drop)

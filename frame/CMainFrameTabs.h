@@ -1,9 +1,11 @@
 // CMainFrameTabs: the document tabs of a main frame: the tabbed MDI client that keeps one tab per
 // child, the commands the user gave to clicks on the strip, the same-folder and same-name marks,
 // and a tab dragged out of the strip, which goes to the frame it was dropped on or to a new
-// frame. The main frame derives from it; its message map hands the strip's notices to it.
+// frame, and a tab's icon dragged out as the document's file. The main frame derives from it; its
+// message map hands the strip's notices to it.
 #pragma once
 #include <windows.h>
+#include <ole2.h>
 #include <vector>
 #include "platform/CTabbedMDIClient.h"
 #include "platform/TabStripTypes.h"
@@ -47,6 +49,11 @@ public:
     // The options changed: the marks again, for the tab last marked against.
     void RemarkRelatedTabs() { MarkRelatedTabs(m_markedIndex); }
 
+    // The selected tab's icon pressed (the strip offers it only while the option allows it and
+    // the tab's document has a file): the file is dragged out, to be dropped into another
+    // program as from Explorer, copied only. An untitled document drags nothing. Returns 0.
+    LRESULT OnTabIconDrag(int index);
+
     // A tab dropped outside the strip: on another frame of this process that frame adopts its
     // document; elsewhere a new frame is asked for at the drop rectangle. Returns 0.
     LRESULT OnTabDropOutside(const QV_TAB_DRAG_OUT& drop);
@@ -66,6 +73,8 @@ protected:
     virtual void RequestNewFrame(const RECT& rect) = 0;
     // The document a child shows, or null.
     virtual CQVDocument* GetTabDocument(HWND child) const;
+    // Runs the system's drag of the data, which offers copying only; the effect the drop chose.
+    virtual DWORD DragFileOut(IDataObject* data);
 
 private:
     // The target opens a window on the child's document; the child closes when asked, and this

@@ -165,8 +165,29 @@ LRESULT CMainFrame::OnToolTipText(int, NMHDR* header, BOOL& handled)
 {
     auto* tip = reinterpret_cast<NMTTDISPINFOW*>(header);
     const UINT_PTR id = header->idFrom;
-    if (id < CQVToolList::kFirstToolCommand || id > CQVToolList::kLastToolCommand || (tip->uFlags & TTF_IDISHWND)) {
+    if (id == 0 || (tip->uFlags & TTF_IDISHWND)) {
         handled = FALSE;
+        return 0;
+    }
+    if (id < CQVToolList::kFirstToolCommand || id > CQVToolList::kLastToolCommand) {
+        // A button of the tool bar or the web preview bar: the name after the line feed of the
+        // command's string.
+        auto tipsOf = [](HWND bar) { return bar ? reinterpret_cast<HWND>(::SendMessageW(bar, TB_GETTOOLTIPS, 0, 0)) : nullptr; };
+        if (!header->hwndFrom || (header->hwndFrom != tipsOf(m_toolBar) && header->hwndFrom != tipsOf(m_webBar.m_hWnd))) {
+            handled = FALSE;
+            return 0;
+        }
+        const std::wstring text = LoadResourceString(static_cast<UINT>(id));
+        const size_t feed = text.find(L'\n');
+        const std::wstring name = feed == std::wstring::npos ? std::wstring() : text.substr(feed + 1);
+        const size_t room = sizeof(tip->szText) / sizeof(tip->szText[0]) - 1;
+        name.copy(tip->szText, room);
+        tip->szText[std::min(name.size(), room)] = L'\0';
+        tip->lpszText = tip->szText;
+        tip->hinst = nullptr;
+        // A name is kept by the tip; an empty one is asked for again next time.
+        if (!name.empty())
+            tip->uFlags |= TTF_DI_SETITEM;
         return 0;
     }
     // The title is handed over whole through the text pointer, which must stay valid until the

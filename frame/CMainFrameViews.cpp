@@ -44,6 +44,16 @@ std::vector<CQVEditorView*> CMainFrame::GetDocumentViews() const
     return views;
 }
 
+LRESULT CMainFrame::OnFramePosChanged(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    handled = FALSE;
+    CChildFrame* child = GetChildFrameOf(GetActiveChild());
+    CQVEditorView* view = child ? child->GetView() : nullptr;
+    if (view && view->m_hWnd)
+        ::PostMessageW(view->m_hWnd, WM_QV_FRAME_MOVED, 0, 0);
+    return 0;
+}
+
 bool CMainFrame::AreScrollBarMarkersOn() const { return IsFlagOn(kScrollBarMarkers); }
 
 bool CMainFrame::IsHoverPreviewOn() const { return IsFlagOn(kHoverPreview); }
@@ -152,6 +162,10 @@ void CMainFrame::ToggleMultiRowTabs()
     const CQVOptionSet options = CQVSettings::GetInstance()->GetOptions();
     ApplyTabSettings(options);
     UpdateLayout();
+    // The option is the program's: every other frame lays out its strip again in its own turn.
+    for (const CQVMainFrameList::Entry& entry : CQVMainFrameList::GetInstance()->GetOpenEntries())
+        if (entry.window && entry.window != m_hWnd)
+            ::PostMessageW(entry.window, WM_QV_OPTIONS_REFRESH, QV_SETTINGS_CHANGED_FRAME, 0);
 }
 
 HWND CMainFrame::GetCodeViewToFocus() const

@@ -1,6 +1,8 @@
 // The string pool and the width slots of the DirectWrite layout caches.
 #include "layout/QVLayoutCache.h"
 
+#include <algorithm>
+
 size_t QVStringHash::operator()(std::wstring_view text) const
 {
     uint64_t h = 14695981039346656037ull;
@@ -75,4 +77,28 @@ void QV_LAYOUT_CACHE_ENTRY::SetWidth(uint32_t codePoint, int width)
         widths[slot] = width;
     else
         widthMap[codePoint] = width;
+}
+
+DWRITE_GLYPH_RUN QV_RECORDED_RUN::GetRun() const
+{
+    DWRITE_GLYPH_RUN run{};
+    run.fontFace = fontFace.Get();
+    run.fontEmSize = fontEmSize;
+    run.glyphCount = static_cast<UINT32>(glyphs.size());
+    run.glyphIndices = glyphs.empty() ? nullptr : glyphs.data();
+    run.glyphAdvances = advances.empty() ? nullptr : advances.data();
+    run.glyphOffsets = offsets.empty() ? nullptr : offsets.data();
+    run.isSideways = isSideways;
+    run.bidiLevel = bidiLevel;
+    return run;
+}
+
+bool QV_RECORDED_STRING::Matches(const int* given, int length, float offset) const
+{
+    if (offset != yOffset)
+        return false;
+    if (!given)
+        return advances.empty();
+    return length > 0 && advances.size() == static_cast<size_t>(length) &&
+           std::equal(advances.begin(), advances.end(), given);
 }

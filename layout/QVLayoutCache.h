@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/ComPtr.h"
 
@@ -43,6 +44,41 @@ private:
     size_t m_units = 0;
 };
 
+// One glyph run of a string as its layout's drawing gave it, kept so that the string can be
+// drawn again without its layout: places are relative to the top left of the string's rectangle.
+struct QV_RECORDED_RUN {
+    ComPtr<IDWriteFontFace> fontFace;
+    float fontEmSize = 0.0f;
+    BOOL isSideways = FALSE;
+    UINT32 bidiLevel = 0;
+    DWRITE_MEASURING_MODE mode = DWRITE_MEASURING_MODE_NATURAL;
+    std::vector<UINT16> glyphs;
+    std::vector<float> advances;
+    std::vector<DWRITE_GLYPH_OFFSET> offsets;  // empty: none
+    float x = 0.0f, y = 0.0f;                  // the baseline's origin
+    bool textColor = true;                     // drawn in the text colour of the moment, else in color
+    COLORREF color = 0;
+    BYTE alpha = 255;       // how much of the colour covers what lies under it (255: all)
+    bool inkKnown = false;  // ink (whole pixels, ClearType's reach included) could be told
+    RECT ink{0, 0, 0, 0};   // empty: the run leaves no ink (spaces)
+
+    DWRITE_GLYPH_RUN GetRun() const;
+};
+
+// How one string was drawn in one style with one set of advances: its runs, its underline and
+// everything its ink covers (relative to the top left of its rectangle).
+struct QV_RECORDED_STRING {
+    std::vector<int> advances;  // empty: the caller gave none
+    float yOffset = 0.0f;
+    std::vector<QV_RECORDED_RUN> runs;
+    bool underlined = false;
+    float underline[4] = {};  // left, top, right, bottom
+    bool inkKnown = true;     // false when a run's ink could not be told
+    RECT ink{0, 0, 0, 0};
+
+    bool Matches(const int* given, int length, float offset) const;
+};
+
 // Everything cached for one font height. Layouts are made with the entry's own text format, so
 // an entry answers for the font it was made for whatever font is selected later.
 struct QV_LAYOUT_CACHE_ENTRY {
@@ -61,6 +97,8 @@ struct QV_LAYOUT_CACHE_ENTRY {
     // (a surrogate pair under its whole code point).
     int widths[kWidthCount] = {};
     std::unordered_map<uint32_t, int> widthMap;
+    // Drawings of cached layouts, by RecordKey; each goes with its layout.
+    std::unordered_map<uintptr_t, QV_RECORDED_STRING> recorded;
     // Measured when the entry is made: the natural width of "X" (the cell) and its whole-pixel
     // width, the whole-pixel line heights of "X" and of a character that a colour font may
     // draw taller (U+1F46A).
@@ -72,6 +110,18 @@ struct QV_LAYOUT_CACHE_ENTRY {
     // 0 when nothing is cached for the code point.
     int GetWidth(uint32_t codePoint) const;
     void SetWidth(uint32_t codePoint, int width);
+
+    // The key of a layout's drawing in a style (underline 1, bold 2, italic 4).
+    static uintptr_t RecordKey(const IDWriteTextLayout* layout, int style)
+    {
+        return reinterpret_cast<uintptr_t>(layout) ^ static_cast<uintptr_t>(style & 7);
+    }
+    // Drops the drawings of a layout that leaves the cache.
+    void ForgetRecorded(const IDWriteTextLayout* layout)
+    {
+        for (int style = 0; style < 8; ++style)
+            recorded.erase(RecordKey(layout, style));
+    }
 };
 
 // How well the caches served, for the benchmark and for tests of what is measured when.
@@ -82,4 +132,11 @@ struct QV_DW_CACHE_STATS {
     uint64_t layoutMisses = 0;
     // Layouts drawn through the measuring renderer: each is one DirectWrite measurement.
     uint64_t measurements = 0;
+    // Strings drawn again from how they were drawn before, and strings laid out to learn it.
+    uint64_t replays = 0;
+    uint64_t recordings = 0;
+    // Strings whose ink reached the paint, and the area (pixels) of the ink rectangles drawn
+    // within their clip.
+    uint64_t stringsDrawn = 0;
+    uint64_t inkArea = 0;
 };

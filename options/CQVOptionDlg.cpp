@@ -23,7 +23,7 @@ constexpr QV_PAGE_TREE_ENTRY kOptionTree[] = {
 std::atomic<int> g_rememberedPage{0};
 
 constexpr int kChangeBits[] = {QV_SETTINGS_CHANGED_LAYOUT, QV_SETTINGS_CHANGED_PANEL_COLOR,
-                               QV_SETTINGS_CHANGED_PANEL_FLAG};
+                               QV_SETTINGS_CHANGED_PANEL_FLAG, QV_SETTINGS_CHANGED_FRAME};
 
 // The label a field stands after, without its access key and colon: what the user reads as the
 // field's name.
@@ -53,13 +53,13 @@ std::wstring FieldName(HWND field)
 
 }  // namespace
 
-void BroadcastOptionChanges(const std::vector<HWND>& frames, int changes)
+void BroadcastOptionChanges(const std::vector<HWND>& frames, int changes, HWND told)
 {
     for (int bit : kChangeBits) {
         if (!(changes & bit))
             continue;
         for (HWND frame : frames) {
-            if (frame)
+            if (frame && !(bit == QV_SETTINGS_CHANGED_FRAME && frame == told))
                 ::PostMessageW(frame, WM_QV_OPTIONS_REFRESH, static_cast<WPARAM>(bit), 0);
         }
     }
@@ -212,40 +212,50 @@ bool CQVOptionDlg::Apply()
     }
     // Only what the pages changed goes back: a whole copy would undo what another thread
     // changed in the live set while the pages stored.
-    m_pSettings->ChangeOptions([&](CQVOptionSet& live) {
+    const auto takeChanges = [&](CQVOptionSet& target) {
         for (size_t i = 0; i < g_optionKeyCount; ++i) {
             const auto field = g_optionKeys[i].field;
             if (options.*field != start.*field)
-                live.*field = options.*field;
+                target.*field = options.*field;
         }
         if (options.browser != start.browser)
-            live.browser = options.browser;
+            target.browser = options.browser;
         if (options.backupFolder != start.backupFolder)
-            live.backupFolder = options.backupFolder;
+            target.backupFolder = options.backupFolder;
         if (options.gestures != start.gestures)
-            live.gestures = options.gestures;
+            target.gestures = options.gestures;
         if (options.mouseAssign != start.mouseAssign)
-            live.mouseAssign = options.mouseAssign;
+            target.mouseAssign = options.mouseAssign;
         if (options.menus != start.menus)
-            live.menus = options.menus;
-    });
-    if (HWND owner = GetParent()) {
+            target.menus = options.menus;
+    };
+    m_pSettings->ChangeOptions(takeChanges);
+    HWND owner = GetParent();
+    if (owner) {
         QV_QUERY_RECORD query;
         query.kind = QV_QUERY_OPTIONS_CHANGED;
         SendQuery(owner, query);
     }
+    m_pSettings->ForgetToldFailures();
     const int changes = m_pSettings->Save();
+    BroadcastOptionChanges(m_host.FrameWindows(), changes, owner);
+    if (changes & QV_SETTINGS_WRITE_FAILED) {
+        // A settings file that could not be written was named to the user by the store; OK then
+        // keeps the dialog open, so the edits are not taken for saved, and Cancel takes them
+        // back like the dialog's other unsaved changes.
+        takeChanges(m_ownChanges);
+        m_unsavedApply = true;
+        return false;
+    }
     MarkSaved();
-    BroadcastOptionChanges(m_host.FrameWindows(), changes);
-    // A settings file that could not be written was named to the user by the store; OK then
-    // keeps the dialog open, so the edits are not taken for saved.
-    return !(changes & QV_SETTINGS_WRITE_FAILED);
+    return true;
 }
 
 void CQVOptionDlg::MarkSaved()
 {
     m_saved = m_pSettings->GetOptions();
     m_ownChanges = m_saved;
+    m_unsavedApply = false;
 }
 
 void CQVOptionDlg::ChangeAtOnce(const std::function<void(CQVOptionSet&)>& change)
@@ -303,6 +313,20 @@ LRESULT CQVOptionDlg::OnCancel(WORD, WORD, HWND, BOOL&)
     // they changed at once was recorded, and what other threads or windows changed while the
     // dialog was open stays.
     m_pSettings->Revert(m_saved, m_ownChanges);
+    if (m_unsavedApply) {
+        // The windows showed the applied values the file did not take: they show the ones in
+        // force again.
+        HWND owner = GetParent();
+        if (owner) {
+            QV_QUERY_RECORD query;
+            query.kind = QV_QUERY_OPTIONS_CHANGED;
+            SendQuery(owner, query);
+        }
+        int every = 0;
+        for (int bit : kChangeBits)
+            every |= bit;
+        BroadcastOptionChanges(m_host.FrameWindows(), every, owner);
+    }
     Remember();
     EndDialog(IDCANCEL);
     return 0;

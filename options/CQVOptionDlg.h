@@ -19,9 +19,10 @@ class CQVSettings;
 // Makes the page object of a page number (1-19); null for a number without a page.
 std::unique_ptr<IQVOptionPage> MakeOptionPage(int number);
 
-// Posts one WM_QV_OPTIONS_REFRESH per change bit set (layout, panel colours, panel flags, in this
-// order) to each window: each frame then does that part, and only that, on its own thread.
-void BroadcastOptionChanges(const std::vector<HWND>& frames, int changes);
+// Posts one WM_QV_OPTIONS_REFRESH per change bit set (layout, panel colours, panel flags, the
+// frames' own options, in this order) to each window: each frame then does that part, and only
+// that, on its own thread. The frame the dialog told itself (told) gets no frame part again.
+void BroadcastOptionChanges(const std::vector<HWND>& frames, int changes, HWND told = nullptr);
 
 // Thread: the UI thread of the frame that runs it. The settings are the process's; the pages'
 // values reach the live set in Apply, as one copy handed back under the settings' lock, or at
@@ -92,4 +93,5 @@ private:
     // leaves what other threads and windows changed in the live set meanwhile.
     CQVOptionSet m_saved;
     CQVOptionSet m_ownChanges;
+    bool m_unsavedApply = false;  // an apply since the last save reached the live set only
 };

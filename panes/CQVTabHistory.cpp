@@ -342,15 +342,32 @@ void CQVTabHistory::Clear()
         CSingleLock lock(&m_cs);
         m_items.clear();
     }
+    DeleteSavedItems(GetFilePath());
+    Notify();
+}
+
+void CQVTabHistory::DeleteSavedItems(const std::wstring& path)
+{
     CQVProfile* profile = CQVProfile::GetInstance();
-    const std::wstring path = GetFilePath();
     std::wstring countText;
     const bool hasCount = profile->GetString(L"Items", L"Count", path.c_str(), countText);
     const size_t count = TabHistoryCount(hasCount ? &countText : nullptr, kMaxReadItems);
     for (size_t i = 0; i < count; ++i)
         profile->DeleteSection(TabHistorySection(i).c_str(), path.c_str());
     profile->DeleteSection(L"Items", path.c_str());
-    Notify();
+}
+
+bool CQVTabHistory::ClearFile()
+{
+    CQVProfile* profile = CQVProfile::GetInstance();
+    const std::wstring path = GetFilePath();
+    DeleteSavedItems(path);
+    if (profile->SaveFile(path.c_str()))
+        return true;
+    // The removals are dropped rather than written later by a flush: the file keeps the
+    // history the store still shows.
+    profile->DiscardFile(path.c_str());
+    return false;
 }
 
 void CQVTabHistory::Trim(std::vector<QV_TAB_HISTORY_ITEM>& items, size_t keep)

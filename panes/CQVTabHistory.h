@@ -79,6 +79,10 @@ public:
     bool SetName(uint32_t id, const std::wstring& name);
     // Empties the store and removes the items from TabHistory.ini.
     void Clear();
+    // Writes TabHistory.ini without its items, leaving the store as it is. False when the file
+    // could not be written: it stays byte-identical and the cache holds it as it was again (the
+    // caller tells the user).
+    bool ClearFile();
     // Trims the history and writes TabHistory.ini beside and in place of the old file, and
     // "UseTabHistory" of Vemo.ini. With saving switched off (bit 0x40000 of historyFlag clear)
     // TabHistory.ini is left as it is. False, the old file unchanged and the user told
@@ -110,6 +114,7 @@ public:
     std::wstring GetFilePath() const { return m_folder + L"TabHistory.ini"; }
 
 private:
+    void DeleteSavedItems(const std::wstring& path);
     void Notify();
     size_t IndexOf(uint32_t id) const;  // under m_cs; npos when gone
 

@@ -20,3 +20,6 @@
 // Title and prompt of the exclusion list's input dialog.
 #define IDS_QV_EXCLUDE_TITLE 120
 #define IDS_QV_EXCLUDE_PROMPT 121
+// The progress window of a folder conversion: its caption and the label of its count.
+#define IDS_QV_CONVERT_PROGRESS_CAPTION 116  // "文字コードの変更中"
+#define IDS_QV_CONVERT_PROGRESS_COUNT 117    // "変更したファイル :"

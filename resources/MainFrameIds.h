@@ -71,6 +71,8 @@
 // A skin whose frame pictures give no frame: %s the skin, the picture, (too large) its size and the limit.
 #define IDS_SKIN_FRAME_TOO_LARGE 60088
 #define IDS_SKIN_FRAME_UNREADABLE 60089
+// The question before the tab history is emptied; %s: the file that keeps it.
+#define IDS_TAB_HISTORY_CLEAR_ASK 61856
 
 // Status bar and MDI client. Each fixed pane's id is also the string that sets its width (in
 // View.rc: the strings share their blocks of the string table with the view's own texts).

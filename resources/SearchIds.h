@@ -61,6 +61,7 @@
 #define IDC_QV_PROGRESS_COUNT 1251
 #define IDC_QV_PROGRESS_FILE 1252
 #define IDC_QV_PROGRESS_FOLDER 1253
+#define IDC_QV_PROGRESS_COUNT_LABEL 1254
 // The dialog's texts and those of a result document share the string block of the library
 // notice below, which no other resource file fills: the linker crashed merging string blocks
 // that two other resource files filled as well.

@@ -180,8 +180,10 @@ void CQVFileCharCodeConvertThread::ScanFolder(const std::wstring& folder, CQVDoc
         }
         void OnFile(const std::wstring& path, const std::wstring& name) override
         {
-            if (job.m_request.output)
-                job.m_request.output->OnFileStarted(name);
+            if (job.m_request.output) {
+                const size_t cut = path.size() >= name.size() ? path.size() - name.size() : 0;
+                job.m_request.output->OnFileStarted(path.substr(0, cut), name);
+            }
             std::wstring log;
             QV_CONVERT_RESULT result = job.ConvertFile(path, log);
             if (result != QV_CONVERT_RESULT::Unchanged)
@@ -209,7 +211,7 @@ QV_CONVERT_RESULT CQVFileCharCodeConvertThread::ConvertFile(const std::wstring& 
         log = kIndent + std::wstring(L"変換先の文字コードが正しくありません。");
         return QV_CONVERT_RESULT::NotConverted;
     }
-    TextFileR reader(0, GetFallbackCharCode(path));
+    TextFileR reader(0, m_request.fallbackCodes ? m_request.fallbackCodes->Get(path) : GetFallbackCharCode(path));
     if (!reader.Open(path.c_str())) {
         log = Reason(L"ファイルを開けませんでした。", reader.GetError());
         return QV_CONVERT_RESULT::NotConverted;

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "search/CQVFindCondition.h"
 
 class CQVDocument;
+class CQVFallbackCodes;
 
 // What a run needs of the window that started it: where the log goes and how progress shows.
 // The frame fills it with its result view and its find progress dialog. Every call comes on the
@@ -27,7 +29,8 @@ public:
     virtual void EndAppend() {}
     // The run begins: the progress shows and its owner is disabled.
     virtual void OnRunStarted() {}
-    virtual void OnFileStarted(const std::wstring& name) {}
+    // The file the run looks at now, in its folder.
+    virtual void OnFileStarted(const std::wstring& folder, const std::wstring& name) {}
     virtual void OnChangedCount(int32_t count) {}
     // The user asked to stop; read after every file.
     virtual bool IsCancelled() { return false; }
@@ -44,6 +47,9 @@ struct QV_CHARCODE_CONVERT_REQUEST {
     int32_t lineEnd = 0;
     int32_t withMark = 0;
     IQVCharCodeConvertOutput* output = nullptr;
+    // The codes files fall back to, copied from the formats where the run was started, so that
+    // the worker reads no format; without it the worker looks each file's up.
+    std::shared_ptr<const CQVFallbackCodes> fallbackCodes;
 };
 
 enum class QV_CONVERT_RESULT {

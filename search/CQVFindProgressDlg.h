@@ -1,5 +1,6 @@
 // CQVFindProgressDlg: the modeless progress window of the folder searches (dialog 219): the
 // count found so far, the file and folder being searched, and "中断", which stops the search.
+// A folder conversion shows its progress in one of its own, under its own labels.
 #pragma once
 #include <functional>
 #include <memory>
@@ -40,6 +41,12 @@ public:
     // The window that gets the focus when the dialog shows (a result view sliding out of an
     // auto-hide bar); null activates the dialog.
     void SetFocusWindow(HWND window) { m_focusWindow = window; }
+    // Another job than a search shows its own caption and the name of what it counts.
+    void SetLabels(const std::wstring& caption, const std::wstring& countLabel)
+    {
+        SetWindowText(caption.c_str());
+        SetDlgItemText(IDC_QV_PROGRESS_COUNT_LABEL, countLabel.c_str());
+    }
 
 private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);

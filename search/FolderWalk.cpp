@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include "base/Folders.h"
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
@@ -194,12 +195,21 @@ CQVFallbackCodes::CQVFallbackCodes(CQVFormatManager& formats)
         if (!format->IsLoaded())
             format->Load();
         Registered entry;
-        format->GetExtList(entry.extensions);
-        entry.code = FallbackCodeOf(*format);
+        {
+            // The file-type dialog stores its pages in the record in place under this lock.
+            const std::unique_lock<std::mutex> hold = format->HoldRecord();
+            format->GetExtList(entry.extensions);
+            entry.code = FallbackCodeOf(*format);
+        }
         m_registered.push_back(std::move(entry));
     }
     CQVFormat* standard = formats.GetBuiltinFormat(0);
     m_standard = standard ? FallbackCodeOf(*standard) : QV_CP_SJIS;
+}
+
+std::shared_ptr<const CQVFallbackCodes> CQVFallbackCodes::Publish(CQVFormatManager& formats)
+{
+    return std::make_shared<const CQVFallbackCodes>(formats);
 }
 
 int CQVFallbackCodes::Get(const std::wstring& path) const

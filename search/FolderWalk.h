@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,13 +81,22 @@ void WalkFolderTree(const std::wstring& root, bool subFolders, const CQVFolderFi
 int GetFallbackCharCode(const std::wstring& path);
 
 // GetFallbackCharCode's answers as the formats gave them when the copy was made: the extensions
-// of every registered format with its code, and the standard format's code for the rest. Made on
-// a thread that may read the formats (it loads the registered formats not loaded yet); never
-// changed afterwards, so a search's threads read it without a lock.
+// of every registered format with its code, and the standard format's code for the rest.
+//
+// Threads: a copy is made by Publish on a thread that may read the formats (a window's UI
+// thread), before the job it is for starts: it loads the registered formats not loaded yet and
+// reads each one's extensions and code under that format's record lock (HoldRecord), the lock
+// the file-type dialog holds while it stores its pages in the record. Once made, a copy is never
+// changed: the jobs of a folder search, replace or conversion each hold their own and read it on
+// any of their threads without a lock, and read no format.
 class CQVFallbackCodes {
 public:
+    // A copy made directly, for a thread that may read the formats; Publish is the usual way.
     explicit CQVFallbackCodes(CQVFormatManager& formats);
     int Get(const std::wstring& path) const;
+
+    // Makes a copy from the formats now, for a job to hold.
+    static std::shared_ptr<const CQVFallbackCodes> Publish(CQVFormatManager& formats);
 
 private:
     struct Registered {

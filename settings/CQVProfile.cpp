@@ -4,10 +4,13 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
+#include <mutex>
 #include <optional>
 
 #include "base/CustomFileIO.h"
+#include "base/FileStamp.h"
 #include "base/SingleLock.h"
 #include "base/Singletons.h"
 #include "base/Utility.h"
@@ -202,7 +205,7 @@ private:
 // with a byte-order mark. Two junk bytes that happen to look like a UTF-16 mark must not hide
 // every key: when the UTF-16 reading finds no section, the bytes are read as 8-bit text
 // instead. entered: whether the file held a section.
-DiskRead ReadIniFile(const std::wstring& path, std::map<std::wstring, QV_PROFILE_SECTION>& sections, bool& entered)
+DiskRead ReadIniFileFromDisk(const std::wstring& path, std::map<std::wstring, QV_PROFILE_SECTION>& sections, bool& entered)
 {
     entered = false;
     FileHandle file;
@@ -244,6 +247,106 @@ DiskRead ReadIniFile(const std::wstring& path, std::map<std::wstring, QV_PROFILE
         return DiskRead::unreadable;
     entered = parser.Finish();
     return DiskRead::ok;
+}
+
+// What the last reads and writes found on disk, by path, with the file's stamp then: the
+// writers that merge with what other processes wrote read the file again at every save (the
+// histories and recent lists of every closing frame each read Vemo.ini), and as long as nobody
+// wrote the file since, that read is a copy of what was kept instead of a parse. Only a few
+// small files are kept; any thread may read, so one lock guards them.
+class DiskCopies {
+public:
+    static constexpr size_t kFiles = 8;
+    static constexpr LONGLONG kMaxBytes = 256LL * 1024;
+
+    bool Find(const std::wstring& path, const QV_FILE_STAMP& stamp, std::map<std::wstring, QV_PROFILE_SECTION>& sections,
+              bool& entered)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (Copy& c : m_copies) {
+            if (c.path == path && c.stamp == stamp) {
+                sections = c.sections;
+                entered = c.entered;
+                c.used = ++m_clock;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Keep(const std::wstring& path, const QV_FILE_STAMP& stamp, const std::map<std::wstring, QV_PROFILE_SECTION>& sections,
+              bool entered)
+    {
+        const bool small = !stamp.exists || (stamp.sizeHigh == 0 && static_cast<LONGLONG>(stamp.sizeLow) <= kMaxBytes);
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = std::find_if(m_copies.begin(), m_copies.end(), [&](const Copy& c) { return c.path == path; });
+        if (!stamp.known || !small) {
+            if (it != m_copies.end())
+                m_copies.erase(it);
+            return;
+        }
+        if (it == m_copies.end()) {
+            if (m_copies.size() >= kFiles)
+                m_copies.erase(std::min_element(m_copies.begin(), m_copies.end(),
+                                                [](const Copy& a, const Copy& b) { return a.used < b.used; }));
+            m_copies.emplace_back();
+            it = std::prev(m_copies.end());
+            it->path = path;
+        }
+        it->stamp = stamp;
+        it->sections = sections;
+        it->entered = entered;
+        it->used = ++m_clock;
+    }
+
+private:
+    struct Copy {
+        std::wstring path;
+        QV_FILE_STAMP stamp;
+        std::map<std::wstring, QV_PROFILE_SECTION> sections;
+        bool entered = false;
+        uint64_t used = 0;
+    };
+    std::mutex m_lock;
+    std::vector<Copy> m_copies;
+    uint64_t m_clock = 0;
+};
+
+// Never destroyed: settings changed in the process's last exit hooks still reach the disk.
+DiskCopies& KeptDiskCopies()
+{
+    static DiskCopies* copies = new DiskCopies;
+    return *copies;
+}
+
+bool OpensForReading(const std::wstring& path)
+{
+    FileHandle file;
+    file.h = CreateFileW(path.c_str(), FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+    return file.h != INVALID_HANDLE_VALUE;
+}
+
+// ReadIniFileFromDisk, or the copy kept of the file when it has not changed since.
+DiskRead ReadIniFile(const std::wstring& path, std::map<std::wstring, QV_PROFILE_SECTION>& sections, bool& entered)
+{
+    const QV_FILE_STAMP before = QV_FILE_STAMP::Of(path);
+    // The stamp is taken with no share mode: a file another program holds unshared reads as
+    // unreadable from the disk, and so it does here.
+    if (before.known && (!before.exists || OpensForReading(path)) && KeptDiskCopies().Find(path, before, sections, entered))
+        return before.exists ? DiskRead::ok : DiskRead::missing;
+    const DiskRead read = ReadIniFileFromDisk(path, sections, entered);
+    // Kept only when nobody wrote the file while it was read.
+    if (read != DiskRead::unreadable && QV_FILE_STAMP::Of(path) == before)
+        KeptDiskCopies().Keep(path, before, sections, entered);
+    return read;
+}
+
+// After this process wrote (or deleted) the file: the next read takes what was written.
+void KeepWritten(const std::wstring& path, const std::map<std::wstring, QV_PROFILE_SECTION>& sections)
+{
+    const QV_FILE_STAMP stamp = QV_FILE_STAMP::Of(path);
+    KeptDiskCopies().Keep(path, stamp, sections, stamp.exists && !sections.empty());
 }
 
 std::string EncodeCodePage(UINT cp, const std::wstring& text)
@@ -405,7 +508,8 @@ CQVProfile::DiskSection CQVProfile::ReadDiskSection(const wchar_t* section, cons
 {
     std::map<std::wstring, QV_PROFILE_SECTION> disk;
     bool entered = false;
-    if (ReadIniFile(Str(path), disk, entered) == DiskRead::unreadable)
+    // Straight from the disk: its one reader keeps what it read itself, and the file can be large.
+    if (ReadIniFileFromDisk(Str(path), disk, entered) == DiskRead::unreadable)
         return DiskSection::unreadable;
     auto s = disk.find(Str(section));
     if (s == disk.end())
@@ -752,11 +856,16 @@ bool CQVProfile::Save(const std::wstring& path, QV_PROFILE_FILE& file)
             return true;
         }
     }
+    // What a read of the file will find: the text read back, which is not always the record
+    // itself (line breaks in values become blanks).
+    std::map<std::wstring, QV_PROFILE_SECTION> written;
     if (merged.empty()) {
         if (!DeleteFileW(path.c_str()) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
             return false;
     } else {
-        const std::string bytes = EncodeIniText(FormatIniText(merged));
+        const std::wstring text = FormatIniText(merged);
+        ParseIniText(text, written);
+        const std::string bytes = EncodeIniText(text);
         // A settings folder made without the default files lacks the sub-folders
         // ("Format\Default"): they are made rather than losing what the user changed.
         const size_t slash = path.find_last_of(L'\\');
@@ -765,6 +874,7 @@ bool CQVProfile::Save(const std::wstring& path, QV_PROFILE_FILE& file)
         if (!ReplaceFileContents(path, bytes.data(), bytes.size()))
             return false;
     }
+    KeepWritten(path, written);
     file.sections = std::move(merged);
     ForgetChanges(file);
     file.replacesWhole = false;
@@ -822,8 +932,17 @@ bool CQVProfile::SaveFile(const wchar_t* path)
 
 bool CQVProfile::Flush()
 {
+    std::vector<std::wstring> untold;
+    const bool written = FlushUntold(untold).empty();
+    // Told outside the lock: a message box runs a message loop, and other threads must not
+    // wait on the store meanwhile.
+    ReportWriteFailures(untold);
+    return written;
+}
+
+std::vector<std::wstring> CQVProfile::FlushUntold(std::vector<std::wstring>& untold)
+{
     std::vector<std::wstring> failed;
-    bool written = true;
     std::vector<std::wstring> paths;
     {
         CSingleLock lock(&m_cs);
@@ -837,15 +956,23 @@ bool CQVProfile::Flush()
             m_reported.erase(path);
             continue;
         }
-        written = false;
+        failed.push_back(path);
         if (m_reported.insert(path).second)
-            failed.push_back(path);
+            untold.push_back(path);
     }
-    // Told outside the lock: a message box runs a message loop, and other threads must not
-    // wait on the store meanwhile.
-    for (const std::wstring& path : failed)
+    return failed;
+}
+
+void CQVProfile::ReportWriteFailures(const std::vector<std::wstring>& paths)
+{
+    for (const std::wstring& path : paths)
         g_writeFailureReporter(path);
-    return written;
+}
+
+void CQVProfile::ForgetReported(const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    m_reported.erase(Str(path));
 }
 
 void CQVProfile::ReportWriteFailure(const std::wstring& path)
@@ -856,6 +983,12 @@ void CQVProfile::ReportWriteFailure(const std::wstring& path)
             return;
     }
     g_writeFailureReporter(path);
+}
+
+void CQVProfile::NoteWriteSucceeded(const std::wstring& path)
+{
+    CSingleLock lock(&m_cs);
+    m_reported.erase(path);
 }
 
 void CQVProfile::SetWriteFailureReporter(WriteFailureReporter reporter)
@@ -886,6 +1019,28 @@ void CQVProfile::DiscardFile(const wchar_t* path)
 {
     CSingleLock lock(&m_cs);
     m_files.erase(Str(path));
+}
+
+void CQVProfile::TakeBackKeys(const wchar_t* path, const std::vector<std::pair<std::wstring, std::wstring>>& keys)
+{
+    CSingleLock lock(&m_cs);
+    QV_PROFILE_FILE* file = Find(Str(path));
+    if (!file || keys.empty())
+        return;
+    for (const auto& [section, key] : keys) {
+        file->changedKeys.erase({section, key});
+        auto s = file->sections.find(section);
+        if (s != file->sections.end()) {
+            s->second.keys.erase(key);
+            if (s->second.keys.empty() && s->second.list.empty())
+                file->sections.erase(s);
+        }
+    }
+    // The keys come back from the disk under what the record still holds.
+    file->readFromDisk = false;
+    if (file->changedKeys.empty() && file->changedSections.empty() && file->changedLists.empty() &&
+        file->deletedSections.empty() && file->deletedKeys.empty() && !file->replacesWhole)
+        file->changed = 0;
 }
 
 bool CQVProfile::ReadFailed(const wchar_t* path)

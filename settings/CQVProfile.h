@@ -38,6 +38,11 @@ public:
     // Drops the path from the cache without writing it: a file written once (an export) whose
     // write failed is not written later by a flush, nor told of again.
     void DiscardFile(const wchar_t* path);
+    // Takes back writes of these keys (section, key) that the disk has not seen: the store then
+    // holds for them what the file holds (read again at the next access), so a writer whose save
+    // failed leaves no value that looks saved and that a later flush would write unasked.
+    // Keys already written stay as the file now holds them.
+    void TakeBackKeys(const wchar_t* path, const std::vector<std::pair<std::wstring, std::wstring>>& keys);
     // Whether the last read of the file found it but could not read it (kept open by another
     // program, too large, damaged): such a file is not the same as a missing one.
     bool ReadFailed(const wchar_t* path);
@@ -45,6 +50,14 @@ public:
     // next flush, and the write-failure reporter is told of it (once, until a write of that
     // file succeeds again).
     bool Flush();
+    // Flush for a writer that must put its own state right before the user hears of a failure:
+    // writes every changed file, tells no one and returns the files that could not be written.
+    // Those the user has not been told of yet go into untold, marked as told; the caller tells
+    // them (ReportWriteFailures) once its state is right.
+    std::vector<std::wstring> FlushUntold(std::vector<std::wstring>& untold);
+    static void ReportWriteFailures(const std::vector<std::wstring>& paths);
+    // The next failed write of the file is told again (a save the user asked for explicitly).
+    void ForgetReported(const wchar_t* path);
 
     // Who tells the user that a settings file could not be written by a flush (the exit flush
     // included). The default shows a message box naming the file; null puts it back.
@@ -55,6 +68,8 @@ public:
     // stores that save one file themselves), once until a write of it succeeds, as a flush
     // does. Not to be called under a lock.
     void ReportWriteFailure(const std::wstring& path);
+    // A store that writes its file itself wrote it: a later failure is told again.
+    void NoteWriteSucceeded(const std::wstring& path);
 
     // Pointer to the cached value, or null. It stays valid until the value is replaced or the
     // file leaves the cache; copy it at once, or use the copying form on shared files.

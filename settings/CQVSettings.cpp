@@ -2,7 +2,11 @@
 #include "settings/CQVSettings.h"
 
 #include <shlwapi.h>
+#include <algorithm>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "settings/CQVProfile.h"
 #include "base/CustomFileIO.h"
@@ -101,16 +105,23 @@ int CQVSettings::Save()
 {
     int changes = 0;
     int failed = 0;
+    std::wstring ini;
+    std::vector<std::pair<std::wstring, std::wstring>> written;  // the keys of the settings file
+    std::optional<CQVOptionSet> before;                          // the backup: what the file held
+    std::optional<CQVOptionSet> assigned;                        // the backup this save made
     {
         CSingleLock lock(&m_cs);
-        const std::wstring ini = GetIniPath();
-        changes = WriteOptions(ini);
+        ini = GetIniPath();
+        before.emplace(m_backup);
+        changes = WriteOptions(ini, written);
         WriteGestures(GetMouseIniPath());
         WriteMouseAssign(GetMouseIniPath());
         const bool menusWritten = WriteMenus();
         failed = menusWritten ? 0 : QV_SETTINGS_WRITE_FAILED;
-        if (m_live.skin != m_backup.skin)
+        if (m_live.skin != m_backup.skin) {
             m_pProfile->WriteString(L"Skin", L"Skin", m_live.skin.c_str(), ini.c_str());
+            written.emplace_back(L"Skin", L"Skin");
+        }
         WriteCommandFiles(ini);
         // Menus that did not reach the disk stay different from the backup, so the next save
         // writes them again instead of taking the failed write for done.
@@ -118,13 +129,41 @@ int CQVSettings::Save()
         if (!menusWritten) unsavedMenus = m_backup.menus;
         m_backup.Assign(m_live);
         if (!menusWritten) m_backup.menus = unsavedMenus;
+        assigned.emplace(m_backup);
     }
-    // Flushed outside the lock: a failed write is told in a message box, and every UI thread
-    // reads the options while it works; held across the box, the lock would freeze every other
-    // frame until the user closed it.
-    if (!m_pProfile->Flush())
+    // Flushed outside the lock: every UI thread reads the options while the files are written.
+    std::vector<std::wstring> untold;
+    const std::vector<std::wstring> unwritten = m_pProfile->FlushUntold(untold);
+    if (!unwritten.empty())
         failed = QV_SETTINGS_WRITE_FAILED;
+    if (std::find(unwritten.begin(), unwritten.end(), ini) != unwritten.end()) {
+        // Nothing unwritten looks saved: the store holds again what the file holds (no later
+        // flush writes these values unasked), and the backup what it held before, so the next
+        // save writes the values that are live then. A field another save has changed in the
+        // backup since is left to that save. Done before the user is told: while a message box
+        // is up, other threads save and read.
+        m_pProfile->TakeBackKeys(ini.c_str(), written);
+        CSingleLock lock(&m_cs);
+        auto restore = [](auto& backup, const auto& was, const auto& saved) {
+            if (backup == saved)
+                backup = was;
+        };
+        for (size_t i = 0; i < g_optionKeyCount; ++i) {
+            const auto field = g_optionKeys[i].field;
+            restore(m_backup.*field, (*before).*field, (*assigned).*field);
+        }
+        restore(m_backup.browser, before->browser, assigned->browser);
+        restore(m_backup.backupFolder, before->backupFolder, assigned->backupFolder);
+        restore(m_backup.skin, before->skin, assigned->skin);
+    }
+    CQVProfile::ReportWriteFailures(untold);
     return changes | failed;
+}
+
+void CQVSettings::ForgetToldFailures()
+{
+    m_pProfile->ForgetReported(GetIniPath().c_str());
+    m_pProfile->ForgetReported(GetMouseIniPath().c_str());
 }
 
 void CQVSettings::Revert()
@@ -174,7 +213,7 @@ void CQVSettings::ReadOptions(const std::wstring& path)
     m_live.backupFolder = folder;
 }
 
-int CQVSettings::WriteOptions(const std::wstring& path)
+int CQVSettings::WriteOptions(const std::wstring& path, std::vector<std::pair<std::wstring, std::wstring>>& written)
 {
     const wchar_t* ini = path.c_str();
     int changes = 0;
@@ -183,19 +222,27 @@ int CQVSettings::WriteOptions(const std::wstring& path)
         if (m_live.*k.field == m_backup.*k.field)
             continue;
         m_pProfile->WriteInt(k.section, k.key, m_live.*k.field, ini);
+        written.emplace_back(k.section, k.key);
         if (k.field == &CQVOptionSet::rulerHeight || k.field == &CQVOptionSet::margin)
             changes |= QV_SETTINGS_CHANGED_LAYOUT;
         else if (k.field == &CQVOptionSet::panelTextColor || k.field == &CQVOptionSet::panelBkColor)
             changes |= QV_SETTINGS_CHANGED_PANEL_COLOR;
         else if (k.field == &CQVOptionSet::panelFlag)
             changes |= QV_SETTINGS_CHANGED_PANEL_FLAG;
+        else if (k.field == &CQVOptionSet::tabFlag || k.field == &CQVOptionSet::tabSize ||
+                 k.field == &CQVOptionSet::tabTextLimit || k.field == &CQVOptionSet::fileFlag)
+            changes |= QV_SETTINGS_CHANGED_FRAME;
     }
-    if (m_live.browser != m_backup.browser)
+    if (m_live.browser != m_backup.browser) {
         m_pProfile->WriteString(L"OptionFlag", L"Browser", m_live.browser.c_str(), ini);
+        written.emplace_back(L"OptionFlag", L"Browser");
+    }
     // Compared exactly: a locale-aware comparison can call two different paths equal and then
     // drop the user's change.
-    if (m_live.backupFolder != m_backup.backupFolder)
+    if (m_live.backupFolder != m_backup.backupFolder) {
         m_pProfile->WriteString(L"OptionFlag", L"FileBackupFolder", m_live.backupFolder.c_str(), ini);
+        written.emplace_back(L"OptionFlag", L"FileBackupFolder");
+    }
     return changes;
 }
 

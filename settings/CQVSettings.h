@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/SingleLock.h"
 #include "settings/CQVOptionSet.h"
@@ -14,6 +16,7 @@ enum {
     QV_SETTINGS_CHANGED_LAYOUT = 0x01,       // ruler height or margins
     QV_SETTINGS_CHANGED_PANEL_COLOR = 0x02,  // pane tree colours
     QV_SETTINGS_CHANGED_PANEL_FLAG = 0x04,   // pane tree options
+    QV_SETTINGS_CHANGED_FRAME = 0x08,        // what each main frame applies itself: tabs, file options
     QV_SETTINGS_WRITE_FAILED = 0x100,        // a settings file or "MenuW.dat" could not be written
 };
 
@@ -62,8 +65,13 @@ public:
 
     void Load();
     // Writes what differs from the backup, makes the backup equal the live set and flushes the
-    // ini store. Returns QV_SETTINGS_CHANGED_ bits.
+    // ini store. Returns QV_SETTINGS_CHANGED_ bits. When the settings could not be written
+    // (QV_SETTINGS_WRITE_FAILED, the user told by the store) the store and the backup keep what
+    // the file holds, and the next save writes the live values again.
     int Save();
+    // A save the user asks for explicitly tells a failed write again, even if the same file
+    // failed before and the user was told then.
+    void ForgetToldFailures();
     // The live set becomes the backup again, whole: what other writers changed since the last
     // save goes too.
     void Revert();
@@ -126,7 +134,8 @@ public:
 
 private:
     void ReadOptions(const std::wstring& path);
-    int WriteOptions(const std::wstring& path);
+    // Adds the (section, key) of each value written to written.
+    int WriteOptions(const std::wstring& path, std::vector<std::pair<std::wstring, std::wstring>>& written);
     void ReadCommandFiles(const std::wstring& path);
     void WriteCommandFiles(const std::wstring& path);
     void ReadGestures(const std::wstring& path);

@@ -13,9 +13,11 @@
 
 namespace {
 
-// The first runs are small and read side by side, so that the lines of the first notice (ten
-// thousand lines, a few hundred KB) are there after the time one small run takes; the largest
-// keeps the lines a run hands over (and the table of them) small against the document.
+// The first runs are small, of one size, and read side by side, so that the lines of the first
+// notice (ten thousand lines, a few hundred KB) are there after the time one small run takes;
+// later runs double up to the largest, which keeps the lines a run hands over (and the table of
+// them) small against the document.
+constexpr size_t kFirstRuns = 4;
 constexpr size_t kDefaultFirstRunBytes = 128 * 1024;
 constexpr size_t kDefaultMostRunBytes = 1024 * 1024;
 // A line longer than the read buffer arrives in pieces and is joined.
@@ -23,6 +25,8 @@ constexpr size_t kReadUnits = 32 * 1024;
 std::atomic<size_t> s_firstRunBytes{0};
 std::atomic<size_t> s_mostRunBytes{0};
 std::atomic<ParallelTextReader::CutHook> s_cutHook{nullptr};
+std::atomic<bool> s_startAll{false};
+std::atomic<int> s_startsBeforeFailure{0};  // counts down; the start that makes it 0 fails
 
 // Runs a worker may have taken ahead of the owner, per worker: one it reads and one waiting.
 constexpr size_t kRunsAheadPerWorker = 2;
@@ -145,6 +149,10 @@ void ParallelTextReader::SetRunBytesForTesting(size_t first, size_t most)
 
 void ParallelTextReader::SetCutHookForTesting(CutHook hook) { s_cutHook.store(hook); }
 
+void ParallelTextReader::SetStartAllForTesting(bool all) { s_startAll.store(all); }
+
+void ParallelTextReader::SetFailedStartForTesting(int nth) { s_startsBeforeFailure.store(nth); }
+
 size_t ParallelTextReader::RunBytes(size_t index) const
 {
     size_t first = s_firstRunBytes.load(std::memory_order_relaxed);
@@ -152,7 +160,7 @@ size_t ParallelTextReader::RunBytes(size_t index) const
     first = first ? first : kDefaultFirstRunBytes;
     most = std::max(first, most ? most : kDefaultMostRunBytes);
     size_t bytes = first;
-    for (size_t i = 0; i < index && bytes < most; ++i)
+    for (size_t i = kFirstRuns - 1; i < index && bytes < most; ++i)
         bytes *= 2;
     return std::min(bytes, most);
 }
@@ -173,15 +181,32 @@ ParallelTextReader::ParallelTextReader(TextFileR& reader, int workers, int32_t e
             break;
         }
     }
-    m_runsAhead = kRunsAheadPerWorker * static_cast<size_t>(wanted);
-    for (int i = 0; i < wanted; ++i) {
-        HANDLE thread = CreateThread(nullptr, 64 * 1024, &WorkerProc, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-        if (!thread)
-            break;
-        m_threads[m_threadCount++] = thread;
-    }
-    if (m_threadCount == 0)
+    // One worker starts here, so that the first run is read at once; starting a thread takes
+    // long on some systems, and the others are started by Next while it would wait anyway.
+    m_threadsWanted = wanted;
+    if (!StartWorker())
         m_error = ERROR_NOT_ENOUGH_MEMORY;
+    if (s_startAll.load())
+        while (m_threadCount < m_threadsWanted && StartWorker()) {
+        }
+}
+
+bool ParallelTextReader::StartWorker()
+{
+    HANDLE thread = nullptr;
+    if (s_startsBeforeFailure.load() == 0 || --s_startsBeforeFailure != 0)
+        thread = CreateThread(nullptr, 64 * 1024, &WorkerProc, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread) {
+        m_threadsWanted = m_threadCount;  // the workers there are read on
+        return false;
+    }
+    m_threads[m_threadCount++] = thread;
+    // The new worker may take runs ahead too; the workers already there wait for this.
+    AcquireSRWLockExclusive(&m_lock);
+    m_runsAhead += kRunsAheadPerWorker;
+    WakeAllConditionVariable(&m_runHanded);
+    ReleaseSRWLockExclusive(&m_lock);
+    return true;
 }
 
 ParallelTextReader::~ParallelTextReader()
@@ -221,6 +246,17 @@ bool ParallelTextReader::Next(Run& run)
         // Stopped by a failure with nothing more on the way.
         if (m_stop && m_handed >= m_slots.size())
             break;
+        // Until the first runs are handed over, only their workers read: the first lines do not
+        // share the processors with runs far behind them.
+        const int startable = m_handed < kFirstRuns ? std::min<int>(m_threadsWanted, kFirstRuns) : m_threadsWanted;
+        if (m_threadCount < startable && !m_stop && !m_allTaken) {
+            // Rather than wait, start one more worker, then look again: a run that is done
+            // meanwhile waits for one thread's start at most.
+            ReleaseSRWLockExclusive(&m_lock);
+            StartWorker();
+            AcquireSRWLockExclusive(&m_lock);
+            continue;
+        }
         SleepConditionVariableSRW(&m_runDone, &m_lock, INFINITE, 0);
     }
     if (m_handed >= m_slots.size() || !m_slots[m_handed].done) {

@@ -97,9 +97,11 @@ private:
 // handed over (a worker waits while two runs a worker are taken and not yet handed over) and
 // finished (each run's result is the worker's until it is marked done, the owner's afterwards),
 // the first failure and stopping. Stop also sets m_abandon, an atomic that workers read without
-// the lock while they read a run, so that a run being read ends soon. m_runsAhead is set before
-// the workers start and never changes. The TextFileR and its bytes must outlive the object, and
-// nobody else may read with it meanwhile.
+// the lock while they read a run, so that a run being read ends soon. The workers are started by
+// the owner, the first by the constructor and the others in Next while it would wait for a run;
+// the thread handles are the owner's, and m_runsAhead, which grows with each worker, is under
+// m_lock. The TextFileR and its bytes must outlive the object, and nobody else may read with it
+// meanwhile.
 class ParallelTextReader {
 public:
     // The lines of one run, in order, with what the loader learns from them.
@@ -118,7 +120,7 @@ public:
                                       // bytes that changed since the run was cut)
     };
 
-    // Starts workers threads (at least one) on reader, which stands at its start. expectedEol:
+    // Starts one worker thread on reader, which stands at its start (Next starts the others). expectedEol:
     // the kind a line end must have for mixed to stay clear; tabWidth: for the widths.
     ParallelTextReader(TextFileR& reader, int workers, int32_t expectedEol, int32_t tabWidth);
     // Stops and joins the workers; the lines of runs not handed over are deleted.
@@ -132,8 +134,9 @@ public:
     // Workers take no more runs; a run being read is ended at its next read and dropped.
     void Stop();
 
-    // The workers that read (one when the text does not read in runs). Zero when none could be
-    // started: Next then answers false at once, with ERROR_NOT_ENOUGH_MEMORY from GetStartError.
+    // The workers started so far (one when the text does not read in runs; more start as Next
+    // waits). Zero when none could be started: Next then answers false at once, with
+    // ERROR_NOT_ENOUGH_MEMORY from GetError.
     int GetWorkerCount() const { return m_threadCount; }
     // Why Next answered false before the last run: ERROR_NOT_ENOUGH_MEMORY when no worker could be
     // started or a run could not be begun; ERROR_SUCCESS otherwise (the last run came, a run
@@ -150,6 +153,10 @@ public:
     // (nullptr: none). Tests change the bytes there as another program might.
     using CutHook = void (*)(size_t from, size_t to);
     static void SetCutHookForTesting(CutHook hook);
+    // Every worker wanted is started by the constructor, so that tests know how many read.
+    static void SetStartAllForTesting(bool all);
+    // The nth thread start from now on fails, as when the system has no memory for one (0: none).
+    static void SetFailedStartForTesting(int nth);
 
 private:
     struct Slot {
@@ -157,6 +164,9 @@ private:
         bool done = false;
     };
     static DWORD WINAPI WorkerProc(void* self);
+    // Starts one more worker (owner only); false when the system gives no thread, and then no
+    // more are tried.
+    bool StartWorker();
     void Work();
     // Reads lines into run until the first line end at or past softEnd, or the end of the data.
     // final: the reader's data ends where the text does; otherwise the run was cut after a line
@@ -170,8 +180,8 @@ private:
     const int32_t m_tabWidth;
     const bool m_inRuns;  // runs have readers of their own
     HANDLE m_threads[8] = {};
-    int m_threadCount = 0;
-    size_t m_runsAhead = 0;  // the most runs taken and not handed over
+    int m_threadCount = 0;    // started (owner only)
+    int m_threadsWanted = 0;  // to be started in all (owner only)
 
     SRWLOCK m_lock = SRWLOCK_INIT;
     CONDITION_VARIABLE m_runDone = CONDITION_VARIABLE_INIT;  // a worker finished a run (under m_lock)
@@ -179,6 +189,7 @@ private:
     std::vector<Slot> m_slots;   // by run index (under m_lock)
     size_t m_nextStart = 0;      // where the next run starts (under m_lock)
     bool m_allTaken = false;     // the last run was taken (under m_lock)
+    size_t m_runsAhead = 0;      // the most runs taken and not handed over (under m_lock)
     bool m_stop = false;         // (under m_lock)
     // Set by Stop (the owner): a worker ends the run it reads at the next read (no lock).
     std::atomic<bool> m_abandon{false};

@@ -337,7 +337,25 @@ size_t rUCS::SkipLinesBefore(size_t target)
     const size_t stop = std::min(target, m_size);
     const int high = m_bigEndian ? 0 : 1;
     size_t lines = 0;
+#if defined(__SSE2__)
+    const __m128i crs = _mm_set1_epi16(static_cast<short>(m_bigEndian ? 0x0D00 : 0x000D));
+    const __m128i lfs = _mm_set1_epi16(static_cast<short>(m_bigEndian ? 0x0A00 : 0x000A));
+#endif
     for (size_t at = m_pos; at + 2 <= stop;) {
+#if defined(__SSE2__)
+        // Eight units at a time while none of them is a CR or a LF; in a group that holds one,
+        // straight on to the first of them.
+        if (stop - at >= 16) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_start + at));
+            const unsigned ends =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, crs), _mm_cmpeq_epi16(units, lfs))));
+            if (ends == 0) {
+                at += 16;
+                continue;
+            }
+            at += static_cast<size_t>(__builtin_ctz(ends)) & ~size_t(1);  // both bytes of a unit are set
+        }
+#endif
         const uint8_t* p = m_start + at;
         const wchar_t u = static_cast<wchar_t>((p[high] << 8) | p[1 - high]);
         at += 2;

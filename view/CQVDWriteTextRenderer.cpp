@@ -99,6 +99,42 @@ void CQVGlyphRunCopy::CopyByUnits(int start, const int* advances, const wchar_t*
     }
 }
 
+// ---- CQVGlyphRunRecorder ------------------------------------------------------------------------
+
+void CQVGlyphRunRecorder::PaintGlyphRun(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
+                                        COLORREF color, BYTE alpha)
+{
+    QV_RECORDED_RUN kept;
+    kept.fontFace = run.fontFace;
+    kept.fontEmSize = run.fontEmSize;
+    kept.isSideways = run.isSideways;
+    kept.bidiLevel = run.bidiLevel;
+    kept.mode = mode;
+    const UINT32 count = run.glyphIndices ? run.glyphCount : 0;
+    kept.glyphs.assign(run.glyphIndices, run.glyphIndices + count);
+    if (run.glyphAdvances)
+        kept.advances.assign(run.glyphAdvances, run.glyphAdvances + count);
+    else
+        kept.advances.assign(count, 0.0f);
+    if (run.glyphOffsets)
+        kept.offsets.assign(run.glyphOffsets, run.glyphOffsets + count);
+    kept.x = x;
+    kept.y = y;
+    kept.textColor = color == m_textColor;
+    kept.color = color;
+    kept.alpha = alpha;
+    m_out.runs.push_back(std::move(kept));
+}
+
+void CQVGlyphRunRecorder::PaintUnderline(float left, float top, float right, float bottom, COLORREF)
+{
+    m_out.underlined = true;
+    m_out.underline[0] = left;
+    m_out.underline[1] = top;
+    m_out.underline[2] = right;
+    m_out.underline[3] = bottom;
+}
+
 // ---- CQVDWriteTextRendererBase -------------------------------------------------------------------
 
 HRESULT CQVDWriteTextRendererBase::QueryInterface(REFIID iid, void** object)
@@ -185,7 +221,7 @@ HRESULT CQVDWriteTextRendererDraw::DrawGlyphRun(void* context, FLOAT x, FLOAT y,
     }
     c->places.push_back(QV_DW_RUN_PLACE{gridX, c->copy->GetAdvanceSum()});
     if (!DrawColorLayers(*c, gridX, y, mode, c->copy->GetRun()))
-        m_pPainter->PaintGlyphRun(gridX, y + c->yOffset, mode, c->copy->GetRun(), c->textColor);
+        m_pPainter->PaintGlyphRun(gridX, y + c->yOffset, mode, c->copy->GetRun(), c->textColor, 255);
     return S_OK;
 }
 
@@ -204,14 +240,19 @@ bool CQVDWriteTextRendererDraw::DrawColorLayers(QV_DW_DRAW_CONTEXT& c, float x, 
         if (FAILED(layers->GetCurrentRun(&layer)) || !layer)
             break;
         COLORREF color = c.textColor;
-        // Palette index 0xFFFF: the layer takes the text colour.
+        BYTE alpha = 255;
+        // Palette index 0xFFFF: the layer takes the text colour. A palette colour may let what
+        // lies under it show through.
         if (layer->paletteIndex != 0xFFFF) {
             const DWRITE_COLOR_F& f = layer->runColor;
             auto byte = [](float v) { return static_cast<BYTE>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
             color = RGB(byte(f.r), byte(f.g), byte(f.b));
+            alpha = byte(f.a);
+            if (alpha == 0)
+                continue;
         }
         m_pPainter->PaintGlyphRun(layer->baselineOriginX, layer->baselineOriginY - c.yOffset / 1.25f + 1.0f, mode,
-                                  layer->glyphRun, color);
+                                  layer->glyphRun, color, alpha);
     }
     layers->Release();
     return true;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "layout/QVLayoutCache.h"
+
 // A glyph run whose advances are its own: the grid advances of its text when the caller gave
 // them, DirectWrite's natural ones otherwise.
 class CQVGlyphRunCopy {
@@ -42,12 +44,27 @@ struct QV_DW_RUN_PLACE {
 // painter adds its own origin).
 class IQVGlyphRunPainter {
 public:
+    // alpha: how much of the colour covers what lies under the glyphs (255: all of it).
     virtual void PaintGlyphRun(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
-                               COLORREF color) = 0;
+                               COLORREF color, BYTE alpha) = 0;
     virtual void PaintUnderline(float left, float top, float right, float bottom, COLORREF color) = 0;
 
 protected:
     ~IQVGlyphRunPainter() = default;
+};
+
+// Keeps the runs and the underline handed to it, in the coordinates it gets them in. A run in
+// textColor (the colour the draw was given) is kept as one in the text colour of the moment.
+class CQVGlyphRunRecorder final : public IQVGlyphRunPainter {
+public:
+    CQVGlyphRunRecorder(QV_RECORDED_STRING& out, COLORREF textColor) : m_out(out), m_textColor(textColor) {}
+    void PaintGlyphRun(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run, COLORREF color,
+                       BYTE alpha) override;
+    void PaintUnderline(float left, float top, float right, float bottom, COLORREF color) override;
+
+private:
+    QV_RECORDED_STRING& m_out;
+    COLORREF m_textColor;
 };
 
 // What DrawString hands to the draw renderer.

@@ -976,7 +976,7 @@ protected:
     };
     class LinePainting;
     friend class LinePainting;
-    // A line number drawn with every digit one cell wide.
+    // A line number drawn with every digit one cell wide, each on its own.
     static void DrawCells(CQVRender& render, const RECT& rect, const std::wstring& text, int cell);
 
     DWORD m_ownerThreadId;

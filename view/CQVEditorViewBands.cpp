@@ -89,10 +89,14 @@ void CQVEditorView::PaintColumnGuides()
 
 void CQVEditorView::DrawCells(CQVRender& render, const RECT& rect, const std::wstring& text, int cell)
 {
-    int advances[16];
+    // Digit by digit: a back end that keeps what it laid out keeps ten digits, where every new
+    // number would be laid out afresh (paging shows a screenful of new ones).
     const int length = std::min(static_cast<int>(text.size()), 16);
-    std::fill(advances, advances + length, cell);
-    render.DrawString(&rect, text.c_str(), length, advances);
+    for (int i = 0; i < length; ++i) {
+        RECT r = rect;
+        r.left += i * cell;
+        render.DrawString(&r, text.c_str() + i, 1, &cell);
+    }
 }
 
 void CQVEditorView::PaintWrapGuide()

@@ -49,7 +49,8 @@ void CQVEditorView::OnUpdateFormat(UINT id, CCmdUI* ui)
     CQVFormatManager* manager = CQVFormatManager::GetInstance();
     const int index = static_cast<int>(id) - QV_ID_FORMAT_FIRST;
     const CQVFormat* format = index < 2 ? manager->GetBuiltinFormat(index) : manager->GetRegistered(index - 2);
-    ui->Enable(TRUE);
+    // An id past the file types there are (given by a shortcut) has none to switch to.
+    ui->Enable(format != nullptr);
     ui->SetCheck(format && format == GetFormat() ? 1 : 0);
 }
 
@@ -130,6 +131,10 @@ BOOL CQVEditorView::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         return TRUE;
     case ID_FILE_SAVE:
         ui->Enable(!m_pDocument->GetUndoList().IsCurrentSaved());
+        return TRUE;
+    case QV_ID_RECONVERT:
+        // The input method's result is not taken into a read-only document.
+        ui->Enable(!m_pDocument->IsReadOnly());
         return TRUE;
     case ID_EDIT_WRITE_PROTECT:
         ui->Enable(TRUE);

@@ -13,8 +13,12 @@
 #include "platform/WideFormat.h"
 #include "settings/CQVFormat.h"
 #include "settings/FormatColors.h"
+#include "view/CQVRenderGDI.h"
 
 namespace {
+// The text colour in a recording: no colour value has these bits.
+constexpr COLORREF kTextColorMark = 0x01000000;
+
 // Faults a test asks for, per thread (none is 0).
 platform::ThreadValue<uint32_t> t_faults;
 
@@ -74,6 +78,9 @@ bool CQVRenderDW::EnsureFactories()
 
 long CQVRenderDW::Attach(HWND window, CQVFormat* format)
 {
+    // A GDI paint under way keeps its renderer until its EndDraw.
+    if (!m_bGdiPaint)
+        m_gdi.reset();
     m_hWnd = window;
     if (m_pPreview) {
         m_renderingMode = m_pPreview->renderingMode;
@@ -111,7 +118,8 @@ long CQVRenderDW::Attach(HWND window, CQVFormat* format)
         GetClientRect(window, &client);
         Resize(client.right, client.bottom);
     }
-    return EnsureTarget();
+    hr = EnsureTarget();
+    return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT CQVRenderDW::ApplyRenderingParams()
@@ -136,6 +144,9 @@ HRESULT CQVRenderDW::ApplyRenderingParams()
     if (FAILED(hr))
         return hr;
     m_renderingParams = params.Get();
+    // The ink of what was recorded depends on the parameters.
+    for (auto& [height, entry] : m_cache)
+        entry->recorded.clear();
     return S_OK;
 }
 
@@ -157,8 +168,8 @@ HRESULT CQVRenderDW::EnsureTarget()
         return hr;
     }
     if (hr == S_FALSE && !m_bGrowWarned) {
-        WriteLogLine(FormatText(L"CQVRenderDW: the DirectWrite target cannot grow to %d x %d; the view paints what "
-                                L"fits in %d x %d",
+        WriteLogLine(FormatText(L"CQVRenderDW: the DirectWrite target cannot grow to %d x %d (it stays %d x %d); "
+                                L"the view paints with GDI meanwhile",
                                 static_cast<int>(need.cx), static_cast<int>(need.cy),
                                 static_cast<int>(m_shared->GetBitmapSize().cx),
                                 static_cast<int>(m_shared->GetBitmapSize().cy))
@@ -167,7 +178,7 @@ HRESULT CQVRenderDW::EnsureTarget()
     }
     m_target = m_shared->GetTarget();
     m_generation = m_shared->GetGeneration();
-    return S_OK;
+    return hr == S_FALSE ? S_FALSE : S_OK;
 }
 
 void CQVRenderDW::DiscardTarget()
@@ -224,10 +235,15 @@ void CQVRenderDW::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc)
             InvalidateRect(m_hWnd, nullptr, FALSE);
         return;
     }
-    // Nothing is drawn: the window keeps what it showed, which the view may count as drawn now.
-    // It is painted again whole, once for a failure that follows a pass that worked, so that a
-    // target that cannot be made at all does not keep the window painting.
-    if (FAILED(EnsureTarget()) || !m_shared->GetDC()) {
+    // A target that cannot be made, or cannot grow to the view, leaves this paint to GDI. When
+    // GDI cannot take it either, nothing is drawn: the window keeps what it showed, which the
+    // view may count as drawn now. It is painted again whole, once for a failure that follows a
+    // pass that worked, so that a target that cannot be made at all does not keep the window
+    // painting.
+    const HRESULT target = EnsureTarget();
+    if (FAILED(target) || target == S_FALSE || !m_shared->GetDC()) {
+        if (BeginGdiPaint(area, format, dc))
+            return;
         if (m_hWnd && !m_bTargetFailed)
             InvalidateRect(m_hWnd, nullptr, FALSE);
         m_bTargetFailed = true;
@@ -242,10 +258,35 @@ void CQVRenderDW::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc)
     m_bDrawing = true;
 }
 
+bool CQVRenderDW::BeginGdiPaint(CQVDocumentArea* area, CQVFormat* format, HDC dc)
+{
+    if (!dc || HasFault(QV_DW_FAULT_NO_GDI))
+        return false;
+    if (!m_gdi) {
+        auto gdi = std::make_unique<CQVRenderGDI>();
+        if (gdi->Attach(m_hWnd, format) < 0)
+            return false;
+        m_gdi = std::move(gdi);
+    }
+    if (!m_bGdiWarned)
+        WriteLogLine(L"CQVRenderDW: a paint without a DirectWrite target is drawn with GDI");
+    m_bGdiWarned = true;
+    m_gdi->Resize(GetSize().cx, GetSize().cy);
+    m_gdi->BeginDraw(area, format, dc);
+    m_gdi->SetOrigin(GetOrigin().x, GetOrigin().y);
+    m_bGdiPaint = true;
+    m_bTargetFailed = false;
+    return true;
+}
+
 void CQVRenderDW::EndDraw()
 {
     while (GetClipDepth() > 0)
         PushClip(nullptr);
+    if (m_bGdiPaint) {
+        m_bGdiPaint = false;
+        m_gdi->EndDraw();
+    }
     if (m_bDrawing && m_dc) {
         if (m_oldPen)
             SelectObject(m_dc, m_oldPen);
@@ -357,6 +398,8 @@ bool CQVRenderDW::MayShow(const RECT& rect) const
 void CQVRenderDW::SetOrigin(int x, int y)
 {
     CQVRender::SetOrigin(x, y);
+    if (m_bGdiPaint)
+        m_gdi->SetOrigin(x, y);
     if (!IsDrawing())
         return;
     SetViewportOrgEx(m_dc, x, y, nullptr);
@@ -366,6 +409,8 @@ void CQVRenderDW::SetOrigin(int x, int y)
 void CQVRenderDW::PushClip(const RECT* rect)
 {
     CQVRender::PushClip(rect);
+    if (m_bGdiPaint)
+        m_gdi->PushClip(rect);
     ApplyClip();
 }
 
@@ -404,6 +449,8 @@ void CQVRenderDW::SetAntialias(bool) {}
 
 void CQVRenderDW::SelectTextColor(COLORREF color)
 {
+    if (m_bGdiPaint)
+        m_gdi->SelectTextColor(color);
     m_textColor = color;
     m_bTextColorChosen = true;
 }
@@ -433,10 +480,17 @@ void CQVRenderDW::SelectOwnPen(COLORREF color)
         SelectObject(m_dc, m_pen);
 }
 
-void CQVRenderDW::SelectPenColor(COLORREF color) { SelectOwnPen(color); }
+void CQVRenderDW::SelectPenColor(COLORREF color)
+{
+    if (m_bGdiPaint)
+        m_gdi->SelectPenColor(color);
+    SelectOwnPen(color);
+}
 
 void CQVRenderDW::SelectPen(int kind)
 {
+    if (m_bGdiPaint)
+        m_gdi->SelectPen(kind);
     CQVFormat* format = GetFormat();
     if (!format)
         return;
@@ -467,6 +521,10 @@ void CQVRenderDW::DrawString(const RECT* rect, const wchar_t* text, int length, 
         m_bWarned = true;
         return;
     }
+    if (m_bGdiPaint) {
+        m_gdi->DrawString(rect, text, length, advances);
+        return;
+    }
     if (!IsDrawing() || !rect || !text || !MayShow(*rect))
         return;
     if (length < 0)
@@ -489,9 +547,35 @@ void CQVRenderDW::DrawString(const RECT* rect, const wchar_t* text, int length, 
     m_runClip = clip;
     // DirectWrite writes the bitmap's bits itself: GDI's fills drawn before must be in them.
     GdiFlush();
-    ComPtr<IDWriteTextLayout> layout = GetTextLayout(text, length);
-    if (!layout)
+    bool kept = false;
+    ComPtr<IDWriteTextLayout> layout = GetTextLayout(text, length, &kept);
+    QV_LAYOUT_CACHE_ENTRY* entry = GetFontCache(false);
+    if (!layout || !entry)
         return;
+    // A cached layout keeps how it was drawn: drawn again, it costs one glyph run call per run.
+    const int style = (m_underline ? 1 : 0) | (m_bold ? 2 : 0) | (m_italic ? 4 : 0);
+    if (!kept) {
+        QV_RECORDED_STRING once;
+        Record(layout.Get(), text, length, advances, once);
+        Replay(once, *rect);
+        return;
+    }
+    const uintptr_t key = QV_LAYOUT_CACHE_ENTRY::RecordKey(layout.Get(), style);
+    auto it = entry->recorded.find(key);
+    if (it == entry->recorded.end() || !it->second.Matches(advances, length, m_textYOffset)) {
+        QV_RECORDED_STRING fresh;
+        Record(layout.Get(), text, length, advances, fresh);
+        it = entry->recorded.insert_or_assign(key, std::move(fresh)).first;
+    } else {
+        ++m_stats.replays;
+    }
+    Replay(it->second, *rect);
+}
+
+void CQVRenderDW::Record(IDWriteTextLayout* layout, const wchar_t* text, int length, const int* advances,
+                         QV_RECORDED_STRING& out)
+{
+    ++m_stats.recordings;
     // Layouts are shared through the caches: the style goes on for this draw only.
     const DWRITE_TEXT_RANGE range{0, static_cast<UINT32>(length)};
     if (m_underline)
@@ -502,15 +586,16 @@ void CQVRenderDW::DrawString(const RECT* rect, const wchar_t* text, int length, 
         layout->SetFontStyle(DWRITE_FONT_STYLE_ITALIC, range);
 
     QV_DW_DRAW_CONTEXT context;
-    context.textColor = m_textColor;
+    context.textColor = kTextColorMark;
     context.underlineXOffset = m_bold ? -0.25f : 0.5f;
     context.yOffset = m_textYOffset;
-    context.originX = static_cast<float>(rect->left);
+    context.originX = 0.0f;
     context.advances = advances;
     context.text = text;
     context.length = length;
-    CQVDWriteTextRendererDraw renderer(this, m_dwrite2);
-    layout->Draw(&context, &renderer, static_cast<float>(rect->left), static_cast<float>(rect->top));
+    CQVGlyphRunRecorder recorder(out, kTextColorMark);
+    CQVDWriteTextRendererDraw renderer(&recorder, m_dwrite2);
+    layout->Draw(&context, &renderer, 0.0f, 0.0f);
     renderer.FinishUnderline(context);
 
     if (m_underline)
@@ -519,6 +604,57 @@ void CQVRenderDW::DrawString(const RECT* rect, const wchar_t* text, int length, 
         layout->SetFontWeight(DWRITE_FONT_WEIGHT_LIGHT, range);
     if (m_italic)
         layout->SetFontStyle(DWRITE_FONT_STYLE_NORMAL, range);
+
+    if (advances)
+        out.advances.assign(advances, advances + length);
+    out.yOffset = m_textYOffset;
+    // The ink, relative to the string's top left: a place a whole number of pixels away has the
+    // same ink moved by as much.
+    out.inkKnown = true;
+    out.ink = RECT{0, 0, 0, 0};
+    for (QV_RECORDED_RUN& run : out.runs) {
+        run.inkKnown = InkBounds(run.x, run.y, run.mode, run.GetRun(), &run.ink);
+        if (!run.inkKnown)
+            out.inkKnown = false;
+        else if (!IsRectEmpty(&run.ink))
+            UnionRect(&out.ink, &out.ink, &run.ink);
+    }
+    if (out.underlined) {
+        const RECT line{static_cast<LONG>(std::floor(out.underline[0])), static_cast<LONG>(std::floor(out.underline[1])),
+                        static_cast<LONG>(std::ceil(out.underline[2])), static_cast<LONG>(std::ceil(out.underline[3]))};
+        UnionRect(&out.ink, &out.ink, &line);
+    }
+}
+
+void CQVRenderDW::Replay(const QV_RECORDED_STRING& drawn, const RECT& rect)
+{
+    const POINT origin = GetOrigin();
+    const LONG dx = rect.left + origin.x, dy = rect.top + origin.y;
+    // Only a string whose ink reaches the part the paint shows is drawn: a row's neighbours
+    // are drawn in a paint of the row only where their marks reach into it.
+    if (drawn.inkKnown) {
+        RECT ink = drawn.ink;
+        OffsetRect(&ink, dx, dy);
+        RECT shown{};
+        if (!IntersectRect(&shown, &ink, &m_runClip) || (m_paintDC && !RectVisible(m_paintDC, &shown)))
+            return;
+    }
+    ++m_stats.stringsDrawn;
+    for (const QV_RECORDED_RUN& run : drawn.runs) {
+        RECT ink{};
+        if (run.inkKnown) {
+            if (IsRectEmpty(&run.ink))
+                continue;  // no ink at all (spaces)
+            ink = run.ink;
+            OffsetRect(&ink, dx, dy);
+        }
+        DrawRun(run.x + static_cast<float>(dx), run.y + static_cast<float>(dy), run.mode, run.GetRun(),
+                run.textColor ? m_textColor : run.color, run.alpha, run.inkKnown ? &ink : nullptr);
+    }
+    if (drawn.underlined)
+        PaintUnderline(drawn.underline[0] + static_cast<float>(rect.left), drawn.underline[1] + static_cast<float>(rect.top),
+                       drawn.underline[2] + static_cast<float>(rect.left), drawn.underline[3] + static_cast<float>(rect.top),
+                       m_textColor);
 }
 
 bool CQVRenderDW::InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
@@ -553,17 +689,18 @@ bool CQVRenderDW::InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const 
     return true;
 }
 
-void CQVRenderDW::PaintGlyphRun(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
-                                COLORREF color)
+void CQVRenderDW::DrawRun(float left, float baseline, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
+                          COLORREF color, BYTE alpha, const RECT* knownInk)
 {
     if (!m_target || !m_dc)
         return;
     const POINT origin = GetOrigin();
-    const float left = x + static_cast<float>(origin.x), baseline = y + static_cast<float>(origin.y);
     const SIZE size = m_shared->GetBitmapSize();
     const RECT bitmap{0, 0, size.cx, size.cy};
     RECT ink{};
-    if (!InkBounds(left, baseline, mode, run, &ink)) {
+    if (knownInk) {
+        ink = *knownInk;
+    } else {
         // Without the run's bounds, everything outside the clip is kept.
         if (!m_bBoundsWarned)
             WriteLogLine(L"CQVRenderDW: DirectWrite gave no bounds for a glyph run; the whole bitmap is kept");
@@ -573,26 +710,39 @@ void CQVRenderDW::PaintGlyphRun(float x, float y, DWRITE_MEASURING_MODE mode, co
     RECT shown{};
     if (!IntersectRect(&ink, &ink, &bitmap) || !IntersectRect(&shown, &ink, &m_runClip))
         return;
+    m_stats.inkArea += static_cast<uint64_t>(shown.right - shown.left) * static_cast<uint64_t>(shown.bottom - shown.top);
     // DirectWrite draws a run into the bitmap without regard to the device context's clip: the
     // pixels the run reaches outside its clip are kept aside, one band under the other in the
-    // keeping bitmap, and put back after it.
+    // keeping bitmap, and put back after it. A run of a see-through colour (a layer of a colour
+    // glyph) draws opaquely: what it covers inside the clip is kept too, under the bands, and
+    // laid back over it as much as the run's colour lets through.
     RECT bands[4];
     const int count = Subtract(ink, m_runClip, bands);
+    const bool seeThrough = alpha < 255;
     LONG keepWidth = 0, keepHeight = 0;
     for (int i = 0; i < count; ++i) {
         keepWidth = std::max(keepWidth, bands[i].right - bands[i].left);
         keepHeight += bands[i].bottom - bands[i].top;
     }
-    HDC keep = count > 0 ? m_shared->GetKeepDC(SIZE{keepWidth, keepHeight}) : nullptr;
-    if (count > 0 && !keep)
+    const LONG under = keepHeight;
+    const LONG shownWidth = shown.right - shown.left, shownHeight = shown.bottom - shown.top;
+    if (seeThrough) {
+        keepWidth = std::max(keepWidth, shownWidth);
+        keepHeight += shownHeight;
+    }
+    const bool keeping = count > 0 || seeThrough;
+    HDC keep = keeping ? m_shared->GetKeepDC(SIZE{keepWidth, keepHeight}) : nullptr;
+    if (keeping && !keep)
         return;
     // The keeping and putting back must not be cut by the clip selected for GDI's drawing.
-    if (count > 0) {
+    if (keeping) {
         SelectClipRgn(m_dc, nullptr);
         for (int i = 0, at = 0; i < count; at += bands[i].bottom - bands[i].top, ++i) {
             const RECT& b = bands[i];
             BitBlt(keep, 0, at, b.right - b.left, b.bottom - b.top, m_dc, b.left - origin.x, b.top - origin.y, SRCCOPY);
         }
+        if (seeThrough)
+            BitBlt(keep, 0, under, shownWidth, shownHeight, m_dc, shown.left - origin.x, shown.top - origin.y, SRCCOPY);
     }
     const HRESULT hr = HasFault(QV_DW_FAULT_RUN)
                            ? E_FAIL
@@ -605,7 +755,12 @@ void CQVRenderDW::PaintGlyphRun(float x, float y, DWRITE_MEASURING_MODE mode, co
                              .c_str());
         m_bRunWarned = true;
     }
-    if (count > 0) {
+    if (keeping) {
+        if (seeThrough) {
+            const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(255 - alpha), 0};
+            GdiAlphaBlend(m_dc, shown.left - origin.x, shown.top - origin.y, shownWidth, shownHeight, keep, 0, under,
+                          shownWidth, shownHeight, blend);
+        }
         for (int i = 0, at = 0; i < count; at += bands[i].bottom - bands[i].top, ++i) {
             const RECT& b = bands[i];
             BitBlt(m_dc, b.left - origin.x, b.top - origin.y, b.right - b.left, b.bottom - b.top, keep, 0, at, SRCCOPY);
@@ -632,6 +787,8 @@ void CQVRenderDW::PaintUnderline(float left, float top, float right, float botto
 
 void CQVRenderDW::DrawLine(int x1, int y1, int x2, int y2)
 {
+    if (m_bGdiPaint)
+        return m_gdi->DrawLine(x1, y1, x2, y2);
     if (!IsDrawing() || !m_pen)
         return;
     MoveToEx(m_dc, x1, y1, nullptr);
@@ -640,6 +797,8 @@ void CQVRenderDW::DrawLine(int x1, int y1, int x2, int y2)
 
 void CQVRenderDW::FillRectangle(const RECT* rect, COLORREF color, int alpha)
 {
+    if (m_bGdiPaint)
+        return m_gdi->FillRectangle(rect, color, alpha);
     if (!IsDrawing() || !rect || !MayShow(*rect))
         return;
     if (alpha < 255) {
@@ -653,18 +812,24 @@ void CQVRenderDW::FillRectangle(const RECT* rect, COLORREF color, int alpha)
 
 void CQVRenderDW::DrawHighlightFrame(const RECT* rect)
 {
+    if (m_bGdiPaint)
+        return m_gdi->DrawHighlightFrame(rect);
     if (IsDrawing() && rect)
         DrawSelectionBackground(m_dc, *rect);
 }
 
 void CQVRenderDW::InvertRectangle(const RECT* rect)
 {
+    if (m_bGdiPaint)
+        return m_gdi->InvertRectangle(rect);
     if (IsDrawing() && rect)
         InvertRect(m_dc, rect);
 }
 
 void CQVRenderDW::DrawPolyline(const POINT* points, int count)
 {
+    if (m_bGdiPaint)
+        return m_gdi->DrawPolyline(points, count);
     if (IsDrawing() && m_pen && points && count >= 2)
         Polyline(m_dc, points, count);
 }
@@ -685,21 +850,29 @@ void CQVRenderDW::StrokeMark(POINT cell, const QV_MARK_SHAPE& shape, int width, 
 
 void CQVRenderDW::DrawEolMark(POINT cell, int shape, int width, int height)
 {
+    if (m_bGdiPaint)
+        return m_gdi->DrawEolMark(cell, shape, width, height);
     if (shape >= 0 && shape <= 2)
         StrokeMark(cell, GetEolMarkShape(shape, width, height), width, height);
 }
 
 void CQVRenderDW::DrawSpaceMark(POINT cell, int width, int height)
 {
+    if (m_bGdiPaint)
+        return m_gdi->DrawSpaceMark(cell, width, height);
     StrokeMark(cell, GetSpaceMarkShape(width, height), width, height);
 }
 
 void CQVRenderDW::DrawWideSpaceMark(POINT cell, int width, int height)
 {
+    if (m_bGdiPaint)
+        return m_gdi->DrawWideSpaceMark(cell, width, height);
     StrokeMark(cell, GetWideSpaceMarkShape(width, height), width, height);
 }
 
 void CQVRenderDW::DrawControlMark(POINT cell, int width, int height)
 {
+    if (m_bGdiPaint)
+        return m_gdi->DrawControlMark(cell, width, height);
     StrokeMark(cell, GetControlMarkShape(width, height), width, height);
 }

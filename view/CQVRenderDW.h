@@ -34,7 +34,10 @@ enum : uint32_t {
     QV_DW_FAULT_LOST = 8,      // every end of a paint reports a lost device
     QV_DW_FAULT_RUN = 16,      // DirectWrite refuses to draw every glyph run
     QV_DW_FAULT_GROW = 32,     // a bigger target cannot be made (a smaller one may stay)
+    QV_DW_FAULT_NO_GDI = 64,   // a paint without a target cannot be drawn with GDI either
 };
+
+class CQVRenderGDI;
 
 // Threads: a render object belongs to the UI thread of the frame that owns its view; it is used
 // for measuring and painting there only and has no lock of its own. The fault bits are per
@@ -50,13 +53,19 @@ enum : uint32_t {
 // whose ink (its bounds as DirectWrite's glyph run analysis gives them) crosses its clip (the
 // clip stack within the paint's box) has the pixels outside kept aside first and put back
 // after; a run whose ink misses the clip is not drawn. A run DirectWrite refuses to draw is
-// counted and logged once. Should the target not grow for a bigger view, the smaller one stays
-// and paints what fits in it (logged once). Marks and lines are drawn by GDI, aliased:
+// counted and logged once. Should the target not be made, or not grow for a bigger view (a
+// smaller one then stays), the paint is drawn by a GDI back end instead, with the measures of
+// this one (logged once). Marks and lines are drawn by GDI, aliased:
 // SetAntialias changes nothing. Between paints the bitmap keeps what
 // earlier paints, perhaps of another view, left there; the device's own clip keeps those pixels
 // off the screen. Text and marks wholly outside the clip box are not drawn at all. Should the
 // target be lost, it is made again and the window asked to paint once more.
-class CQVRenderDW : public CQVRender, private IQVGlyphRunPainter {
+//
+// A cached layout is drawn through its layout once per style and set of advances: its glyph
+// runs, their ink and its underline are kept with it (and go with it), and later paints draw
+// them again directly, one glyph run call per run. A string whose kept ink misses the part the
+// paint shows is not drawn.
+class CQVRenderDW : public CQVRender {
 public:
     explicit CQVRenderDW(const QV_DW_PREVIEW_SETTINGS* preview = nullptr);
     ~CQVRenderDW() override;
@@ -104,8 +113,9 @@ public:
     // height, made when missing. Null without a selected font.
     QV_LAYOUT_CACHE_ENTRY* GetFontCache(bool fresh);
     // The cached layout of the string in the selected font, made when missing; null when
-    // DirectWrite could not make one.
-    ComPtr<IDWriteTextLayout> GetTextLayout(const wchar_t* text, int length);
+    // DirectWrite could not make one. kept (may be null) tells whether the cache keeps it (a
+    // string too long for the pool is laid out for this call only).
+    ComPtr<IDWriteTextLayout> GetTextLayout(const wchar_t* text, int length, bool* kept = nullptr);
     // The cached advance of the character at text in the plain font; 0 when not cached.
     int LookupCharWidth(const wchar_t* text, int left);
     void MeasureCharIntoCache(const wchar_t* text, int left);
@@ -131,13 +141,21 @@ private:
     // The pen in the colour (dotted or solid as the last pen chosen), made when missing.
     void SelectOwnPen(COLORREF color);
     void StrokeMark(POINT cell, const QV_MARK_SHAPE& shape, int width, int height);
-    // Draws a glyph run (layout coordinates) within m_runClip (target pixels).
-    void PaintGlyphRun(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
-                       COLORREF color) override;
+    // Lays the string out in the selected style (at 0, 0) to learn its runs, their ink and its
+    // underline.
+    void Record(IDWriteTextLayout* layout, const wchar_t* text, int length, const int* advances,
+                QV_RECORDED_STRING& out);
+    // Draws a recorded string with its rectangle's top left at rect's, when its ink shows.
+    void Replay(const QV_RECORDED_STRING& drawn, const RECT& rect);
+    // Draws a glyph run (target pixels) within m_runClip, alpha 255 opaque; knownInk (target
+    // pixels) may be null.
+    void DrawRun(float left, float baseline, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run, COLORREF color,
+                 BYTE alpha, const RECT* knownInk);
     // The pixels (target pixels) the run's ink covers when drawn with its baseline at x, y,
     // including the reach of ClearType's filter; false when DirectWrite cannot tell.
     bool InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run, RECT* ink) const;
-    void PaintUnderline(float left, float top, float right, float bottom, COLORREF color) override;
+    // A filled line (view coordinates) within m_runClip.
+    void PaintUnderline(float left, float top, float right, float bottom, COLORREF color);
     // False when the rectangle (view coordinates, before the origin) lies wholly outside the
     // paint's clip box, with room for ink that overhangs its cell.
     bool MayShow(const RECT& rect) const;
@@ -146,6 +164,9 @@ private:
     void FindPaintRects(HDC dc);
     void CopyToDevice();
     bool IsDrawing() const { return m_bDrawing && m_target; }
+    // Starts the paint on the GDI back end, which then takes every drawing call until EndDraw;
+    // false when it cannot (no device to draw on).
+    bool BeginGdiPaint(CQVDocumentArea* area, CQVFormat* format, HDC dc);
 
     // The family DirectWrite knows for a GDI face: the face itself, else the family GDI draws the
     // face with (a substitute or a localised name). Empty when DirectWrite has neither.
@@ -157,7 +178,7 @@ private:
     QV_LAYOUT_CACHE_ENTRY* GetMeasureCache();
     // The entry's layout of the string, made (and cached) when missing; *made tells which.
     ComPtr<IDWriteTextLayout> GetEntryLayout(QV_LAYOUT_CACHE_ENTRY& entry, const wchar_t* text, int length,
-                                             bool* made = nullptr);
+                                             bool* made = nullptr, bool* kept = nullptr);
     ComPtr<IDWriteTextLayout> CreateLayout(const QV_LAYOUT_CACHE_ENTRY& entry, const wchar_t* text, int length);
     // Removes an entry; pooled text that no other entry needs goes with it.
     void DropEntry(std::map<int, std::unique_ptr<QV_LAYOUT_CACHE_ENTRY>>::iterator it);
@@ -218,6 +239,10 @@ private:
     QV_DW_CACHE_STATS m_stats;
 
     bool m_bDrawing = false;
+    // The back end a paint without a target is drawn with, made the first time one is needed.
+    std::unique_ptr<CQVRenderGDI> m_gdi;
+    bool m_bGdiPaint = false;
+    bool m_bGdiWarned = false;
     unsigned m_failedRuns = 0;
     bool m_bRunWarned = false, m_bGrowWarned = false, m_bBoundsWarned = false;
     bool m_bTargetFailed = false;  // the last pass found no target (the window was invalidated once)

@@ -136,6 +136,8 @@ void CQVRenderDW::MeasureEntryCell(QV_LAYOUT_CACHE_ENTRY& entry)
 
 void CQVRenderDW::SelectFont(int style)
 {
+    if (m_bGdiPaint)
+        m_gdi->SelectFont(style);
     CQVDocumentArea* area = GetArea();
     if (style == m_style || !area || style < 0 || style >= CQVDocumentArea::kFontCount)
         return;
@@ -243,8 +245,10 @@ void CQVRenderDW::EvictUnusedHeights()
 
 void CQVRenderDW::ClearStringLayouts()
 {
-    for (auto& [height, entry] : m_cache)
+    for (auto& [height, entry] : m_cache) {
         entry->layouts.clear();
+        entry->recorded.clear();
+    }
     m_pool.Clear();
 }
 
@@ -260,10 +264,12 @@ ComPtr<IDWriteTextLayout> CQVRenderDW::CreateLayout(const QV_LAYOUT_CACHE_ENTRY&
 }
 
 ComPtr<IDWriteTextLayout> CQVRenderDW::GetEntryLayout(QV_LAYOUT_CACHE_ENTRY& entry, const wchar_t* text, int length,
-                                                      bool* made)
+                                                      bool* made, bool* kept)
 {
     if (made)
         *made = false;
+    if (kept)
+        *kept = false;
     if (!text || length <= 0)
         return nullptr;
     if (length == 1 && text[0] < QV_LAYOUT_CACHE_ENTRY::kSingleCount) {
@@ -273,12 +279,17 @@ ComPtr<IDWriteTextLayout> CQVRenderDW::GetEntryLayout(QV_LAYOUT_CACHE_ENTRY& ent
             if (made)
                 *made = true;
         }
+        if (kept)
+            *kept = slot != nullptr;
         return slot;
     }
     const std::wstring_view key(text, static_cast<size_t>(length));
     auto it = entry.layouts.find(key);
-    if (it != entry.layouts.end())
+    if (it != entry.layouts.end()) {
+        if (kept)
+            *kept = true;
         return it->second;
+    }
     if (made)
         *made = true;
     ComPtr<IDWriteTextLayout> layout = CreateLayout(entry, text, length);
@@ -288,16 +299,20 @@ ComPtr<IDWriteTextLayout> CQVRenderDW::GetEntryLayout(QV_LAYOUT_CACHE_ENTRY& ent
     if (!m_pool.Fits(key.size()))
         ClearStringLayouts();
     entry.layouts[m_pool.Add(key)] = layout;
+    if (kept)
+        *kept = true;
     return layout;
 }
 
-ComPtr<IDWriteTextLayout> CQVRenderDW::GetTextLayout(const wchar_t* text, int length)
+ComPtr<IDWriteTextLayout> CQVRenderDW::GetTextLayout(const wchar_t* text, int length, bool* kept)
 {
+    if (kept)
+        *kept = false;
     QV_LAYOUT_CACHE_ENTRY* entry = GetFontCache(false);
     if (!entry)
         return nullptr;
     bool made = false;
-    ComPtr<IDWriteTextLayout> layout = GetEntryLayout(*entry, text, length, &made);
+    ComPtr<IDWriteTextLayout> layout = GetEntryLayout(*entry, text, length, &made, kept);
     ++(made ? m_stats.layoutMisses : m_stats.layoutHits);
     return layout;
 }
@@ -309,8 +324,13 @@ void CQVRenderDW::ForgetCharLayout(const wchar_t* text, int length)
     const std::wstring_view key(text, 1);
     if (m_pool.Find(key).empty())
         return;
-    for (auto& [height, entry] : m_cache)
-        entry->layouts.erase(key);
+    for (auto& [height, entry] : m_cache) {
+        auto it = entry->layouts.find(key);
+        if (it == entry->layouts.end())
+            continue;
+        entry->ForgetRecorded(it->second.Get());
+        entry->layouts.erase(it);
+    }
     m_pool.Remove(key);
 }
 

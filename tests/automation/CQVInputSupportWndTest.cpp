@@ -114,7 +114,9 @@ struct CompletionView : WindowedView {
     PopupHost host;
     KeyFailingPopup popup{&documents};
 
-    explicit CompletionView(const std::wstring& text) : WindowedView(400, 200)
+    // ini: further sections of the file type's file.
+    explicit CompletionView(const std::wstring& text, const std::string& ini = std::string())
+        : WindowedView(400, 200, 0, ini)
     {
         host.popup = &popup;
         view.SetHost(&host);
@@ -303,6 +305,23 @@ TEST(CQVInputSupportWnd, ADocumentOpenedWhereAClosedOneWasHasItsOwnWordsListed)
     CQVInputSupportWnd::ForgetDocumentWords(reopened.document.GetDocumentId());
     ask();
     EXPECT_EQ(w.documents.othersPicked.load(), 3);
+}
+
+TEST(CQVInputSupportWnd, WordsInCommentsAreListedFromTheFirstCompletion)
+{
+    // The file type's file names its comment markers. A comment is text like the rest: the first
+    // completion after the text is there lists the words written in comments, and typing on in a
+    // comment completes as anywhere else.
+    CompletionView w(L"// commented note\n/* cobbled */ code\n\n",
+                     "[LineComment]\r\nItem00=//\r\n[BlockComment]\r\nItemS00=/*\r\nItemE00=*/\r\n");
+    w.view.GetCursor().SetPosition(MakeTextPos(0, 2), false);
+    w.TypeAndAsk(L"c");
+    ASSERT_TRUE(w.WaitShown());
+    EXPECT_EQ(w.Listed(), L"cobbled code commented");
+    w.popup.Hide();
+    w.TypeAndAsk(L" // no");
+    ASSERT_TRUE(w.WaitShown());
+    EXPECT_EQ(w.Listed(), L"note");
 }
 
 TEST(CQVInputSupportWnd, KeysWhileShown)
@@ -655,7 +674,7 @@ TEST(CQVInputSupportWnd, TheBuilderGathersWhileAnotherThreadChangesTheStores)
     WriteFileBytes(folder / L"dic.txt", std::string("abdictionary\r\n"));
     CompletionView w(L"abacus\n\n");
     w.layout.format.SetBuiltinIndex(0);  // the standard file type: it keeps dictionaries and history
-    w.layout.format.GetRecord().DicFiles = {folder / L"dic.txt"};
+    w.layout.format.SetDictionaryFiles({folder / L"dic.txt"});
     w.view.GetCursor().SetPosition(MakeTextPos(0, 1), false);
     // The format dialog's thread resets the dictionaries and renumbers file types meanwhile.
     std::atomic<bool> done{false};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <thread>
 #include <tuple>
@@ -13,6 +14,8 @@
 #include "automation/CQVInputSupportHistDic.h"
 #include "automation/QVCompletionCandidates.h"
 #include "automation/QVCurrentDocumentWords.h"
+#include "document/CQVCmdInsert.h"
+#include "document/CQVCmdDelete.h"
 #include "layout/CQVParser.h"
 #include "platform/WideFormat.h"
 #include "settings/CQVFormat.h"
@@ -397,6 +400,164 @@ TEST(CompletionCurrentDocument, WordsAreKeptWhileOnlyTheLineTypedInChanges)
         ForgetCurrentDocumentWords(CurrentState(id, 0, 0).id);
         EXPECT_EQ(KeptCurrentDocumentWords(now, c.skip), nullptr);
     }
+}
+
+TEST(CompletionCurrentDocument, TypingCopiesOnlyTheChangedLinesAndTheWordsFollowTheText)
+{
+    // The document's thread copies only what changed since the last completion; the builder
+    // brings the kept text up to date, and the words are those of a whole pick.
+    CQVDocument doc;
+    std::wstring text;
+    for (int i = 0; i < 300; ++i)
+        text += L"alpha beta" + std::to_wstring(i) + L"\r\n";
+    CQVCmdInsert fill(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
+    doc.ExecuteCommand(&fill, false);
+    auto state = [&] {
+        QV_COMPLETION_DOCUMENT d{nullptr, &doc, doc.GetDocumentId(), doc.GetPathName()};
+        d.textSerial = doc.GetTextSerial();
+        d.lineCount = doc.GetLineCount();
+        d.wordFlag = 0x7F;
+        d.settled = true;
+        return d;
+    };
+    auto complete = [&](int32_t line, size_t* copied) {
+        QV_CURRENT_DOCUMENT_LINES copy;
+        CopyCurrentDocumentLines(doc, state(), copy);
+        EXPECT_TRUE(copy.usable);
+        *copied = copy.whole ? copy.lines.size() : copy.changed.lines.size();
+        return PickCurrentDocumentWords(state(), line, copy);
+    };
+    size_t copied = 0;
+    complete(5, &copied);
+    EXPECT_EQ(copied, static_cast<size_t>(doc.GetLineCount()));
+    const struct {
+        const char* what;
+        QV_TEXT_POS at;
+        const wchar_t* typed;
+        int32_t line;  // where the next completion starts
+        size_t copied;
+    } steps[] = {
+        {"a word typed", MakeTextPos(0, 5), L"gamma ", 5, 1},
+        {"a line broken", MakeTextPos(3, 5), L"\r\nzeta ", 6, 2},
+        {"a line elsewhere", MakeTextPos(0, 200), L"omega ", 6, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        CQVCmdInsert insert(step.at, step.typed, static_cast<int32_t>(wcslen(step.typed)));
+        doc.ExecuteCommand(&insert);
+        const std::shared_ptr<const CQVKeywordTable> words = complete(step.line, &copied);
+        EXPECT_EQ(copied, step.copied);
+        CQVKeywordTable whole;
+        doc.PickupWord(&whole, step.line);
+        EXPECT_EQ(WordsOf(*words), WordsOf(whole));
+    }
+    ForgetCurrentDocumentWords(doc.GetDocumentId());
+    complete(6, &copied);
+    EXPECT_EQ(copied, static_cast<size_t>(doc.GetLineCount()));
+    ForgetCurrentDocumentWords(doc.GetDocumentId());
+}
+
+static void TypeInto(CQVDocument& doc, QV_TEXT_POS at, const wchar_t* text, int32_t length)
+{
+    CQVCmdInsert insert(at, text, length);
+    doc.ExecuteCommand(&insert);
+}
+
+TEST(CompletionCurrentDocument, TwoCompletionsCopiedBeforeEitherIsPickedListTheTextOfEach)
+{
+    // Completion A copies its changes, a word is typed, completion B copies before A's builder
+    // ran; the builders then run in either order, and a third completion follows. Each list is
+    // the words of the text it was asked in.
+    for (bool laterFirst : {false, true}) {
+        SCOPED_TRACE(laterFirst ? "the later builder first" : "in order");
+        CQVDocument doc;
+        std::wstring text = L"alpha\r\nbeta\r\n\r\n";
+        CQVCmdInsert fill(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
+        doc.ExecuteCommand(&fill, false);
+        auto state = [&] {
+            QV_COMPLETION_DOCUMENT d{nullptr, &doc, doc.GetDocumentId(), doc.GetPathName()};
+            d.textSerial = doc.GetTextSerial();
+            d.lineCount = doc.GetLineCount();
+            d.wordFlag = 0x7F;
+            d.settled = true;
+            return d;
+        };
+        auto wholePick = [&] {
+            CQVKeywordTable whole;
+            doc.PickupWord(&whole, 2);
+            return WordsOf(whole);
+        };
+        QV_CURRENT_DOCUMENT_LINES first;
+        CopyCurrentDocumentLines(doc, state(), first);
+        PickCurrentDocumentWords(state(), 2, first);
+        TypeInto(doc, MakeTextPos(0, 1), L"gamma ", 6);
+        QV_CURRENT_DOCUMENT_LINES copyA;
+        const QV_COMPLETION_DOCUMENT stateA = state();
+        CopyCurrentDocumentLines(doc, stateA, copyA);
+        EXPECT_FALSE(copyA.whole);
+        const std::wstring wordsA = wholePick();
+        TypeInto(doc, MakeTextPos(0, 0), L"delta ", 6);
+        QV_CURRENT_DOCUMENT_LINES copyB;
+        const QV_COMPLETION_DOCUMENT stateB = state();
+        CopyCurrentDocumentLines(doc, stateB, copyB);
+        // A's request holds the kept text, so B copies the whole text.
+        EXPECT_TRUE(copyB.whole);
+        const std::wstring wordsB = wholePick();
+        std::shared_ptr<const CQVKeywordTable> a, b;
+        if (laterFirst) {
+            b = PickCurrentDocumentWords(stateB, 2, copyB);
+            a = PickCurrentDocumentWords(stateA, 2, copyA);
+        } else {
+            a = PickCurrentDocumentWords(stateA, 2, copyA);
+            b = PickCurrentDocumentWords(stateB, 2, copyB);
+        }
+        EXPECT_EQ(WordsOf(*a), wordsA);
+        EXPECT_EQ(WordsOf(*b), wordsB);
+        TypeInto(doc, MakeTextPos(0, 1), L"epsilon ", 8);
+        QV_CURRENT_DOCUMENT_LINES copyC;
+        CopyCurrentDocumentLines(doc, state(), copyC);
+        EXPECT_EQ(WordsOf(*PickCurrentDocumentWords(state(), 2, copyC)), wholePick());
+        ForgetCurrentDocumentWords(doc.GetDocumentId());
+    }
+}
+
+TEST(CompletionCurrentDocument, OnlyTheDocumentsCompletedInLastKeepTheirText)
+{
+    // Completing in one document after another: those completed in longest ago give up their
+    // text (their next completion copies it whole), the latest keep it.
+    std::vector<std::unique_ptr<CQVDocument>> docs;
+    for (int i = 0; i < 6; ++i) {
+        docs.push_back(std::make_unique<CQVDocument>());
+        std::wstring text = L"alpha\r\nbeta" + std::to_wstring(i) + L"\r\n";
+        CQVCmdInsert fill(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
+        docs.back()->ExecuteCommand(&fill, false);
+    }
+    auto state = [](CQVDocument& doc) {
+        QV_COMPLETION_DOCUMENT d{nullptr, &doc, doc.GetDocumentId(), doc.GetPathName()};
+        d.textSerial = doc.GetTextSerial();
+        d.lineCount = doc.GetLineCount();
+        d.wordFlag = 0x7F;
+        d.settled = true;
+        return d;
+    };
+    for (auto& doc : docs) {
+        QV_CURRENT_DOCUMENT_LINES copy;
+        CopyCurrentDocumentLines(*doc, state(*doc), copy);
+        PickCurrentDocumentWords(state(*doc), 2, copy);
+        EXPECT_NE(KeptCurrentDocumentTextBytes(doc->GetDocumentId()), 0u);
+    }
+    for (size_t i = docs.size(); i-- > 0;) {
+        SCOPED_TRACE(i);
+        CQVDocument& doc = *docs[i];
+        const bool kept = i >= docs.size() - 4;
+        EXPECT_EQ(KeptCurrentDocumentTextBytes(doc.GetDocumentId()) != 0, kept);
+        TypeInto(doc, MakeTextPos(0, 0), L"x", 1);
+        QV_CURRENT_DOCUMENT_LINES copy;
+        CopyCurrentDocumentLines(doc, state(doc), copy);
+        EXPECT_EQ(copy.whole, !kept);
+    }
+    for (auto& doc : docs)
+        ForgetCurrentDocumentWords(doc->GetDocumentId());
 }
 
 TEST(CompletionCurrentDocument, BuildersOfTwoWindowsAndAClosingDocumentMeetOnOneDocumentsWords)

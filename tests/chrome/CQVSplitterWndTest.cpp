@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -363,15 +364,6 @@ TEST(CQVSplitterWndTest, TypingInOnePaneShowsInTheOtherAtOnce)
     PumpSplitter();
     RECT shown;
     GetWindowRect(bottom, &shown);
-    HBITMAP before = CaptureScreen(shown);
-    SetFocus(top);
-    for (wchar_t ch : std::wstring(L"WWWWWWWW"))
-        SendMessageW(top, WM_CHAR, ch, 1);
-    // Without waiting for anything else to run: the other pane is painted by now.
-    UpdateWindow(bottom);
-    HBITMAP after = CaptureScreen(shown);
-    f.Picture(L"split-typing.bmp");
-    EXPECT_EQ(L"WWWWWWWWline 0", std::wstring(f.document.GetLineText(0)).substr(0, 14));
     auto bits = [](HBITMAP bitmap) {
         BITMAP info{};
         GetObjectW(bitmap, sizeof info, &info);
@@ -382,6 +374,35 @@ TEST(CQVSplitterWndTest, TypingInOnePaneShowsInTheOtherAtOnce)
         ReleaseDC(nullptr, dc);
         return pixels;
     };
+    // A new window reaches the screen when the system has shown it, which need not be by the
+    // time UpdateWindow returns: wait (boundedly) until the pane's own lines are on the screen.
+    HBITMAP before = CaptureScreen(shown);
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::vector<DWORD> pixels = bits(before);
+        if (std::adjacent_find(pixels.begin(), pixels.end(), std::not_equal_to<DWORD>()) != pixels.end())
+            break;
+        DeleteObject(before);
+        Sleep(30);
+        PumpSplitter();
+        before = CaptureScreen(shown);
+    }
+    SetFocus(top);
+    for (wchar_t ch : std::wstring(L"WWWWWWWW"))
+        SendMessageW(top, WM_CHAR, ch, 1);
+    // Without waiting for anything else to run: the other pane is painted by now.
+    UpdateWindow(bottom);
+    RECT pending{};
+    EXPECT_FALSE(GetUpdateRect(bottom, &pending, FALSE)) << "the bottom pane waits for a later paint";
+    // What a window drew reaches the screen when the system flushes it: look again (boundedly).
+    HBITMAP after = CaptureScreen(shown);
+    for (int tries = 0; tries < 100 && bits(after) == bits(before); ++tries) {
+        DeleteObject(after);
+        Sleep(20);
+        PumpSplitter();
+        after = CaptureScreen(shown);
+    }
+    f.Picture(L"split-typing.bmp");
+    EXPECT_EQ(L"WWWWWWWWline 0", std::wstring(f.document.GetLineText(0)).substr(0, 14));
     EXPECT_NE(bits(before), bits(after)) << "the bottom pane shows the typed text";
     DeleteObject(before);
     DeleteObject(after);

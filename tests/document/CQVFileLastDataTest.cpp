@@ -1,7 +1,9 @@
 // The last caret positions: order of use, the unchanged update, pruning of old entries beyond
 // 250, and the ini form read back by a fresh store.
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include "document/CQVFileLastData.h"
 #include "settings/CQVProfile.h"
@@ -196,6 +198,141 @@ TEST_F(FileLastDataTest, AnOldEntryOpenedAgainIsNotPruned)
     EXPECT_TRUE(after.Find(L"C:\\new", entry));
     EXPECT_FALSE(after.Find(L"C:\\f258", entry));
     profile->CloseFile(Ini().c_str());
+}
+
+// Two Vemos save in turn, each after the other wrote: the file lists the files by when they were
+// used, whichever Vemo wrote last, and a store that saves keeps the other's entries from then on.
+TEST_F(FileLastDataTest, StoresSavingInTurnOrderTheFileByTimeOfUse)
+{
+    CQVFileLastData first(Ini()), second(Ini());
+    first.Load();
+    second.Load();
+    first.Update(L"C:\\first.txt", 1, 0, 0, 0);
+    ASSERT_TRUE(first.Save());  // first knows the file as it wrote it now
+    first.Update(L"C:\\early.txt", 3, 0, 0, 0);
+    // Used a second later in the other Vemo, which writes before the first writes again.
+    SYSTEMTIME start;
+    GetLocalTime(&start);
+    for (SYSTEMTIME t = start; t.wSecond == start.wSecond; GetLocalTime(&t))
+        Sleep(50);
+    second.Update(L"C:\\late.txt", 2, 0, 0, 0);
+    ASSERT_TRUE(second.Save());
+    ASSERT_TRUE(first.Save());
+
+    const std::vector<std::wstring> expected{L"C:\\late.txt", L"C:\\early.txt", L"C:\\first.txt"};
+    EXPECT_EQ(Paths(first), expected);
+    CQVFileLastData after(Ini());
+    after.Load();
+    EXPECT_EQ(Paths(after), expected);
+    QV_FILE_LAST_DATA e;
+    ASSERT_TRUE(after.Find(L"C:\\early.txt", e));
+    EXPECT_EQ(e.docY, 3);
+}
+
+// A save that cannot write leaves the file as it was, tells the user and keeps the change for
+// the next save; a file that cannot be read is not replaced either.
+TEST_F(FileLastDataTest, AFailedWriteLeavesTheFileAndTellsTheUser)
+{
+    static std::vector<std::wstring> told;
+    told.clear();
+    CQVProfile::SetWriteFailureReporter([](const std::wstring& path) { told.push_back(path); });
+    CQVFileLastData store(Ini());
+    store.Update(L"C:\\a.txt", 1, 0, 0, 0);
+    ASSERT_TRUE(store.Save());
+    const std::string before = ReadFileBytes(Ini());
+
+    SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_READONLY);
+    store.Update(L"C:\\b.txt", 2, 0, 0, 0);
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(ReadFileBytes(Ini()), before);
+    EXPECT_EQ(told, std::vector<std::wstring>{Ini()});
+    EXPECT_TRUE(store.IsChanged());
+
+    SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(store.Save());
+    CQVFileLastData after(Ini());
+    after.Load();
+    EXPECT_EQ(Paths(after), (std::vector<std::wstring>{L"C:\\b.txt", L"C:\\a.txt"}));
+
+    // Held open by another program without sharing: not read, so not replaced.
+    const std::string saved = ReadFileBytes(Ini());
+    CQVFileLastData other(Ini());
+    other.Update(L"C:\\c.txt", 3, 0, 0, 0);
+    HANDLE held = CreateFileW(Ini().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(other.Save());
+    CloseHandle(held);
+    EXPECT_EQ(ReadFileBytes(Ini()), saved);
+    EXPECT_EQ(told.size(), 2u);
+    CQVProfile::SetWriteFailureReporter(nullptr);
+}
+
+// Paths beyond the code page and odd characters come back as they were written, and a file
+// written the new way still reads through the settings store.
+TEST_F(FileLastDataTest, PathsOfAnyCharacterReadBack)
+{
+    const std::vector<std::wstring> paths{L"C:\\日本語\\ファイル.txt", L"C:\\emoji\\\U0001F600.txt", L"C:\\x\\ÿ€.txt",
+                                          L"C:\\plain.txt"};
+    {
+        CQVFileLastData store(Ini());
+        for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+            store.Update(*it, 5, 4, 3, 2);
+        ASSERT_TRUE(store.Save());
+    }
+    CQVFileLastData after(Ini());
+    after.Load();
+    EXPECT_EQ(Paths(after), paths);
+    std::wstring value;
+    CQVProfile* profile = CQVProfile::GetInstance();
+    EXPECT_TRUE(profile->GetString(L"FileLastData", L"Item00.Path", Ini().c_str(), value));
+    EXPECT_EQ(value, paths[0]);
+    EXPECT_TRUE(profile->GetString(L"FileLastData", L"Count", Ini().c_str(), value));
+    EXPECT_EQ(value, L"4");
+    profile->CloseFile(Ini().c_str());
+}
+
+// One thread records and saves positions while another (the windows' thread, closing tabs)
+// does the same on the same store: every position reaches the file.
+TEST_F(FileLastDataTest, TwoThreadsRecordingAndSavingKeepEveryPosition)
+{
+    // A save that failed would tell the user from the worker thread; none may fail here.
+    static std::mutex toldLock;
+    static std::vector<std::wstring> told;
+    told.clear();
+    CQVProfile::SetWriteFailureReporter([](const std::wstring& path) {
+        std::lock_guard<std::mutex> guard(toldLock);
+        told.push_back(path);
+    });
+    CQVFileLastData store(Ini());
+    store.Load();
+    constexpr int kRounds = 40;
+    std::thread worker([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            store.Update(L"C:\\worker" + std::to_wstring(i), i + 1, 0, 0, 0);
+            store.Save();
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        store.Update(L"C:\\tab" + std::to_wstring(i), i + 100, 0, 0, 0);
+        if (i % 3 == 0)
+            store.Save();
+    }
+    worker.join();
+    const bool saved = store.Save();
+    CQVProfile::SetWriteFailureReporter(nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(told.empty());
+    EXPECT_FALSE(store.IsChanged());
+    CQVFileLastData after(Ini());
+    after.Load();
+    EXPECT_EQ(after.GetEntries().size(), 2u * kRounds);
+    for (int i = 0; i < kRounds; ++i) {
+        QV_FILE_LAST_DATA e;
+        ASSERT_TRUE(after.Find(L"C:\\worker" + std::to_wstring(i), e)) << i;
+        EXPECT_EQ(e.docY, i + 1);
+        ASSERT_TRUE(after.Find(L"C:\\tab" + std::to_wstring(i), e)) << i;
+        EXPECT_EQ(e.docY, i + 100);
+    }
 }
 
 TEST_F(FileLastDataTest, DamagedCountsAreBounded)

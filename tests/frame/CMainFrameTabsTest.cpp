@@ -13,6 +13,7 @@
 #include "document/CQVDocument.h"
 #include "editing/CQVCursor.h"
 #include "frame/CChildFrame.h"
+#include "options/CQVOptionDlg.h"
 #include "platform/CTabbedMDIChildWindowImpl.h"
 #include "resources/FrameCommandIds.h"
 #include "resources/MainFrameIds.h"
@@ -42,10 +43,31 @@ private:
     }
 };
 
-// A frame that keeps the documents other frames hand it.
+// A frame that keeps the documents other frames hand it, and the files its tabs' icons drag
+// out instead of running the system's drag.
 class AdoptingFrame : public CMainFrame {
 public:
     std::vector<HWND> adopted;
+    std::vector<std::vector<std::wstring>> dragged;  // the files of each drag, as a drop reads them
+
+    DWORD DragFileOut(IDataObject* data) override
+    {
+        std::vector<std::wstring> files;
+        FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM medium{};
+        if (SUCCEEDED(data->GetData(&format, &medium))) {
+            HDROP drop = static_cast<HDROP>(medium.hGlobal);
+            const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+            for (UINT i = 0; i < count; ++i) {
+                wchar_t name[MAX_PATH] = {};
+                DragQueryFileW(drop, i, name, MAX_PATH);
+                files.push_back(name);
+            }
+            ReleaseStgMedium(&medium);
+        }
+        dragged.push_back(files);
+        return DROPEFFECT_COPY;
+    }
 
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                               DWORD mapId = 0) override
@@ -225,6 +247,37 @@ TEST_F(CMainFrameTabsTest, TheFrameAppliesTheTabOptionsToTheStrip)
     EXPECT_TRUE(IsWindowVisible(frame->GetTabbedClient().GetTabCtrl().m_hWnd));
     SetTabOptions(0x20001A11);
     EXPECT_FALSE(frame->GetTabbedClient().GetTabSettings().hideWithOneTab);
+}
+
+// The tab options are the program's: set in one frame, by its command or by the options dialog,
+// every frame lays out its strip by them.
+TEST_F(CMainFrameTabsTest, TheTabOptionsReachEveryFrame)
+{
+    ScopedFrame<AdoptingFrame> other;
+    Open(L"C:\\a.txt");
+    auto multiRow = [](CMainFrame* each) {
+        return (each->GetTabbedClient().GetTabSettings().tabStyles & QV_TABS_MULTIROW) != 0;
+    };
+    SetTabOptions(0x20001A11 & ~0x800);
+    QV_QUERY_RECORD changed;
+    changed.kind = QV_QUERY_OPTIONS_CHANGED;
+    SendQuery(other.hwnd(), changed);
+    ASSERT_FALSE(multiRow(frame.get()));
+    ASSERT_FALSE(multiRow(other.get()));
+
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_MULTIROW_TABS, 0);
+    PumpMessages();
+    EXPECT_TRUE(multiRow(frame.get()));
+    EXPECT_TRUE(multiRow(other.get()));
+
+    // The options dialog tells the frame it belongs to at once, and every other frame by the
+    // change bits of its save.
+    CQVSettings::GetInstance()->ChangeOptions([](CQVOptionSet& options) { options.tabFlag &= ~0x800; });
+    SendQuery(frame.hwnd(), changed);
+    BroadcastOptionChanges({frame.hwnd(), other.hwnd()}, QV_SETTINGS_CHANGED_FRAME, frame.hwnd());
+    PumpMessages();
+    EXPECT_FALSE(multiRow(frame.get()));
+    EXPECT_FALSE(multiRow(other.get()));
 }
 
 TEST_F(CMainFrameTabsTest, ClicksOnTheStripRunTheirCommands)
@@ -460,6 +513,58 @@ LRESULT CALLBACK WatchDocumentWindows(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 }  // namespace
+
+// Pressing the selected tab's icon drags its file out as Explorer offers a file, while the option
+// is on and the document has a file; otherwise the press is an ordinary press on the tab.
+TEST_F(CMainFrameDocumentTabsTest, TheSelectedTabsIconDragsItsFileOutWhileTheOptionIsOn)
+{
+    constexpr int kDefaultTab = 0x20001A11;  // icons on the tabs, icon drag on
+    HWND saved = OpenFile(L"作業\\アイコン.txt", "icon\r\n");
+    ASSERT_TRUE(saved);
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_NEW, 0);
+    PumpMessages();
+    HWND untitled = frame->GetActiveChild();
+    ASSERT_NE(untitled, saved);
+    CDotNetTabCtrl& strip = frame->GetTabbedClient().GetTabCtrl();
+    const struct {
+        const char* what;
+        int tabFlag;
+        HWND window;
+        bool drags;
+    } cases[] = {
+        {"a file, the option on", kDefaultTab, saved, true},
+        {"a file, the option off", kDefaultTab & ~0x1000, saved, false},
+        {"an untitled document, the option on", kDefaultTab, untitled, false},
+    };
+    for (const auto& c : cases) {
+        SetTabOptions(c.tabFlag);
+        ::SendMessageW(frame->GetMDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(c.window), 0);
+        PumpMessages();
+        const int index = frame->FindTabIndex(c.window);
+        ASSERT_EQ(strip.GetCurSel(), index) << c.what;
+        // The icon's place: the first point of the tab the strip finds on its icon.
+        const RECT tab = strip.GetItemRect(index);
+        POINT icon{-1, (tab.top + tab.bottom) / 2};
+        for (int x = tab.left; x < tab.right && icon.x < 0; ++x) {
+            UINT flags = 0;
+            if (strip.HitTest(POINT{x, icon.y}, &flags) == index && flags == QV_TABHT_ICON)
+                icon.x = x;
+        }
+        ASSERT_GE(icon.x, 0) << c.what << ": the tab shows no icon";
+        frame->dragged.clear();
+        strip.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(icon.x, icon.y));
+        strip.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(icon.x, icon.y));
+        PumpMessages();
+        if (c.drags) {
+            ASSERT_EQ(frame->dragged.size(), 1u) << c.what;
+            EXPECT_EQ(frame->dragged[0], std::vector<std::wstring>{m_folder + L"作業\\アイコン.txt"}) << c.what;
+        } else {
+            EXPECT_TRUE(frame->dragged.empty()) << c.what;
+        }
+        EXPECT_EQ(strip.GetCurSel(), index) << c.what;
+        EXPECT_FALSE(strip.IsDragging()) << c.what;
+    }
+}
 
 TEST_F(CMainFrameDocumentTabsTest, ANewDocumentComesIntoViewMaximisedWithNoRestoredWindowOnTheWay)
 {

@@ -15,6 +15,7 @@
 #include "base/ProgramMessages.h"
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
+#include "frame/CChildFrame.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CommandLine.h"
 #include "platform/CommandProbe.h"
@@ -25,6 +26,8 @@
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
 #include "tests/support/SaveBitmap.h"
+#include "tests/support/ScratchFolder.h"
+#include "view/CQVEditorView.h"
 
 namespace {
 
@@ -956,4 +959,54 @@ TEST_F(CMainFrameTest, PicturesOfTheMessagesAboutKeysAndHistoryKeptAside)
     MessageBoxWithResourceCaption(frame.hwnd(), LoadResourceString(IDS_COMPLETION_HISTORY_STRANDED).c_str(),
                                   IDR_MAINFRAME, MB_OK | MB_ICONWARNING);
     shooter.join();
+}
+
+namespace {
+
+// Counts the frame-moved notices a window gets.
+LRESULT CALLBACK CountFrameMoved(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR count)
+{
+    if (message == WM_QV_FRAME_MOVED)
+        ++*reinterpret_cast<int*>(count);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+// The active document's view hears when the frame moves or changes size, so that its popups
+// (the completion list) go with the frame; a view of another tab does not.
+TEST_F(CMainFrameTest, TheActiveViewHearsWhenTheFrameMoves)
+{
+    ScratchFolder folder;
+    ScopedFrame<> frame;
+    frame->ShowWindow(SW_SHOW);
+    ::SetWindowPos(frame.hwnd(), nullptr, 10, 10, 700, 500, SWP_NOZORDER);
+    HWND back = OpenWrittenFile(frame.get(), folder / L"a.txt", "one\r\n");
+    HWND front = OpenWrittenFile(frame.get(), folder / L"b.txt", "two\r\n");
+    ASSERT_TRUE(back && front);
+    PumpMessages();
+    int frontCount = 0, backCount = 0;
+    HWND frontView = ChildFrameOf(front)->GetView()->m_hWnd, backView = ChildFrameOf(back)->GetView()->m_hWnd;
+    ::SetWindowSubclass(frontView, CountFrameMoved, 1, reinterpret_cast<DWORD_PTR>(&frontCount));
+    ::SetWindowSubclass(backView, CountFrameMoved, 1, reinterpret_cast<DWORD_PTR>(&backCount));
+    struct Move {
+        const char* what;
+        int x, y, cx, cy;
+        UINT flags;
+    } moves[] = {
+        {"moved", 60, 40, 0, 0, SWP_NOSIZE},
+        {"sized", 0, 0, 640, 480, SWP_NOMOVE},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.what);
+        frontCount = backCount = 0;
+        ::SetWindowPos(frame.hwnd(), nullptr, move.x, move.y, move.cx, move.cy, move.flags | SWP_NOZORDER | SWP_NOACTIVATE);
+        PumpMessages();
+        EXPECT_GE(frontCount, 1);
+        EXPECT_EQ(backCount, 0);
+    }
+    ::RemoveWindowSubclass(frontView, CountFrameMoved, 1);
+    ::RemoveWindowSubclass(backView, CountFrameMoved, 1);
+    frame->CloseAllTabs();
+    PumpMessages();
 }

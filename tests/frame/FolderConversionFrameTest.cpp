@@ -10,6 +10,7 @@
 #include "frame/CMainFrame.h"
 #include "resources/MainFrameIds.h"
 #include "resources/DocumentIds.h"
+#include "resources/SearchIds.h"
 #include "tests/frame/FrameTestSupport.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/ScratchFolder.h"
@@ -99,6 +100,17 @@ TEST_F(FolderConversionFrameTest, ARunDisablesTheFrameUntilItsLogShowsAndTheStop
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(IsWindowVisible(progress));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(progress, IDCANCEL)));
+    // Its own labels: the count is of the files changed, and the file shows in its folder.
+    auto itemText = [&](int id) {
+        wchar_t text[MAX_PATH] = {};
+        GetDlgItemTextW(progress, id, text, MAX_PATH);
+        return std::wstring(text);
+    };
+    EXPECT_EQ(itemText(IDC_QV_PROGRESS_COUNT_LABEL), L"変更したファイル :");
+    PumpUntil([&] { return !itemText(IDC_QV_PROGRESS_FOLDER).empty(); }, 20000);
+    const std::wstring shownFolder = itemText(IDC_QV_PROGRESS_FOLDER);
+    EXPECT_EQ(shownFolder.substr(0, folder.Path().size() - 1), folder.Path().substr(0, folder.Path().size() - 1))
+        << Utf8Of(shownFolder);
     SaveFrameShot(progress, L"folder-conversion-progress");
 
     // A second start is greyed; reached another way it is refused and says why.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FrameTestSupport.h"
+#include "chrome/CQVSearchToolBar.h"
 #include "chrome/CQVSplitterWnd.h"
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
@@ -38,6 +39,42 @@ POINTL WindowMiddle(HWND window)
     RECT rect;
     GetWindowRect(window, &rect);
     return POINTL{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// A drop target that is only ever registered to learn whether a window has one already.
+class ProbeTarget : public IDropTarget {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IDropTarget) {
+            *out = this;
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override { return *effect = 0, S_OK; }
+    STDMETHODIMP DragOver(DWORD, POINTL, DWORD* effect) override { return *effect = 0, S_OK; }
+    STDMETHODIMP DragLeave() override { return S_OK; }
+    STDMETHODIMP Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override { return *effect = 0, S_OK; }
+};
+
+// The window whose drop target a drag over the screen point reaches: the window under the point,
+// or the first of its parents, that has one registered (a second registration is refused).
+HWND DropTargetWindowAt(POINTL point)
+{
+    static ProbeTarget probe;
+    for (HWND window = WindowFromPoint(POINT{point.x, point.y}); window;
+         window = (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr) {
+        const HRESULT registered = RegisterDragDrop(window, &probe);
+        if (registered == DRAGDROP_E_ALREADYREGISTERED)
+            return window;
+        if (SUCCEEDED(registered))
+            RevokeDragDrop(window);
+    }
+    return nullptr;
 }
 
 // Drags the data to the point and drops it there; the effect the drag showed and the drop's.
@@ -155,6 +192,48 @@ TEST_F(FrameDropTest, FilesDroppedAnywhereOnTheFrameOpen)
     // The file is opened, never read into the document it was dropped on.
     EXPECT_EQ(LineOf(Document(), 0), L"one");
     EXPECT_FALSE(Document()->IsModified());
+}
+
+// A drag anywhere over the frame reaches the frame's one target, which opens files, except over
+// the search bar, whose own target puts text into the find box and refuses files.
+TEST_F(FrameDropTest, EveryPartOfTheFrameHandsADragToTheFramesTarget)
+{
+    CQVSearchToolBar& searchBar = Frame()->GetSearchBar();
+    ASSERT_TRUE(searchBar.m_hWnd && IsWindowVisible(searchBar.m_hWnd));
+    const struct {
+        const char* place;
+        HWND window;
+        HWND target;
+    } places[] = {
+        {"the rebar", Frame()->GetReBar(), Frame()->m_hWnd},
+        {"the tool bar", Frame()->GetToolBar(), Frame()->m_hWnd},
+        {"the tab strip", Frame()->GetTabbedClient().GetTabCtrl().m_hWnd, Frame()->m_hWnd},
+        {"a document's pane", Child()->GetSplitter().GetPane(0)->m_hWnd, Frame()->m_hWnd},
+        {"the status bar", Frame()->GetStatusBar(), Frame()->m_hWnd},
+        {"the search bar", searchBar.m_hWnd, searchBar.m_hWnd},
+    };
+    for (const auto& p : places) {
+        ASSERT_TRUE(p.window && IsWindowVisible(p.window)) << p.place;
+        // The middle of what shows of the window: a band may be narrower than what it holds.
+        RECT shown{};
+        GetWindowRect(p.window, &shown);
+        for (HWND up = GetParent(p.window); up; up = GetParent(up)) {
+            RECT outer{};
+            GetWindowRect(up, &outer);
+            IntersectRect(&shown, &shown, &outer);
+        }
+        // The search bar's band may be left hidden by a layout another test saved.
+        if (p.window == searchBar.m_hWnd && IsRectEmpty(&shown))
+            continue;
+        ASSERT_FALSE(IsRectEmpty(&shown)) << p.place << " does not show";
+        const POINTL middle{(shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2};
+        HWND under = WindowFromPoint(POINT{middle.x, middle.y});
+        wchar_t name[64] = L"";
+        GetClassNameW(under, name, 64);
+        EXPECT_TRUE(under == p.window || IsChild(p.window, under))
+            << p.place << " is under a window of class " << std::string(name, name + wcslen(name));
+        EXPECT_EQ(DropTargetWindowAt(middle), p.target) << p.place;
+    }
 }
 
 // A folder dropped is not a file to open: the user is told, nothing opens and the drop took

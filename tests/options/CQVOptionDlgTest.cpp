@@ -284,7 +284,36 @@ TEST_F(OptionDialogTest, UnwrittenSettingsKeepTheFileAndTheDialog)
     EXPECT_TRUE(IsWindow(m_dialog->m_hWnd));
     EXPECT_EQ(ReadBytes(Ini()), before);
     EXPECT_EQ(failures, std::vector<std::wstring>{Ini()});
+    // A second OK that fails again is told again.
+    SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(IsWindow(m_dialog->m_hWnd));
+    EXPECT_EQ(failures, (std::vector<std::wstring>{Ini(), Ini()}));
+    // Nothing unwritten looks saved: a fresh read through the store finds what the file holds.
+    {
+        CQVSettings fresh(m_profile.get(), m_dir.Path());
+        fresh.Load();
+        EXPECT_EQ(fresh.GetOptions().rulerHeight, 10);
+    }
+    // Cancel takes the edit back, and no later write of the file carries it.
+    SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(m_settings->GetOptions().rulerHeight, 10);
     SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(m_profile->Flush());
+    EXPECT_EQ(ReadBytes(Ini()), before);
+
+    // OK again once the file can be written saves the edit that stood in the dialog.
+    failures.clear();
+    Open();
+    Type(2, IDC_QV_OPT_EDIT1, L"20");
+    SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_READONLY);
+    SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(IsWindow(m_dialog->m_hWnd));
+    EXPECT_EQ(failures, std::vector<std::wstring>{Ini()});
+    SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_NORMAL);
+    SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDOK, 0);
+    EXPECT_FALSE(IsWindow(m_dialog->m_hWnd));
+    Reload();
+    EXPECT_EQ(m_settings->GetOptions().rulerHeight, 20);
     CQVProfile::SetWriteFailureReporter(nullptr);
 }
 
@@ -365,12 +394,15 @@ TEST_F(OptionDialogTest, EachChangeReachesFramesOnTheirOwnThreadsAlone)
     ASSERT_TRUE(m_dialog->Apply());
     Type(2, IDC_QV_OPT_EDIT1, L"12");
     ASSERT_TRUE(m_dialog->Apply());
+    Click(5, IDC_QV_OPT_TABD_MULTIROW);  // the tab strip, which each frame lays out itself
+    ASSERT_TRUE(m_dialog->Apply());
     ASSERT_TRUE(m_dialog->Apply());  // nothing changed: nothing sent
     Sleep(100);
     quit = true;
     other.join();
-    const std::vector<std::pair<WPARAM, DWORD>> expected = {
-        {QV_SETTINGS_CHANGED_PANEL_COLOR, frameThread}, {QV_SETTINGS_CHANGED_LAYOUT, frameThread}};
+    const std::vector<std::pair<WPARAM, DWORD>> expected = {{QV_SETTINGS_CHANGED_PANEL_COLOR, frameThread},
+                                                            {QV_SETTINGS_CHANGED_LAYOUT, frameThread},
+                                                            {QV_SETTINGS_CHANGED_FRAME, frameThread}};
     EXPECT_EQ(received, expected);
 }
 

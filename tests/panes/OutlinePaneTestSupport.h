@@ -141,14 +141,16 @@ inline bool ExpandPath(CQVOutlineForm& form, const QVOutlinePath& path)
 // A document outlined by braces with its text, and a view of it (no window): what a jump or a
 // selection moves.
 struct BraceOutlineView {
-    TestLayout layout;
+    // The file type outlines by braces: its file says so.
+    TestLayout layout{0, 4,
+                      "[Outline]\r\nFlag=" +
+                          std::to_string(static_cast<int32_t>(0x08u | (uint32_t(QV_OUTLINE_TYPE_BRACE) << 24))) +
+                          "\r\n"};
     CQVOutline* outline = nullptr;
     CQVEditorView view;
 
     explicit BraceOutlineView(const std::wstring& text)
     {
-        layout.format.GetRecord().OutlineFlag = 0x08 | (QV_OUTLINE_TYPE_BRACE << 24);
-        layout.Apply();
         layout.SetText(text);
         outline = dynamic_cast<CQVOutline*>(layout.document.GetOutline());
         if (outline)

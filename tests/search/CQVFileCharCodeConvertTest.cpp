@@ -4,14 +4,19 @@
 // and mutated files that are either left alone or converted without losing a character.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <atomic>
 #include <random>
 #include <string>
 #include <vector>
 #include "base/SingleLock.h"
 #include "search/CQVFileCharCodeConvertThread.h"
+#include "search/FolderWalk.h"
+#include "settings/CQVFormatManager.h"
+#include "settings/CQVProfile.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/document/DocumentTestDoubles.h"
 #include "tests/search/DecodedText.h"
+#include "tests/settings/FormatFolder.h"
 #include "text/CharCode.h"
 #include "text/TextFileR.h"
 
@@ -43,7 +48,7 @@ struct TestOutput : IQVCharCodeConvertOutput {
         --unbalanced;
         ++appends;
     }
-    void OnFileStarted(const std::wstring& name) override { files.push_back(name); }
+    void OnFileStarted(const std::wstring&, const std::wstring& name) override { files.push_back(name); }
     bool IsCancelled() override { return cancelAfter >= 0 && static_cast<int>(files.size()) >= cancelAfter; }
     void OnRunFinished() override { SetEvent(finished); }
 };
@@ -271,6 +276,36 @@ TEST_F(ConvertTest, WorkerLogsWhileAnotherThreadReadsTheLog)
     EXPECT_EQ(ReadBytes(folder / L"7.txt"), Utf8(L"行 7\n"));
     EXPECT_EQ(LogLines(log).size(), 1 + 2 * 40 + 1 + 1u);
     (void)seen;
+}
+
+// A run handed the file types' codes, as the window hands them, looks no file type up on its
+// worker, and the file of the EUC-JP type (bytes Shift_JIS reads as well) comes out as its text.
+TEST_F(ConvertTest, AWorkerGivenTheFormatsCodesReadsNoFormat)
+{
+    FormatFolder formats;
+    ASSERT_TRUE(WriteBytes(formats.Registered(0), "[Config]\r\nName=EUC\r\nExt=euc\r\n[General]\r\nDefaultCharCode=2\r\n"));
+    CQVProfile profile;
+    CQVFormatManager manager(&profile, formats.Path());
+    manager.LoadRegistered();
+    struct CountingHost : FakeDocumentHost {
+        std::atomic<int> lookUps{0};
+        IQVDocumentFormat* GetFormatForFile(const std::wstring& extension) override
+        {
+            ++lookUps;
+            return FakeDocumentHost::GetFormatForFile(extension);
+        }
+    } counting;
+    HostScope countingScope(&counting);
+    const std::wstring text = L"一行目\r\n予定\r\n";
+    Put(L"a.euc", Encode(20932, text));
+    QV_CHARCODE_CONVERT_REQUEST request = Request(QV_CHARCODE_UTF8, 0);
+    request.condition.FileTypes = L"*.euc";
+    request.fallbackCodes = CQVFallbackCodes::Publish(manager);
+    ASSERT_TRUE(job.Initialize());
+    ASSERT_TRUE(job.Start(request));
+    ASSERT_EQ(WaitForSingleObject(output.finished, 60000), WAIT_OBJECT_0);
+    EXPECT_EQ(counting.lookUps.load(), 0);
+    EXPECT_EQ(ReadBytes(folder / L"a.euc"), Utf8(text));
 }
 
 // A worker ended right after it was handed a run, before it took the run up: the run still

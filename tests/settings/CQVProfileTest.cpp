@@ -829,3 +829,77 @@ TEST(CQVProfile, SavesGoOnWhileOthersReadTheFile)
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(halfReads.load(), 0);
 }
+
+// What a store read of a file earlier may be served again only while the disk still holds it:
+// a file written again in place with its old size and time is read anew once it is no longer
+// among the few kept (or on volumes whose stamps cannot tell), and a file another program
+// holds unshared reads as unreadable even though it was read before.
+TEST(CQVProfile, AFileReadBeforeIsReadAgainWhenItCannotBeTrusted)
+{
+    ScratchFolder dir;
+    auto rewriteInPlace = [](const std::wstring& path, const std::string& bytes) {
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        FILETIME written{};
+        DWORD put = 0;
+        const bool ok = GetFileTime(h, nullptr, nullptr, &written) &&
+                        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+                        put == bytes.size() && SetFileTime(h, nullptr, nullptr, &written);
+        CloseHandle(h);
+        return ok;
+    };
+    auto fsName = [](const std::wstring& path) {
+        wchar_t name[MAX_PATH + 1] = {};
+        HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH + 1);
+            CloseHandle(h);
+        }
+        return std::wstring(name);
+    };
+    const struct {
+        const wchar_t* name;
+        int othersReadBetween;  // files read after it, each by a store of its own
+        bool heldUnshared;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"pushed out by later files", 9, false, L"bbbb"},
+        {L"held unshared", 0, true, L"<null>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = dir / (std::wstring(c.name) + L".ini");
+        ASSERT_TRUE(WriteBytes(path, "[S]\r\nK=aaaa\r\n"));
+        {
+            CQVProfile first;
+            ASSERT_EQ(Get(first, L"S", L"K", path), L"aaaa");
+        }
+        for (int i = 0; i < c.othersReadBetween; ++i) {
+            const std::wstring other = dir / (L"other" + std::to_wstring(i) + L".ini");
+            ASSERT_TRUE(WriteBytes(other, "[S]\r\nK=x\r\n"));
+            CQVProfile reader;
+            EXPECT_EQ(Get(reader, L"S", L"K", other), L"x");
+        }
+        ASSERT_TRUE(rewriteInPlace(path, "[S]\r\nK=bbbb\r\n"));
+        HANDLE held = c.heldUnshared ? CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                                     : INVALID_HANDLE_VALUE;
+        {
+            CQVProfile again;
+            EXPECT_EQ(Get(again, L"S", L"K", path), c.expected);
+        }
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+    }
+    // Not kept between the reads at all where the volume's stamps cannot tell the two writes apart.
+    const std::wstring plain = dir / L"plain.ini";
+    ASSERT_TRUE(WriteBytes(plain, "[S]\r\nK=aaaa\r\n"));
+    if (_wcsicmp(fsName(plain).c_str(), L"NTFS") != 0) {
+        CQVProfile first;
+        ASSERT_EQ(Get(first, L"S", L"K", plain), L"aaaa");
+        ASSERT_TRUE(rewriteInPlace(plain, "[S]\r\nK=bbbb\r\n"));
+        CQVProfile again;
+        EXPECT_EQ(Get(again, L"S", L"K", plain), L"bbbb");
+    }
+}

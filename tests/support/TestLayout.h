@@ -1,6 +1,8 @@
 // A document shown through a real format and a document area measured by TestRender: the
 // smallest layout a test of the view, the cursor or the painters needs. Cells are 8 x 16 pixels
 // at zoom 100, so the character width is 8 and the line height 17 unless the format adds gaps.
+// The format has a settings folder of its own: its file there holds the test's settings, and
+// the format reads it as it reads a user's.
 #pragma once
 #include <string>
 
@@ -8,28 +10,33 @@
 #include "document/CQVDocument.h"
 #include "layout/CQVDocumentArea.h"
 #include "settings/CQVFormat.h"
+#include "tests/settings/FormatFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/TestRender.h"
 
 class TestLayout {
 public:
-    CQVFormat format{-1};
+    FormatFolder settings;
+    CQVFormat format{-1, nullptr, settings.Path()};
     CQVDocument document;
     TestRender render;
     CQVDocumentArea area{&document};
 
-    // wrapColumn 0: no wrapping; else fixed-width wrapping at that many cells.
-    explicit TestLayout(int wrapColumn = 0, int tabWidth = 4)
+    // wrapColumn 0: no wrapping; else fixed-width wrapping at that many cells. ini: further
+    // sections of the format's file, as the program stores them (not [Display] or [General]).
+    explicit TestLayout(int wrapColumn = 0, int tabWidth = 4, const std::string& ini = std::string())
     {
+        std::string file = "[Display]\r\nTabWidth=" + std::to_string(tabWidth) + "\r\n";
+        if (wrapColumn > 0)
+            file += "LineLimit=" + std::to_string(wrapColumn) + "\r\n";
+        file += "[General]\r\nTurnLine=" + std::string(wrapColumn > 0 ? "1" : "0") + "\r\n" + ini;
+        WriteBytes(format.GetIniPath(), file);
         area.SetRender(&render);
         document.AddArea(&area);
-        // A format loads itself (file defaults for a file that is not there) when the first
-        // document joins it; the test's values go on top of that.
+        // The format reads its file when the first document joins it.
         document.SetFormat(&format);
-        CQVFormatRecord& r = format.GetRecord();
-        r.TurnLine = wrapColumn > 0 ? 1 : 0;
-        r.LineLimit = wrapColumn > 0 ? wrapColumn : r.LineLimit;
-        r.TabWidth = tabWidth;
-        Apply();
+        area.UpdateCharSize();
+        area.RecalcAll(true);
     }
     ~TestLayout() { document.RemoveArea(&area); }
     TestLayout(const TestLayout&) = delete;

@@ -24,7 +24,9 @@ struct Reading {
     bool mixed = false;
     bool exact = true;
     DWORD error = ERROR_SUCCESS;
+    DWORD readerError = ERROR_SUCCESS;
     size_t runs = 0;
+    int workers = 0;
 };
 
 Reading ReadInRuns(const Bytes& bytes, int code, int workers)
@@ -44,6 +46,8 @@ Reading ReadInRuns(const Bytes& bytes, int code, int workers)
             out.error = run.error;
     }
     out.exact = reader.IsExact();
+    out.readerError = reader.GetError();
+    out.workers = reader.GetWorkerCount();
     return out;
 }
 
@@ -88,6 +92,7 @@ TEST(ParallelTextReader, RunsReadAsOneReaderInEveryCode)
 {
     // A run ends at every line end where one can; the one-worker reading keeps the usual runs.
     ParallelTextReader::SetRunBytesForTesting(1, 1);
+    ParallelTextReader::SetStartAllForTesting(true);
     std::mt19937 rng(76);
     for (const Palette& palette : Palettes()) {
         const bool wide = palette.code == QV_CP_UTF16LE || palette.code == QV_CP_UTF16BE;
@@ -115,10 +120,12 @@ TEST(ParallelTextReader, RunsReadAsOneReaderInEveryCode)
                                 palette.code != QV_CP_ISO2022JP;
             if (inRuns && round > 4) {
                 EXPECT_GT(parallel.runs, 100u);  // cut at the line ends
+                EXPECT_EQ(parallel.workers, 8);
             }
         }
     }
     ParallelTextReader::SetRunBytesForTesting(0, 0);
+    ParallelTextReader::SetStartAllForTesting(false);
 }
 
 // Texts whose lines end in CR alone or in LF CR are cut into runs too, with the run sizes a load
@@ -149,9 +156,12 @@ TEST(ParallelTextReader, CrOnlyAndLfCrTextsAreReadInRuns)
                     bytes.push_back(k < text.size() && i % 11 == 0 ? 0x30 : 0);
             }
         }
+        ParallelTextReader::SetStartAllForTesting(true);
         const Reading parallel = ReadInRuns(bytes, c.code, 8);
+        ParallelTextReader::SetStartAllForTesting(false);
         const Reading one = ReadInRuns(bytes, c.code, 1);
         EXPECT_GT(parallel.runs, 1u);
+        EXPECT_EQ(parallel.workers, 8);
         ASSERT_EQ(parallel.lines, one.lines);
         EXPECT_EQ(parallel.error, static_cast<DWORD>(ERROR_SUCCESS));
     }
@@ -164,8 +174,11 @@ TEST(ParallelTextReader, ALongLineIsMadeWhole)
     std::string text = "first\r\n" + std::string(TextFileR::kLineBufferUnits * 2 + 17, 'x') + "\nlast";
     const Bytes bytes(text.begin(), text.end());
     ParallelTextReader::SetRunBytesForTesting(1, 1);
+    ParallelTextReader::SetStartAllForTesting(true);
     const Reading parallel = ReadInRuns(bytes, QV_CP_SJIS, 4);
+    ParallelTextReader::SetStartAllForTesting(false);
     ParallelTextReader::SetRunBytesForTesting(0, 0);
+    EXPECT_EQ(parallel.workers, 4);
     ASSERT_EQ(parallel.lines.size(), 3u);
     EXPECT_EQ(parallel.lines[1].text.size(), TextFileR::kLineBufferUnits * 2 + 17);
     EXPECT_EQ(parallel.lines[1].eol, QV_EOL_LF);
@@ -232,16 +245,56 @@ TEST(ParallelTextReader, WorkersWaitForAnOwnerThatFallsBehind)
     s_cuts = 0;
     ParallelTextReader::SetCutHookForTesting([](size_t, size_t) { ++s_cuts; });
     ParallelTextReader::SetRunBytesForTesting(1, 1);
+    ParallelTextReader::SetStartAllForTesting(true);
     {
         ParallelTextReader reader(file, 4, QV_EOL_LF, 4);
+        ASSERT_EQ(reader.GetWorkerCount(), 4);
         ParallelTextReader::Run run;
         ASSERT_TRUE(reader.Next(run));
         Sleep(300);  // time enough for the workers to read on, were they let
         EXPECT_LE(s_cuts, 1 + 2 * reader.GetWorkerCount());
         EXPECT_TRUE(reader.Next(run));
     }
+    ParallelTextReader::SetStartAllForTesting(false);
     ParallelTextReader::SetRunBytesForTesting(0, 0);
     ParallelTextReader::SetCutHookForTesting(nullptr);
+}
+
+// A thread the system does not give: with none the reading fails at once and says why; with
+// some, those there read the whole text.
+TEST(ParallelTextReader, AWorkerThatCannotStart)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    const Bytes bytes(text.begin(), text.end());
+    const Reading one = ReadInRuns(bytes, QV_CP_SJIS, 1);
+    const struct {
+        const char* name;
+        int failedStart;
+        bool read;
+    } cases[] = {{"first start fails", 1, false}, {"third start fails", 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParallelTextReader::SetRunBytesForTesting(1, 1);
+        ParallelTextReader::SetStartAllForTesting(true);
+        ParallelTextReader::SetFailedStartForTesting(c.failedStart);
+        const Reading reading = ReadInRuns(bytes, QV_CP_SJIS, 8);
+        ParallelTextReader::SetFailedStartForTesting(0);
+        ParallelTextReader::SetStartAllForTesting(false);
+        ParallelTextReader::SetRunBytesForTesting(0, 0);
+        if (c.read) {
+            EXPECT_EQ(reading.workers, c.failedStart - 1);
+            EXPECT_EQ(reading.lines, one.lines);
+            EXPECT_EQ(reading.readerError, static_cast<DWORD>(ERROR_SUCCESS));
+        } else {
+            EXPECT_EQ(reading.workers, 0);
+            EXPECT_EQ(reading.runs, 0u);
+            EXPECT_TRUE(reading.lines.empty());
+            EXPECT_EQ(reading.readerError, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        }
+        EXPECT_EQ(reading.error, static_cast<DWORD>(ERROR_SUCCESS));
+    }
 }
 
 // Dropping a reader before its last run deletes every line it made and gives their blocks back.

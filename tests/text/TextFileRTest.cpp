@@ -824,3 +824,61 @@ TEST(TextFileREucJp, ALeadByteBeforeALineEndIsKeptAndTheLineEnds)
             << c.what;
     }
 }
+
+// Passing UTF-16 lines over in groups of units lands where reading lands: line ends at
+// every place in a group, units whose bytes alone look like CR or LF, surrogate pairs,
+// an odd last byte, and a pass made in one step or in two.
+TEST(TextFileR, PassingUtf16LinesOverLandsWhereReadingLands)
+{
+    const uint16_t palette[] = {'a', 'a', 'a', 'a', 0xD83D, 0xDE00, 0x0D00, 0x0A00, 0x0D0A, 0x0A0D, 0x3042};
+    std::mt19937 rng(77);
+    for (const bool big : {false, true}) {
+        for (int round = 0; round < 600; ++round) {
+            Bytes bytes;
+            const int units = static_cast<int>(rng() % 70);
+            const int eolOdds = 1 + static_cast<int>(rng() % 30);
+            for (int i = 0; i < units; ++i) {
+                const uint16_t v = rng() % eolOdds == 0 ? (rng() % 2 ? 0x0D : 0x0A) : palette[rng() % std::size(palette)];
+                bytes.push_back(static_cast<uint8_t>(big ? v >> 8 : v));
+                bytes.push_back(static_cast<uint8_t>(big ? v : v >> 8));
+            }
+            if (rng() % 3 == 0)
+                bytes.push_back(static_cast<uint8_t>(rng() % 2 ? 0x0D : 0x41));
+
+            std::vector<size_t> starts{0};
+            rUCS reader(bytes.data(), bytes.size(), big);
+            while (reader.GetStatus() != TextFileRPimpl::kStatusEnd) {
+                wchar_t line[256];
+                int32_t eol = QV_EOL_NONE;
+                reader.Read(line, 256, eol);
+                if (eol != QV_EOL_NONE)
+                    starts.push_back(reader.GetPosition());
+            }
+            const auto lineOf = [&](size_t at) {
+                return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin() - 1);
+            };
+            const auto unitAt = [&](size_t at) {
+                at &= ~size_t(1);
+                return big ? (bytes[at] << 8 | bytes[at + 1]) : (bytes[at + 1] << 8 | bytes[at]);
+            };
+            // A hit never starts inside a line end or on the odd last byte.
+            const auto hitCanStart = [&](size_t at) {
+                return (at | 1) < bytes.size() && unitAt(at) != 0x0D && unitAt(at) != 0x0A;
+            };
+            for (size_t target = 0; target < bytes.size(); ++target) {
+                if (!hitCanStart(target))
+                    continue;
+                for (const bool twoSteps : {false, true}) {
+                    rUCS skipping(bytes.data(), bytes.size(), big);
+                    size_t passed = 0;
+                    if (twoSteps && hitCanStart(target / 2))
+                        passed = skipping.SkipLinesBefore(target / 2);
+                    passed += skipping.SkipLinesBefore(target);
+                    ASSERT_EQ(passed, lineOf(target)) << "big " << big << " round " << round << " target " << target;
+                    ASSERT_EQ(skipping.GetPosition(), starts[lineOf(target)])
+                        << "big " << big << " round " << round << " target " << target;
+                }
+            }
+        }
+    }
+}

@@ -197,14 +197,11 @@ public:
 
 struct CompletionView : WindowedView {
     CompletionHost host;
-    CompletionView(const std::wstring& text) : WindowedView(400, 200)
+    // The file type's file names its comment markers.
+    CompletionView(const std::wstring& text)
+        : WindowedView(400, 200, 0, "[LineComment]\r\nItem00=//\r\n[BlockComment]\r\nItemS00=/*\r\nItemE00=*/\r\n")
     {
         view.SetHost(&host);
-        CQVFormatRecord& r = layout.format.GetRecord();
-        r.LineComments = {L"//"};
-        r.BlockCommentStarts = {L"/*"};
-        r.BlockCommentEnds = {L"*/"};
-        layout.Apply();
         layout.SetText(text);
     }
     void Type(const std::wstring& text)

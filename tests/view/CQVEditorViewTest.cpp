@@ -377,7 +377,50 @@ TEST(CQVEditorView, ADirectWriteViewThatLostItsTargetPaintsAgain)
     CoUninitialize();
 }
 
-// Saves one picture per layout into the folder named by VEMO_VIEW_SHOTS, to be looked at.
+// A DirectWrite view whose drawing bitmap cannot grow with its window paints the window with
+// GDI: the text shows beyond what the smaller bitmap holds.
+TEST(CQVEditorView, ADirectWriteViewWhoseBitmapCannotGrowPaintsWithGdi)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        WindowedView w(320, 120);
+        w.layout.format.GetRecord().DirectWriteFlag = 0xFFFF0003u;
+        w.layout.format.SetBackColor(CQVEditorView::QV_ITEM_TEXT, RGB(255, 255, 255));
+        w.view.OnFormatReset();
+        ASSERT_TRUE(dynamic_cast<CQVRenderDW*>(w.view.GetRender()));
+        std::wstring text;
+        for (int line = 0; line < 60; ++line)
+            text += L"日本語のテキスト\n";
+        w.layout.SetText(text);
+        w.view.GoToLineColumn(0, 0);
+        ShowWindow(w.view.m_hWnd, SW_SHOWNOACTIVATE);
+        w.Pump();
+        CQVRenderDW::SetFaults(QV_DW_FAULT_GROW);
+        SetWindowPos(w.view.m_hWnd, nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        w.Pump();
+        InvalidateRect(w.view.m_hWnd, nullptr, FALSE);
+        UpdateWindow(w.view.m_hWnd);
+        CQVRenderDW::SetFaults(QV_DW_FAULT_NONE);
+        CQVDWThreadTarget* target = CQVDWThreadTarget::Acquire();
+        const SIZE held = target->GetBitmapSize();
+        target->Release();
+        ASSERT_LT(held.cy + 40, 700);
+        HDC dc = GetDC(w.view.m_hWnd);
+        // A row below what the bitmap made for the smaller window holds.
+        const int rows = (held.cy - w.view.GetRulerHeight() - w.view.GetTopMargin()) / w.view.GetLineHeight() + 1;
+        const int top = w.view.GetRulerHeight() + w.view.GetTopMargin() + rows * w.view.GetLineHeight();
+        int ink = 0;
+        for (int y = top; y < top + w.view.GetLineHeight(); ++y)
+            for (int x = w.view.GetTextLeft(); x < w.view.GetTextLeft() + 100; ++x)
+                ink += GetPixel(dc, x, y) != RGB(255, 255, 255) ? 1 : 0;
+        ReleaseDC(w.view.m_hWnd, dc);
+        EXPECT_GT(ink, 20);
+    }
+    CoUninitialize();
+}
+
+// Saves one picture per layout and back end into the folder named by VEMO_VIEW_SHOTS, to be
+// looked at.
 TEST(CQVEditorView, ScreenshotsOfTheThreeLayouts)
 {
     wchar_t folder[MAX_PATH] = {};
@@ -391,6 +434,9 @@ TEST(CQVEditorView, ScreenshotsOfTheThreeLayouts)
         L"長い行は折り返して表示されます。長い行は折り返して表示されます。長い行は折り返して表示されます。\n"
         L"http://example.com/ 半角ｶﾀｶﾅ\n";
     const std::wstring csv = L"名前,年齢,住所\n山田太郎,42,東京都千代田区\n佐藤花子,35,\"大阪府, 大阪市\"\n";
+    // Colour glyphs over the selection and over the text's background.
+    const std::wstring colours = L"色の字:\nAB\U0001F600\U0001F44D\U0001F389\u2764\uFE0F 選択の上\n\U0001F600\U0001F389 XYZ "
+                                 L"\U0001F600\n";
     const struct {
         const wchar_t* name;
         int wrap;
@@ -400,6 +446,7 @@ TEST(CQVEditorView, ScreenshotsOfTheThreeLayouts)
         {L"nowrap", 0, QV_DISPLAY_NORMAL, &text},
         {L"wrap", 40, QV_DISPLAY_NORMAL, &text},
         {L"csv", 0, QV_DISPLAY_CSV, &csv},
+        {L"colour-glyphs", 0, QV_DISPLAY_NORMAL, &colours},
     };
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     for (const auto& l : layouts) {

@@ -53,6 +53,25 @@ public:
         return ink;
     }
     int CountInk() const { return CountInk(RECT{0, 0, m_width, m_height}); }
+    std::vector<uint32_t> Pixels() const
+    {
+        GdiFlush();
+        return std::vector<uint32_t>(m_bits, m_bits + m_width * m_height);
+    }
+    // Pixels that are neither white nor a shade of the colour (its channels at 255 stay there).
+    int CountOtherThan(COLORREF color) const
+    {
+        GdiFlush();
+        int other = 0;
+        for (int i = 0; i < m_width * m_height; ++i) {
+            const uint32_t p = m_bits[i] & 0xFFFFFFu;
+            const bool redKept = GetRValue(color) != 255 || ((p >> 16) & 0xFF) == 255;
+            const bool greenKept = GetGValue(color) != 255 || ((p >> 8) & 0xFF) == 255;
+            const bool blueKept = GetBValue(color) != 255 || (p & 0xFF) == 255;
+            other += !(redKept && greenKept && blueKept);
+        }
+        return other;
+    }
 
 private:
     int m_width, m_height;
@@ -326,6 +345,72 @@ TEST_F(CQVRenderDWTest, TextReachesThePaintDevice)
     }
     // The underline of style 7 runs under every run, the first one too.
     EXPECT_GT(firstColumn[7], firstColumn[0] + advances[0] / 2);
+}
+
+// A string drawn again is drawn from how it was drawn the first time: the same pixels in the
+// same style, in the text colour of the moment; other advances lay it out again.
+TEST_F(CQVRenderDWTest, AStringDrawnAgainLooksAsItDidTheFirstTime)
+{
+    const wchar_t* text = L"\u65E5\u672C\u8A9Eab";
+    const int advances[] = {16, 16, 16, 8, 8};
+    const int wider[] = {20, 20, 20, 8, 8};
+    const RECT row{4, 10, kWidth, 40};
+    auto paint = [&](DibDevice& device, int style, COLORREF color, const int* given) {
+        device.Clear();
+        const RECT whole{0, 0, kWidth, kHeight};
+        render.BeginDraw(&area, &format, device.dc());
+        render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        render.SelectTextColor(color);
+        render.SelectFont(style);
+        render.DrawString(&row, text, 5, given);
+        render.EndDraw();
+    };
+    for (int style : {0, 1, 7}) {
+        DibDevice first(kWidth, kHeight), again(kWidth, kHeight), other(kWidth, kHeight);
+        render.ResetCacheStats();
+        paint(first, style, RGB(0, 0, 0), advances);
+        paint(again, style, RGB(0, 0, 0), advances);
+        EXPECT_EQ(1u, render.GetCacheStats().recordings) << style;
+        EXPECT_EQ(1u, render.GetCacheStats().replays) << style;
+        EXPECT_GT(first.CountInk(), 20) << style;
+        EXPECT_EQ(first.Pixels(), again.Pixels()) << style;
+        paint(other, style, RGB(0, 0, 0), wider);
+        EXPECT_EQ(2u, render.GetCacheStats().recordings) << style;
+        EXPECT_NE(first.Pixels(), other.Pixels()) << style;
+    }
+    DibDevice red(kWidth, kHeight);
+    paint(red, 0, RGB(255, 0, 0), advances);
+    EXPECT_GT(red.CountInk(), 20);
+    EXPECT_EQ(0, red.CountOtherThan(RGB(255, 0, 0)));
+}
+
+// A paint of one row draws the strings of the rows around it only where their ink reaches in.
+TEST_F(CQVRenderDWTest, APaintOfOneRowDrawsOnlyTheStringsWhoseInkReachesIt)
+{
+    const int cell = area.GetLineHeight();
+    DibDevice whole(kWidth, kHeight), band(kWidth, kHeight);
+    IntersectClipRect(band.dc(), 0, cell, kWidth, 2 * cell);
+    auto paint = [&](HDC dc) {
+        const RECT all{0, 0, kWidth, kHeight};
+        render.BeginDraw(&area, &format, dc);
+        render.FillRectangle(&all, RGB(255, 255, 255), 255);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        for (int row = 0; row < 3; ++row) {
+            const RECT r{4, row * cell, kWidth, (row + 1) * cell};
+            render.DrawString(&r, row == 1 ? L"xyz" : L"abc", 3, nullptr);
+        }
+        render.EndDraw();
+    };
+    for (bool drawnBefore : {false, true}) {
+        if (drawnBefore)
+            paint(whole.dc());
+        render.ResetCacheStats();
+        band.Clear();
+        paint(band.dc());
+        EXPECT_EQ(1u, render.GetCacheStats().stringsDrawn) << drawnBefore;
+        EXPECT_GT(band.CountInk(), 10) << drawnBefore;
+    }
 }
 
 TEST_F(CQVRenderDWTest, DrawingHonoursTheClipAndTheOrigin)
@@ -793,9 +878,9 @@ TEST_F(CQVRenderDWFaultTest, ALostTargetIsMadeAgainAndTheWindowPaintedAgain)
     DestroyWindow(window);
 }
 
-// A pass that finds no target draws nothing: the window is painted again whole, as it still
-// shows the older picture (with an older caret place). A target that cannot be made at all
-// does not keep the window painting.
+// A pass that finds no target and cannot draw with GDI either draws nothing: the window is
+// painted again whole, as it still shows the older picture (with an older caret place). A
+// target that cannot be made at all does not keep the window painting.
 TEST_F(CQVRenderDWFaultTest, APassWithoutATargetPaintsTheWindowAgainOnce)
 {
     WNDCLASSW wc{};
@@ -822,7 +907,7 @@ TEST_F(CQVRenderDWFaultTest, APassWithoutATargetPaintsTheWindowAgainOnce)
         paint();
         ValidateRect(window, nullptr);
         {
-            ScopedFaults faults(QV_DW_FAULT_TARGET);
+            ScopedFaults faults(QV_DW_FAULT_TARGET | QV_DW_FAULT_NO_GDI);
             paint();
             EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE)) << "the window kept a picture nothing drew";
             ValidateRect(window, nullptr);
@@ -832,10 +917,78 @@ TEST_F(CQVRenderDWFaultTest, APassWithoutATargetPaintsTheWindowAgainOnce)
         paint();
         ValidateRect(window, nullptr);
         {
-            ScopedFaults faults(QV_DW_FAULT_TARGET);
+            ScopedFaults faults(QV_DW_FAULT_TARGET | QV_DW_FAULT_NO_GDI);
             paint();
             EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE)) << "a failure after a working pass again";
         }
+        area.SetRender(nullptr);
+    }
+    DestroyWindow(window);
+}
+
+// A paint that finds no target, or a target that cannot grow to the view, is drawn with GDI
+// instead: the device shows the fill, the text and the marks, and the window needs no second
+// paint; the next paint with a target draws with DirectWrite again.
+TEST_F(CQVRenderDWFaultTest, APaintWithoutATargetIsDrawnWithGDI)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VemoRenderDWTestWindow3";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 200, 60, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
+    ASSERT_TRUE(window);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    const COLORREF grey = RGB(200, 200, 200);
+    // Pixels of the rectangle that pass the test.
+    auto count = [](HDC dc, RECT r, auto test) {
+        GdiFlush();
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                n += test(GetPixel(dc, x, y));
+        return n;
+    };
+    auto isGrey = [](COLORREF c) { return c == RGB(200, 200, 200); };
+    auto isDark = [](COLORREF c) { return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100; };
+    auto isMark = [](COLORREF c) { return c != RGB(200, 200, 200) && c != RGB(255, 255, 255); };
+    for (uint32_t fault : {QV_DW_FAULT_TARGET, QV_DW_FAULT_GROW}) {
+        CQVRenderDW render;
+        area.SetRender(&render);
+        ASSERT_GE(render.Attach(window, &format), 0);
+        area.UpdateCharSize();
+        DibDevice device(200, 60);
+        auto paint = [&] {
+            device.Clear();
+            render.BeginDraw(&area, &format, device.dc());
+            const RECT whole{0, 0, 200, 60};
+            render.FillRectangle(&whole, grey, 255);
+            render.SelectTextColor(RGB(0, 0, 0));
+            render.SelectFont(0);
+            const RECT r{2, 2, 200, 24};
+            render.DrawString(&r, L"\u65E5\u672Cab", 4, nullptr);
+            render.SelectPen(0);
+            render.DrawEolMark(POINT{150, 30}, 0, 8, 16);
+            render.EndDraw();
+        };
+        paint();
+        const int text = count(device.dc(), RECT{0, 0, 140, 30}, isDark);
+        ASSERT_GT(text, 10) << fault;
+        ValidateRect(window, nullptr);
+        {
+            ScopedFaults faults(fault);
+            if (fault == QV_DW_FAULT_GROW)
+                render.Resize(400, 300);
+            paint();
+        }
+        EXPECT_GT(count(device.dc(), RECT{0, 30, 140, 60}, isGrey), 1000) << fault;
+        EXPECT_GT(count(device.dc(), RECT{0, 0, 140, 30}, isDark), 10) << fault;
+        EXPECT_GT(count(device.dc(), RECT{150, 30, 160, 46}, isMark), 0) << fault;
+        EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE)) << fault;
+        render.Resize(200, 60);
+        paint();
+        EXPECT_EQ(text, count(device.dc(), RECT{0, 0, 140, 30}, isDark)) << fault;
         area.SetRender(nullptr);
     }
     DestroyWindow(window);
@@ -861,9 +1014,9 @@ TEST_F(CQVRenderDWFaultTest, ARefusedGlyphRunIsCountedAndLogged)
     area.SetRender(nullptr);
 }
 
-// A target that cannot grow for a bigger view keeps the one it has: what fits in it is still
-// painted, and the failure is logged.
-TEST_F(CQVRenderDWFaultTest, ATargetThatCannotGrowKeepsPaintingWhatFits)
+// A target that cannot grow for a bigger view keeps the one it has while GDI paints, and the
+// failure is logged once.
+TEST_F(CQVRenderDWFaultTest, ATargetThatCannotGrowKeepsPaintingAndIsLogged)
 {
     CQVRenderDW render;
     area.SetRender(&render);
@@ -877,7 +1030,7 @@ TEST_F(CQVRenderDWFaultTest, ATargetThatCannotGrowKeepsPaintingWhatFits)
     const int before = CountInLog("cannot grow");
     {
         ScopedFaults faults(QV_DW_FAULT_GROW);
-        render.Resize(20000, 20000);
+        render.Resize(3000, 3000);
         device.Clear();
         PaintText(render, area, format, device.dc(), RECT{2, 2, 200, 24}, SIZE{200, 60});
         EXPECT_GT(device.CountInk(), 20);

@@ -49,7 +49,9 @@ public:
     TestLayout layout;
     RecordingView view;
 
-    WindowedView(int width, int height, int wrapColumn = 0) : layout(wrapColumn)
+    // ini: further sections of the format's file (TestLayout).
+    WindowedView(int width, int height, int wrapColumn = 0, const std::string& ini = std::string())
+        : layout(wrapColumn, 4, ini)
     {
         view.SetDocument(&layout.document);
         view.AttachArea(&layout.area);

@@ -163,11 +163,28 @@ CQVDocumentArea::~CQVDocumentArea()
 
 CQVFormat* CQVDocumentArea::GetFormat() const { return m_pDocument->GetFormat()->GetFullFormat(); }
 
-int CQVDocumentArea::GetPitch() const
+CQVFormat* CQVDocumentArea::GetPaintFormat() const
 {
-    const CQVFormat* format = GetFormat();
-    return m_nLineHeight + (format ? format->GetDocumentSettings()->LineGap : 0);
+    CQVFormat* format = GetFormat();
+    return format ? format : FallbackFormat();
 }
+
+CQVFormat* CQVDocumentArea::FallbackFormat()
+{
+    if (CQVFormat* builtin = GetBuiltinDocumentFormat(0)->GetFullFormat())
+        return builtin;
+    static CQVFormat* const defaults = [] {
+        // Kept to the end of the process: views of any frame may paint with it until then.
+        auto* format = new CQVFormat(-1);
+        CQVFormatRecord record;
+        CQVFormat::ApplyFileDefaults(record);
+        format->AssignRecord(record);
+        return format;
+    }();
+    return defaults;
+}
+
+int CQVDocumentArea::GetPitch() const { return m_nLineHeight + GetPaintFormat()->GetDocumentSettings()->LineGap; }
 
 bool CQVDocumentArea::IsSeparated() const { return m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL; }
 
@@ -290,11 +307,7 @@ void CQVDocumentArea::CreateFonts()
     }
     ReleaseFonts();
     HDC screen = GetDC(nullptr);
-    LOGFONTW base{};
-    if (const CQVFormat* format = GetFormat())
-        base = format->GetDocumentSettings()->Font;
-    else
-        GetObjectW(GetStockObject(SYSTEM_FIXED_FONT), sizeof base, &base);
+    LOGFONTW base = GetPaintFormat()->GetDocumentSettings()->Font;
     const LOGFONTW unzoomed = base;
     if (m_nZoom != 100)
         base.lfHeight = static_cast<LONG>(static_cast<float>(m_nZoom) / 100.0f * static_cast<float>(base.lfHeight));
@@ -459,7 +472,6 @@ void CQVDocumentArea::RowsChangedAt(int line)
     if (m_rowsStale.size() >= 64) {
         m_rowBlocks.Clear();
         m_rowsStale.clear();
-        m_openEdit = OpenEdit{};
         return;
     }
     m_rowsStale.push_back(line);
@@ -481,7 +493,6 @@ void CQVDocumentArea::ClearCache()
     m_cache.clear();
     m_rowBlocks.Clear();
     m_rowsStale.clear();
-    m_openEdit = OpenEdit{};
     m_marks.Clear();
     m_lineChanges.Clear();
 }
@@ -512,6 +523,16 @@ void CQVDocumentArea::RecalcAll(bool force)
         ReleaseDC(m_hWnd, dc);
     }
     m_nTotalRows = total;
+    if (m_openEdit.state == OpenEdit::kOpen) {
+        // An edit under way: the total holds its lines as they are now, which its end replaces.
+        const int64_t lines = static_cast<int64_t>(m_openEdit.rows.size()) + count - m_openEdit.lineCount;
+        if (lines < 0 || m_openEdit.first + lines > count) {
+            m_openEdit.state = OpenEdit::kLost;
+        } else {
+            m_openEdit.rows = RowsOfLines(m_openEdit.first, static_cast<int32_t>(lines));
+            m_openEdit.lineCount = count;
+        }
+    }
 }
 
 void CQVDocumentArea::DoPendingChanges()
@@ -539,78 +560,156 @@ void CQVDocumentArea::DoPendingChanges()
 int32_t CQVDocumentArea::GetTotalRows()
 {
     DoPendingChanges();
+    if (m_editOpen.load()) {
+        CSingleLock lock(m_pDocument->GetLock());
+        FollowOpenEdit();
+    }
     return m_nTotalRows;
 }
 
-void CQVDocumentArea::ChangeRowCount(int first, int last, int sign)
+std::vector<int32_t> CQVDocumentArea::RowsOfLines(int32_t first, int32_t count)
+{
+    std::vector<int32_t> rows;
+    rows.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int32_t i = 0; i < count; ++i)
+        rows.push_back(RowsForIndex(first + i));
+    return rows;
+}
+
+void CQVDocumentArea::CountAllAgain()
+{
+    m_rowBlocks.Clear();
+    m_rowsStale.clear();
+    m_recountPending = true;
+}
+
+void CQVDocumentArea::CloseOpenEdit()
+{
+    m_openEdit = OpenEdit{};
+    m_editOpen = false;
+}
+
+void CQVDocumentArea::TakeInOpenEdit(int32_t count)
+{
+    OpenEdit& edit = m_openEdit;
+    std::vector<int32_t> rows = RowsOfLines(edit.first, count);
+    int32_t change = 0;
+    for (int32_t r : rows)
+        change += r;
+    for (int32_t r : edit.rows)
+        change -= r;
+    m_nTotalRows += change;
+    const int32_t lineCount = m_pDocument->GetLineCount();
+    const bool moved = lineCount != edit.lineCount;
+    auto rowsOf = [this](int32_t line) { return RowsForIndex(line); };
+    // The blocks follow at the cost of the edit's lines; they give up (counted whole at the next
+    // look-up) when the lines do not fit.
+    if (m_rowBlocks.IsBuilt() && (moved || rows != edit.rows) && m_rowBlocks.Remove(edit.first, edit.rows))
+        m_rowBlocks.Insert(edit.first, rows, rowsOf);
+    edit.rows = std::move(rows);
+    edit.lineCount = lineCount;
+    if (m_rowsStale.empty())
+        return;
+    // Rows a look-up met changed meanwhile: the edit's own lines were counted above; a line below
+    // them may have been numbered before the edit moved it or after, so then every block goes.
+    std::vector<int32_t> stale = std::move(m_rowsStale);
+    m_rowsStale.clear();
+    const int32_t end = edit.first + count;
+    stale.erase(std::remove_if(stale.begin(), stale.end(), [&](int32_t line) { return line >= edit.first && line < end; }),
+                stale.end());
+    if (moved && std::any_of(stale.begin(), stale.end(), [&](int32_t line) { return line >= end; })) {
+        m_rowBlocks.Clear();
+        return;
+    }
+    if (m_rowBlocks.IsBuilt())
+        for (int32_t line : stale)
+            m_rowBlocks.Recount(line, rowsOf);
+}
+
+bool CQVDocumentArea::FollowOpenEdit()
+{
+    if (m_openEdit.state != OpenEdit::kOpen)
+        return m_openEdit.state == OpenEdit::kNone;
+    // Only the edit changes the line count between its halves: the change tells how many lines
+    // its run holds now (the old ones until the text changes, the new ones after).
+    const int32_t lineCount = m_pDocument->GetLineCount();
+    const int64_t count = static_cast<int64_t>(m_openEdit.rows.size()) + lineCount - m_openEdit.lineCount;
+    if (count < 0 || m_openEdit.first + count > lineCount) {
+        m_openEdit.state = OpenEdit::kLost;
+        CountAllAgain();
+        return false;
+    }
+    TakeInOpenEdit(static_cast<int32_t>(count));
+    return true;
+}
+
+void CQVDocumentArea::BeginEditRows(int first, int last)
 {
     if (m_pDocument->GetLoadState() == QV_LOAD_LOADING)
         return;
     CSingleLock lock(m_pDocument->GetLock());
     if (last == -1)
         last = first;
-    // Measuring the edited lines anew is this change, not one the row index missed.
-    std::vector<int32_t> rows;
-    rows.reserve(static_cast<size_t>(std::max(last - first + 1, 0)));
-    for (int i = first; i <= last; ++i) {
-        rows.push_back(RowsForIndex(i));
-        m_nTotalRows += sign * rows.back();
-    }
-    if (!m_rowBlocks.IsBuilt()) {
-        m_openEdit = OpenEdit{};
-        return;
-    }
-    auto rowsOf = [this](int32_t line) { return RowsForIndex(line); };
-    if (sign < 0) {
-        if (m_openEdit.open) {
-            // An earlier edit that never told its end: its lines go now.
-            const OpenEdit earlier = std::move(m_openEdit);
-            m_openEdit = OpenEdit{};
-            if (!m_rowBlocks.Remove(earlier.first, earlier.rows))
-                return;
-        }
-        if (!m_rowsStale.empty()) {
-            // Lines counted again by their numbers, before the edit moves them.
-            const std::vector<int32_t> stale = std::move(m_rowsStale);
-            m_rowsStale.clear();
-            for (int32_t changed : stale)
-                m_rowBlocks.Recount(changed, rowsOf);
-        }
-        // The lines leave the blocks together with the lines the edit puts in their place, so
-        // that a look-up meanwhile finds the blocks whole and as the text was before the edit.
-        m_openEdit = OpenEdit{true, first, std::move(rows)};
-        return;
-    }
-    OpenEdit edit = std::move(m_openEdit);
-    m_openEdit = OpenEdit{};
-    const int32_t added = static_cast<int32_t>(rows.size());
-    if (!m_rowsStale.empty()) {
-        // Rows a look-up met changed during the edit: the edit's own lines are counted below;
-        // others keep their numbers only when the edit kept the line count.
-        std::vector<int32_t> stale = std::move(m_rowsStale);
+    const int32_t lineCount = m_pDocument->GetLineCount();
+    // An earlier edit that never told its end: what it changed cannot be told.
+    if (m_openEdit.state != OpenEdit::kNone)
+        CountAllAgain();
+    if (m_rowBlocks.IsBuilt() && m_rowBlocks.GetLineCount() != lineCount) {
+        // A line count no edit told of.
+        m_rowBlocks.Clear();
         m_rowsStale.clear();
-        if (edit.open)
-            stale.erase(std::remove_if(stale.begin(), stale.end(),
-                                       [&](int32_t line) { return line >= first && line < first + added; }),
-                        stale.end());
-        const bool sameCount = edit.open && static_cast<int32_t>(edit.rows.size()) == added;
-        if (!stale.empty() && !sameCount) {
-            m_rowBlocks.Clear();
-            return;
-        }
-        m_rowsStale = std::move(stale);
-    }
-    // Lines first..last went and came; the blocks follow at the cost of those lines. They give up
-    // (counted whole at the next look-up) when the lines do not fit.
-    if (edit.open && !m_rowBlocks.Remove(edit.first, edit.rows))
-        return;
-    m_rowBlocks.Insert(first, rows, rowsOf);
-    if (!m_rowsStale.empty() && m_rowBlocks.IsBuilt()) {
+    } else if (!m_rowsStale.empty()) {
+        // Lines counted again by their numbers, before the edit moves them.
         const std::vector<int32_t> stale = std::move(m_rowsStale);
         m_rowsStale.clear();
         for (int32_t changed : stale)
-            m_rowBlocks.Recount(changed, rowsOf);
+            m_rowBlocks.Recount(changed, [this](int32_t line) { return RowsForIndex(line); });
     }
+    // The lines stay in the total and the blocks until the edit's end replaces them, or a look-up
+    // meanwhile takes in what the edit changed so far.
+    m_openEdit.state = OpenEdit::kOpen;
+    m_openEdit.first = first;
+    m_openEdit.lineCount = lineCount;
+    m_openEdit.rows = RowsOfLines(first, last - first + 1);
+    m_editOpen = true;
+}
+
+void CQVDocumentArea::EndEditRows(int first, int last)
+{
+    if (m_pDocument->GetLoadState() == QV_LOAD_LOADING)
+        return;
+    CSingleLock lock(m_pDocument->GetLock());
+    if (last == -1)
+        last = first;
+    const int32_t count = last - first + 1;
+    const int32_t lineCount = m_pDocument->GetLineCount();
+    if (m_openEdit.state == OpenEdit::kOpen) {
+        const bool fits = first == m_openEdit.first &&
+                          count == static_cast<int64_t>(m_openEdit.rows.size()) + lineCount - m_openEdit.lineCount;
+        if (fits)
+            TakeInOpenEdit(count);
+        else
+            CountAllAgain();
+        CloseOpenEdit();
+        return;
+    }
+    if (m_openEdit.state == OpenEdit::kLost) {
+        CountAllAgain();
+        CloseOpenEdit();
+        return;
+    }
+    // Lines put in with nothing taken out.
+    const std::vector<int32_t> rows = RowsOfLines(first, count);
+    for (int32_t r : rows)
+        m_nTotalRows += r;
+    if (!m_rowBlocks.IsBuilt())
+        return;
+    if (!m_rowsStale.empty() || m_rowBlocks.GetLineCount() + count != lineCount) {
+        m_rowBlocks.Clear();
+        m_rowsStale.clear();
+        return;
+    }
+    m_rowBlocks.Insert(first, rows, [this](int32_t line) { return RowsForIndex(line); });
 }
 
 void CQVDocumentArea::RemoveRowCount(int first, int last)
@@ -618,10 +717,10 @@ void CQVDocumentArea::RemoveRowCount(int first, int last)
     // An edit adjusts the total a due recount would otherwise throw away; a recount noted later
     // than this counts the edited text whole.
     DoPendingChanges();
-    ChangeRowCount(first, last, -1);
+    BeginEditRows(first, last);
 }
 
-void CQVDocumentArea::AddRowCount(int first, int last) { ChangeRowCount(first, last, 1); }
+void CQVDocumentArea::AddRowCount(int first, int last) { EndEditRows(first, last); }
 
 void CQVDocumentArea::LineTextChanged(int line, int32_t oldStamp, int column)
 {
@@ -751,11 +850,8 @@ void CQVDocumentArea::GetPositionOfRow(int32_t row, int* line, int* subRow)
 void CQVDocumentArea::SyncRowIndex(int lineCount)
 {
     auto rowsOf = [this](int32_t line) { return RowsForIndex(line); };
-    // Between an edit's two halves the blocks hold the text as it was before the edit: they are
-    // read as they stand (the walk inside a block keeps to the lines there are), and the rows
-    // that changed meanwhile are counted at the edit's end.
-    if (m_openEdit.open && m_rowBlocks.IsBuilt())
-        return;
+    // Between an edit's two halves: what the edit changed so far comes in first.
+    FollowOpenEdit();
     // A line count no edit told of: nothing of the blocks is known to hold.
     if (!m_rowBlocks.IsBuilt() || m_rowBlocks.GetLineCount() != lineCount) {
         m_rowsStale.clear();
@@ -962,12 +1058,9 @@ int CQVDocumentArea::GetSeparatedRowWidth(int line)
 {
     Walk w(*this, line);
     const wchar_t separator = m_pDocument->GetSeparator();
-    std::wstring tabMark = L" ";
-    if (const CQVFormat* format = GetFormat()) {
-        std::wstring mark = format->GetTabMark();
-        if (!mark.empty())
-            tabMark = std::move(mark);
-    }
+    std::wstring tabMark = GetPaintFormat()->GetTabMark();
+    if (tabMark.empty())
+        tabMark = L" ";
     bool quoted = false;
     int column = 0;
     for (int k = 0; k < w.length; ++k) {

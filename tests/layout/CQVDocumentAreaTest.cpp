@@ -2,6 +2,7 @@
 // position questions and their round trips, zoom, and the row cache under edits and threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <random>
@@ -12,6 +13,7 @@
 #include "base/SingleLock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdExchangeLines.h"
+#include "document/CQVCmdReplace.h"
 #include "settings/CQVSettings.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestLayout.h"
@@ -866,4 +868,143 @@ TEST(CQVDocumentArea, RowsOfMovedLinesStayTheirsThroughCutPasteUndoAndExchange)
         EXPECT_EQ(layout.area.GetTotalRows(), fresh.GetTotalRows()) << s.what;
     }
     EXPECT_EQ(doc.GetLineCount(), lineCount);
+}
+
+namespace {
+
+// What an area answers that a freshly counted area over the same text does not: rows looked up
+// (a walk from the start of the fresh area), the rows above lines far enough down for the row
+// index to give them, and the total. Empty when both agree.
+std::string DisagreementWithAFreshArea(CQVDocumentArea& area, CQVDocument& document, TestRender& render,
+                                       int editedLine)
+{
+    CQVDocumentArea fresh(&document);
+    fresh.SetRender(&render);
+    fresh.UpdateCharSize();
+    fresh.RecalcAll(true);
+    const int count = document.GetLineCount();
+    std::vector<int32_t> above(static_cast<size_t>(count) + 1, 0);
+    for (int i = 0; i < count; ++i)
+        above[static_cast<size_t>(i) + 1] = above[static_cast<size_t>(i)] + fresh.GetLineRows(i);
+    const int32_t total = above.back();
+    const int32_t editedRow = above[static_cast<size_t>(std::clamp(editedLine, 0, count - 1))];
+    for (const int32_t row : {total - 1, total - 3, total / 2, editedRow + 2, editedRow, 0}) {
+        int line = 0, sub = 0;
+        area.GetPositionOfRow(std::max(row, 0), &line, &sub);
+        int walkedLine = 0, walkedSub = 0;
+        fresh.OffsetRow(std::max(row, 0), &walkedLine, &walkedSub);
+        if (line != walkedLine || sub != walkedSub)
+            return "row " + std::to_string(row) + " gives " + std::to_string(line) + "/" + std::to_string(sub) +
+                   ", a fresh walk " + std::to_string(walkedLine) + "/" + std::to_string(walkedSub);
+    }
+    for (const int line : {count - 1, count / 2, editedLine + 2 * CQVDocumentArea::kRowBlock + 5, 2 * CQVDocumentArea::kRowBlock + 7}) {
+        if (line >= count)
+            continue;
+        const int rows = area.GetRowDistance(0, 0, line, 0);
+        if (rows != above[static_cast<size_t>(line)])
+            return "rows above line " + std::to_string(line) + ": " + std::to_string(rows) + ", freshly counted " +
+                   std::to_string(above[static_cast<size_t>(line)]);
+    }
+    if (area.GetTotalRows() != total)
+        return "total " + std::to_string(area.GetTotalRows()) + ", freshly counted " + std::to_string(total);
+    return "";
+}
+
+// An area that looks rows up while it is told of an edit's changed text, before the edit tells
+// the rows of its new lines: as a pane on another document view does when it paints then.
+class AreaLookingInsideEdits : public CQVDocumentArea {
+public:
+    AreaLookingInsideEdits(CQVDocument& document, TestRender& render)
+        : CQVDocumentArea(&document), m_document(document), m_render(render)
+    {
+        SetRender(&render);
+        UpdateCharSize();
+        RecalcAll(true);
+        document.AddArea(this);
+    }
+    ~AreaLookingInsideEdits() override { m_document.RemoveArea(this); }
+    AreaLookingInsideEdits(const AreaLookingInsideEdits&) = delete;
+    AreaLookingInsideEdits& operator=(const AreaLookingInsideEdits&) = delete;
+
+    void LineTextChanged(int line, int32_t oldStamp, int column) override
+    {
+        CQVDocumentArea::LineTextChanged(line, oldStamp, column);
+        ++told;
+        if (firstFault.empty())
+            firstFault = DisagreementWithAFreshArea(*this, m_document, m_render, line);
+    }
+
+    int told = 0;
+    std::string firstFault;
+
+private:
+    CQVDocument& m_document;
+    TestRender& m_render;
+};
+
+}  // namespace
+
+// Rows and lines looked up while an edit is half done (its text changed, the rows of its new lines
+// not yet told) agree with a freshly counted area, for edits at the start, in the middle and at
+// the end: a line split, two lines joined, many lines cut, many lines pasted, a line replaced by
+// a longer one. Also after an edit that never told its end: the next edit still ends with rows
+// that agree.
+TEST(CQVDocumentArea, RowsLookedUpBetweenTheHalvesOfAnEditAgreeWithAFreshCount)
+{
+    std::wstring pasted;
+    for (int i = 0; i < 600; ++i)
+        pasted += std::wstring(static_cast<size_t>(i % 4) * 8 + 1, L'p') + L"\n";
+    const struct {
+        const char* what;
+        std::function<bool(CQVDocument&, int line)> edit;
+    } kinds[] = {
+        {"a line split", [](CQVDocument& doc, int line) {
+             CQVCmdInsert command(MakeTextPos(std::min(12, doc.GetLineLength(line)), line), L"\n", 1);
+             return doc.ExecuteCommand(&command);
+         }},
+        {"two lines joined", [](CQVDocument& doc, int line) {
+             line = std::min(line, doc.GetLineCount() - 2);
+             CQVCmdDelete command(MakeTextPos(doc.GetLineLength(line), line), MakeTextPos(0, line + 1));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"many lines cut", [](CQVDocument& doc, int line) {
+             line = std::min(line, doc.GetLineCount() - 301);
+             CQVCmdDelete command(MakeTextPos(2, line), MakeTextPos(5, line + 300));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"many lines pasted", [&pasted](CQVDocument& doc, int line) {
+             CQVCmdInsert command(MakeTextPos(std::min(4, doc.GetLineLength(line)), line), pasted.c_str(),
+                                  static_cast<int32_t>(pasted.size()));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"a line replaced by a longer one", [](CQVDocument& doc, int line) {
+             const std::wstring longer(47, L'r');
+             CQVCmdReplace command(MakeTextPos(0, line), MakeTextPos(doc.GetLineLength(line), line), longer.c_str(),
+                                   static_cast<int32_t>(longer.size()));
+             return doc.ExecuteCommand(&command);
+         }},
+    };
+    const int lineCount = CQVDocumentArea::kRowBlock * 8;
+    for (const bool leftOpen : {false, true}) {
+        for (const auto& kind : kinds) {
+            for (const int at : {0, lineCount / 2 + 3, lineCount - 1}) {
+                const std::string what = std::string(kind.what) + " at line " + std::to_string(at) +
+                                         (leftOpen ? " after an edit that never told its end" : "");
+                TestLayout layout(10);
+                std::wstring text;
+                for (int i = 0; i < lineCount; ++i)
+                    text += (i ? L"\n" : L"") + std::wstring(static_cast<size_t>((i * 7) % 5) * 9 + 2, L'a');
+                layout.SetText(text);
+                AreaLookingInsideEdits area(layout.document, layout.render);
+                int line = 0, sub = 0;
+                area.GetPositionOfRow(0, &line, &sub);  // the index as the first hover builds it
+                if (leftOpen)
+                    area.RemoveRowCount(at, at);
+                ASSERT_TRUE(kind.edit(layout.document, at)) << what;
+                EXPECT_GT(area.told, 0) << what;
+                EXPECT_EQ(area.firstFault, "") << what << ", inside the edit";
+                EXPECT_EQ(DisagreementWithAFreshArea(area, layout.document, layout.render, at), "") << what << ", after it";
+            }
+        }
+    }
 }

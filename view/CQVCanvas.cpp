@@ -43,28 +43,7 @@ void CQVCanvas::BeginPass()
 
 CQVCanvas::~CQVCanvas() = default;
 
-CQVFormat* CQVCanvas::FallbackFormat()
-{
-    if (CQVFormat* builtin = GetBuiltinDocumentFormat(0)->GetFullFormat())
-        return builtin;
-    static CQVFormat* const defaults = [] {
-        // Kept to the end of the process: views of any frame may paint with it until then.
-        auto* format = new CQVFormat(-1);
-        CQVFormatRecord record;
-        CQVFormat::ApplyFileDefaults(record);
-        format->AssignRecord(record);
-        return format;
-    }();
-    return defaults;
-}
-
-CQVFormat* CQVCanvas::Format() const
-{
-    if (!m_pArea)
-        return nullptr;
-    CQVFormat* format = m_pArea->GetFormat();
-    return format ? format : FallbackFormat();
-}
+CQVFormat* CQVCanvas::Format() const { return m_pArea ? m_pArea->GetPaintFormat() : nullptr; }
 
 COLORREF CQVCanvas::TextColor(int slot) const
 {

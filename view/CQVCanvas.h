@@ -17,9 +17,11 @@ class CQVDocumentArea;
 class CQVFormat;
 class CQVRender;
 
-// Threads: the view's UI thread, under the document lock while painting (a text item points
-// into a line's text, which only a holder of that lock may change). Items come from the small-
-// object pool, which has its own lock.
+// Threads: owned by the view's UI thread, which alone adds, drops and replays items, under the
+// document lock while painting (a text item points into a line's text, which only a holder of
+// that lock may change). Items come from the small-object pool, which has its own lock. The
+// colours come from the area's paint format (CQVDocumentArea::GetPaintFormat), read through the
+// format's colour lock: that format may be one shared by the views of every frame's thread.
 class CQVCanvas {
 public:
     // A run of one style. The characters are not copied: the paint drops the items of changed
@@ -98,11 +100,6 @@ public:
     int MeasureCharSpaced(const wchar_t* text, int count);
     // Fills advances (count entries) and answers their sum.
     int MeasureRunSpaced(bool zeroWidthMarks, const wchar_t* text, int count, int* advances);
-
-    // The colours and fonts a view paints a document with whose format has none of its own (a
-    // plain format, or none chosen yet): the standard built-in format when it is a full one,
-    // else a format of file defaults. Never null; made once, for any thread.
-    static CQVFormat* FallbackFormat();
 
 private:
     void AddPoint(GapBufferObj<Point>& marks, int x, int y);

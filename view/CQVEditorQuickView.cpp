@@ -96,9 +96,9 @@ void CQVEditorQuickView::ShowDocument(CQVDocument* document)
         m_shownArea = std::move(area);
         // The back end the document's format asks for (DirectWrite or GDI), made again only for
         // another format.
-        if (GetFormat() != m_renderFormat) {
+        if (GetPaintFormat() != m_renderFormat) {
             CreateRender(nullptr);
-            m_renderFormat = GetFormat();
+            m_renderFormat = GetPaintFormat();
         }
         Listen(document, true);
     }
@@ -267,7 +267,7 @@ void CQVEditorQuickView::OnFormatReset()
     m_shownArea->DoPendingChanges();
     // The format may ask for the other back end.
     CreateRender(nullptr);
-    m_renderFormat = GetFormat();
+    m_renderFormat = GetPaintFormat();
     // A format saved sets every area of the document back to full size.
     if (m_shownArea->GetZoom() != kZoom) {
         m_shownArea->SetZoom(kZoom);

@@ -67,11 +67,19 @@ CQVEditorView::~CQVEditorView()
 
 CQVFormat* CQVEditorView::GetFormat() const
 {
-    if (!m_pArea && !m_pDocument)
+    if (m_pArea)
+        return m_pArea->GetFormat();
+    return m_pDocument ? m_pDocument->GetFormat()->GetFullFormat() : nullptr;
+}
+
+CQVFormat* CQVEditorView::GetPaintFormat() const
+{
+    if (m_pArea)
+        return m_pArea->GetPaintFormat();
+    if (!m_pDocument)
         return nullptr;
-    CQVFormat* format = m_pArea ? m_pArea->GetFormat() : m_pDocument->GetFormat()->GetFullFormat();
-    // A document on a plain format still paints, with the default colours and fonts.
-    return format ? format : CQVCanvas::FallbackFormat();
+    CQVFormat* format = m_pDocument->GetFormat()->GetFullFormat();
+    return format ? format : CQVDocumentArea::FallbackFormat();
 }
 
 CQVCanvas* CQVEditorView::AttachArea(CQVDocumentArea* area)

@@ -233,8 +233,7 @@ LRESULT CQVEditorView::OnQuery(UINT, WPARAM wParam, LPARAM, BOOL&)
         record->pAnswer = this;
         break;
     case QV_QUERY_FORMAT:
-        // The document's own format only: a caller may change and save what it is given.
-        record->pAnswer = m_pDocument ? m_pDocument->GetFormat()->GetFullFormat() : nullptr;
+        record->pAnswer = GetFormat();
         break;
     case QV_QUERY_LOCK_WARNING:
     case QV_QUERY_AUTO_SAVE:

@@ -131,12 +131,16 @@ namespace {
 
 standin::Browser* g_pageBrowser = nullptr;
 
-// What a user sees of a preview once the messages of a while after its fade-in are handled:
-// shown, fully opaque and whole inside the work area of its screen. Empty when so, else what
-// is wrong.
-std::string PreviewSeen(HWND preview)
+// What a user sees of a preview once every message posted to the frame's thread is handled (a
+// late leave of a scroll bar among them): shown, not fading out, fully opaque and whole inside
+// the work area of its screen. Empty when so, else what is wrong.
+std::string PreviewSeen(const CQVEditorQuickView& quick)
 {
-    PumpUntil([] { return false; }, 500);
+    const HWND preview = quick.m_hWnd;
+    if (!PumpUntil([] { return HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE)) == 0; }, 10000))
+        return "messages still coming";
+    if (quick.GetFadeDirection() == CQVEditorQuickView::QV_FADE_OUT)
+        return "fading out";
     if (!IsWindowVisible(preview))
         return "hidden";
     BYTE alpha = 0;
@@ -283,7 +287,7 @@ TEST_F(ViewWideOptionsTest, MarksSetInTheViewReachItsPreviewWithoutAPointerMove)
     CQVEditorQuickView* quick = frame->GetQuickView();
     ASSERT_NE(quick, nullptr);
     ASSERT_EQ(quick->GetShownDocument(), view->GetDocument());
-    EXPECT_EQ(PreviewSeen(quick->m_hWnd), "") << "over the document's bar";
+    EXPECT_EQ(PreviewSeen(*quick), "") << "over the document's bar";
 
     const struct {
         const char* what;
@@ -322,7 +326,7 @@ TEST_F(ViewWideOptionsTest, MarksSetInTheViewReachItsPreviewWithoutAPointerMove)
         EXPECT_EQ(quick->GetShownDocument(), result->GetDocument());
         // The pointer's leave of the document's bar arrives late: the preview beside the result stays.
         PostMessageW(view->m_hWnd, WM_QV_SCROLLBAR_HOVER, static_cast<WPARAM>(-1), 0);
-        EXPECT_EQ(PreviewSeen(quick->m_hWnd), "") << "over the result's lines";
+        EXPECT_EQ(PreviewSeen(*quick), "") << "over the result's lines";
         EXPECT_EQ(quick->GetShownDocument(), result->GetDocument());
         if (!FrameShotsFolder().empty())
             SaveFrameShot(frame.hwnd(), L"quick-view-over-result.bmp");

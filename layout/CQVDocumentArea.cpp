@@ -531,6 +531,7 @@ void CQVDocumentArea::RecalcAll(bool force)
         } else {
             m_openEdit.rows = RowsOfLines(m_openEdit.first, static_cast<int32_t>(lines));
             m_openEdit.lineCount = count;
+            m_openEdit.serial = m_pDocument->GetTextSerial();
         }
     }
 }
@@ -560,10 +561,9 @@ void CQVDocumentArea::DoPendingChanges()
 int32_t CQVDocumentArea::GetTotalRows()
 {
     DoPendingChanges();
-    if (m_editOpen.load()) {
-        CSingleLock lock(m_pDocument->GetLock());
+    CSingleLock lock(m_pDocument->GetLock());
+    if (m_editOpen.load())
         FollowOpenEdit();
-    }
     return m_nTotalRows;
 }
 
@@ -592,6 +592,12 @@ void CQVDocumentArea::CloseOpenEdit()
 void CQVDocumentArea::TakeInOpenEdit(int32_t count)
 {
     OpenEdit& edit = m_openEdit;
+    // Nothing changed since the last look-up: a paint between the halves of a long paste does
+    // not measure the whole run again each time.
+    const uint32_t serial = m_pDocument->GetTextSerial();
+    if (serial == edit.serial && m_pDocument->GetLineCount() == edit.lineCount &&
+        count == static_cast<int64_t>(edit.rows.size()) && m_rowsStale.empty())
+        return;
     std::vector<int32_t> rows = RowsOfLines(edit.first, count);
     int32_t change = 0;
     for (int32_t r : rows)
@@ -608,6 +614,7 @@ void CQVDocumentArea::TakeInOpenEdit(int32_t count)
         m_rowBlocks.Insert(edit.first, rows, rowsOf);
     edit.rows = std::move(rows);
     edit.lineCount = lineCount;
+    edit.serial = serial;
     if (m_rowsStale.empty())
         return;
     // Rows a look-up met changed meanwhile: the edit's own lines were counted above; a line below
@@ -648,8 +655,6 @@ void CQVDocumentArea::BeginEditRows(int first, int last)
     if (m_pDocument->GetLoadState() == QV_LOAD_LOADING)
         return;
     CSingleLock lock(m_pDocument->GetLock());
-    if (last == -1)
-        last = first;
     const int32_t lineCount = m_pDocument->GetLineCount();
     // An earlier edit that never told its end: what it changed cannot be told.
     if (m_openEdit.state != OpenEdit::kNone)
@@ -670,7 +675,8 @@ void CQVDocumentArea::BeginEditRows(int first, int last)
     m_openEdit.state = OpenEdit::kOpen;
     m_openEdit.first = first;
     m_openEdit.lineCount = lineCount;
-    m_openEdit.rows = RowsOfLines(first, last - first + 1);
+    m_openEdit.serial = m_pDocument->GetTextSerial();
+    m_openEdit.rows = RowsOfLines(first, std::max(last - first + 1, 0));
     m_editOpen = true;
 }
 
@@ -679,8 +685,6 @@ void CQVDocumentArea::EndEditRows(int first, int last)
     if (m_pDocument->GetLoadState() == QV_LOAD_LOADING)
         return;
     CSingleLock lock(m_pDocument->GetLock());
-    if (last == -1)
-        last = first;
     const int32_t count = last - first + 1;
     const int32_t lineCount = m_pDocument->GetLineCount();
     if (m_openEdit.state == OpenEdit::kOpen) {

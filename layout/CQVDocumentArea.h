@@ -233,7 +233,7 @@ private:
     // Walks to index: pixel x and sub-row, the caret rule at the end applied.
     void WalkTo(int line, int index, int* x, int* subRow);
     void ClearCache();
-    // The halves of an edit of lines first..last (-1: first alone): before it changes them (the
+    // The halves of an edit of lines first..last (none when last is first - 1): before it changes them (the
     // lines it takes out) and after (the lines it put in their place); under the document lock.
     void BeginEditRows(int first, int last);
     void EndEditRows(int first, int last);
@@ -316,6 +316,9 @@ private:
         State state = kNone;
         int32_t first = 0;
         int32_t lineCount = 0;
+        // The document's text serial when the rows were last taken: while it and the line count
+        // stay, a look-up has nothing to take in.
+        uint32_t serial = 0;
         std::vector<int32_t> rows;
     };
     OpenEdit m_openEdit;

@@ -910,8 +910,9 @@ std::string DisagreementWithAFreshArea(CQVDocumentArea& area, CQVDocument& docum
     return "";
 }
 
-// An area that looks rows up while it is told of an edit's changed text, before the edit tells
-// the rows of its new lines: as a pane on another document view does when it paints then.
+// An area that looks rows up while it is told of an edit's changed text and again just before the
+// edit tells the rows of its new lines: as a pane on another document view does when it paints
+// then. It also counts the times every line is counted again.
 class AreaLookingInsideEdits : public CQVDocumentArea {
 public:
     AreaLookingInsideEdits(CQVDocument& document, TestRender& render)
@@ -933,8 +934,21 @@ public:
         if (firstFault.empty())
             firstFault = DisagreementWithAFreshArea(*this, m_document, m_render, line);
     }
+    void AddRowCount(int first, int last) override
+    {
+        ++told;
+        if (firstFault.empty())
+            firstFault = DisagreementWithAFreshArea(*this, m_document, m_render, first);
+        CQVDocumentArea::AddRowCount(first, last);
+    }
+    void RecalcAll(bool forced) override
+    {
+        ++recounts;
+        CQVDocumentArea::RecalcAll(forced);
+    }
 
     int told = 0;
+    int recounts = 0;
     std::string firstFault;
 
 private:
@@ -947,8 +961,9 @@ private:
 // Rows and lines looked up while an edit is half done (its text changed, the rows of its new lines
 // not yet told) agree with a freshly counted area, for edits at the start, in the middle and at
 // the end: a line split, two lines joined, many lines cut, many lines pasted, a line replaced by
-// a longer one. Also after an edit that never told its end: the next edit still ends with rows
-// that agree.
+// a longer one, a range ending past its line's end, a line end typed at the start of a line, and
+// a delete of whole lines undone. Every line is counted again only after an edit that never told
+// its end: the next edit still ends with rows that agree.
 TEST(CQVDocumentArea, RowsLookedUpBetweenTheHalvesOfAnEditAgreeWithAFreshCount)
 {
     std::wstring pasted;
@@ -977,6 +992,20 @@ TEST(CQVDocumentArea, RowsLookedUpBetweenTheHalvesOfAnEditAgreeWithAFreshCount)
                                   static_cast<int32_t>(pasted.size()));
              return doc.ExecuteCommand(&command);
          }},
+        {"a range ending past its line end", [](CQVDocument& doc, int line) {
+             line = std::min(line, doc.GetLineCount() - 4);
+             CQVCmdDelete command(MakeTextPos(1, line), MakeTextPos(doc.GetLineLength(line + 3) + 5, line + 3));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"a line end typed at the start of a line", [](CQVDocument& doc, int line) {
+             CQVCmdInsert command(MakeTextPos(0, line), L"\n", 1);
+             return doc.ExecuteCommand(&command);
+         }},
+        {"two whole lines deleted and the delete undone", [](CQVDocument& doc, int line) {
+             line = std::min(line, doc.GetLineCount() - 3);
+             CQVCmdDelete command(MakeTextPos(0, line), MakeTextPos(0, line + 2));
+             return doc.ExecuteCommand(&command) && doc.Undo();
+         }},
         {"a line replaced by a longer one", [](CQVDocument& doc, int line) {
              const std::wstring longer(47, L'r');
              CQVCmdReplace command(MakeTextPos(0, line), MakeTextPos(doc.GetLineLength(line), line), longer.c_str(),
@@ -1000,10 +1029,13 @@ TEST(CQVDocumentArea, RowsLookedUpBetweenTheHalvesOfAnEditAgreeWithAFreshCount)
                 area.GetPositionOfRow(0, &line, &sub);  // the index as the first hover builds it
                 if (leftOpen)
                     area.RemoveRowCount(at, at);
+                area.recounts = 0;
                 ASSERT_TRUE(kind.edit(layout.document, at)) << what;
                 EXPECT_GT(area.told, 0) << what;
                 EXPECT_EQ(area.firstFault, "") << what << ", inside the edit";
                 EXPECT_EQ(DisagreementWithAFreshArea(area, layout.document, layout.render, at), "") << what << ", after it";
+                if (!leftOpen)
+                    EXPECT_EQ(area.recounts, 0) << what << ": every line counted again";
             }
         }
     }

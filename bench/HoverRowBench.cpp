@@ -11,8 +11,10 @@
 // Usage: HoverRowBench.exe
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/SmallObjectPool.h"
 #include "bench/BenchSupport.h"
@@ -187,7 +189,8 @@ private:
     CQVDocumentArea& m_looked;
 };
 
-// Microseconds for one line replaced, with a look-up between the halves of each of its edits.
+// Microseconds for one line replaced, with a look-up between the halves of each of its edits: the
+// median of several passes, so that one hiccup of the machine does not move the figure.
 double MeasureReplace(long lines, bool look)
 {
     CQVFormat format(-1);
@@ -213,20 +216,27 @@ double MeasureReplace(long lines, bool look)
     area.UpdateCharSize();
     area.RecalcAll(true);
     looking.UpdateCharSize();
+    looking.RecalcAll(true);  // the pane is counted before it is shown, as a shown pane is
     int line = 0, sub = 0;
     area.GetPositionOfRow(0, &line, &sub);  // the index as the first hover builds it
     if (look)
         document.AddArea(&looking);
+    std::vector<double> passes;
     long runs = 0;
-    const double start = Now();
-    do {
-        const int32_t at = static_cast<int32_t>(lines / 2 + runs % 100);
-        const std::wstring with = runs % 2 ? L"replaced" : L"replaced by a longer line";
-        CQVCmdReplace replace(MakeTextPos(0, at), MakeTextPos(document.GetLineLength(at), at), with.c_str(),
-                              static_cast<int32_t>(with.size()));
-        document.ExecuteCommand(&replace, false);
-    } while (++runs < 2000 && Now() - start < 1.0);
-    const double cost = (Now() - start) / runs * 1e6;
+    for (int pass = 0; pass < 9; ++pass) {
+        const long before = runs;
+        const double start = Now();
+        do {
+            const int32_t at = static_cast<int32_t>(lines / 2 + runs % 100);
+            const std::wstring with = runs % 2 ? L"replaced" : L"replaced by a longer line";
+            CQVCmdReplace replace(MakeTextPos(0, at), MakeTextPos(document.GetLineLength(at), at), with.c_str(),
+                                  static_cast<int32_t>(with.size()));
+            document.ExecuteCommand(&replace, false);
+        } while (++runs - before < 1000 && Now() - start < 0.5);
+        passes.push_back((Now() - start) / static_cast<double>(runs - before) * 1e6);
+    }
+    std::sort(passes.begin(), passes.end());
+    const double cost = passes[passes.size() / 2];
     if (look)
         document.RemoveArea(&looking);
     document.RemoveArea(&area);

@@ -20,7 +20,7 @@ constexpr uint32_t kDirectWriteBit = 0x10000;
 
 void CQVEditorView::CreateRender(const QV_DW_PREVIEW_SETTINGS* settings)
 {
-    CQVFormat* format = GetFormat();
+    CQVFormat* format = GetPaintFormat();
     const bool directWrite = settings || (format && (format->GetDocumentSettings()->DirectWriteFlag & kDirectWriteBit));
     std::unique_ptr<CQVRender> render;
     if (directWrite) {
@@ -70,7 +70,7 @@ void CQVEditorView::MakeCanvas()
 
 CQVPaint* CQVEditorView::CreatePainter(const RECT* band)
 {
-    CQVFormat* format = GetFormat();
+    CQVFormat* format = GetPaintFormat();
     CQVPaint* painter;
     if (m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL)
         painter = new CQVPaintSV(m_pCanvas.get(), band, this, m_pArea, format, m_textLeft);
@@ -95,7 +95,7 @@ int CQVEditorView::GetLineHeight()
 {
     if (!m_pArea)
         return 0;
-    const CQVFormat* format = m_pDocument ? GetFormat() : nullptr;
+    const CQVFormat* format = m_pDocument ? GetPaintFormat() : nullptr;
     const int gap = format ? format->GetDocumentSettings()->LineGap : 0;
     if (m_pArea->GetLineHeight() + gap <= 0)
         m_pArea->UpdateCharSize();
@@ -119,13 +119,13 @@ bool CQVEditorView::HasHScrollBar()
 
 COLORREF CQVEditorView::GetFormatColor(int item, int)
 {
-    const CQVFormat* format = GetFormat();
+    const CQVFormat* format = GetPaintFormat();
     return format ? format->GetBackColor(item) : 0xFFFFFF;
 }
 
 COLORREF CQVEditorView::GetItemTextColor(int item)
 {
-    CQVFormat* format = GetFormat();
+    CQVFormat* format = GetPaintFormat();
     if (!format)
         return 0xFFFFFF;
     return format->GetTextColor(format->TestColorFlag(item, 1) ? item : 0);

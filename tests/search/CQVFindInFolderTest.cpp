@@ -689,6 +689,47 @@ TEST_F(FindInFolderTest, AJobGivenTheFormatsCodesReadsNoFormat)
     EXPECT_EQ(ReadBytes(Path(L"a.euc")), EncodeAs(20932, L"一行目\r\n予約\r\n"));
 }
 
+// The file-type dialog stores its page's extensions in the type's record in place, on its own
+// thread, while a window makes the codes' copy for a job: every copy holds one whole list, the
+// one before the store or the one after, never a list cut in the middle of a store.
+TEST_F(FindInFolderTest, ACopyMadeWhileTheFileTypeDialogStoresItsExtensionsHoldsOneWholeList)
+{
+    FormatFolder formats;
+    ASSERT_TRUE(WriteBytes(formats.Registered(0), "[Config]\r\nName=EUC\r\nExt=euc\r\n[General]\r\nDefaultCharCode=2\r\n"));
+    CQVProfile profile;
+    CQVFormatManager manager(&profile, formats.Path());
+    manager.LoadRegistered();
+    CQVFormat* format = manager.GetRegistered(0);
+    ASSERT_NE(format, nullptr);
+    format->Load();
+    std::wstring longList;
+    for (int i = 10; i < 60; ++i)
+        longList += L"e" + std::to_wstring(i) + L";";
+    longList += L"euc";
+    std::atomic<bool> done{false};
+    std::atomic<int> stores{0};
+    std::thread dialog([&] {
+        for (bool wide = true; !done; wide = !wide) {
+            {
+                std::unique_lock<std::mutex> held = format->HoldRecord();
+                format->GetRecord().Ext = wide ? longList : L"euc";
+            }
+            ++stores;
+            std::this_thread::yield();
+        }
+    });
+    for (int round = 0; round < 400 || stores < 100; ++round) {
+        const CQVFallbackCodes codes(manager);
+        const int first = codes.Get(L"C:\\w\\a.e10"), last = codes.Get(L"C:\\w\\a.e59");
+        EXPECT_EQ(codes.Get(L"C:\\w\\a.euc"), -932) << "round " << round;
+        EXPECT_EQ(first, last) << "round " << round;
+        if (first != last)
+            break;
+    }
+    done = true;
+    dialog.join();
+}
+
 // A system that starts fewer searching threads than asked, or none, still searches every file, in
 // order, and the editor goes on.
 TEST_F(FindInFolderTest, TheQueueSurvivesSearchingThreadsThatCannotStart)

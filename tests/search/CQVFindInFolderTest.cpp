@@ -703,7 +703,7 @@ TEST_F(FindInFolderTest, ACopyMadeWhileTheFileTypeDialogStoresItsExtensionsHolds
     ASSERT_NE(format, nullptr);
     format->Load();
     std::wstring longList;
-    for (int i = 10; i < 60; ++i)
+    for (int i = 100; i < 600; ++i)
         longList += L"e" + std::to_wstring(i) + L";";
     longList += L"euc";
     std::atomic<bool> done{false};
@@ -718,9 +718,9 @@ TEST_F(FindInFolderTest, ACopyMadeWhileTheFileTypeDialogStoresItsExtensionsHolds
             std::this_thread::yield();
         }
     });
-    for (int round = 0; round < 400 || stores < 100; ++round) {
+    for (int round = 0; round < 3000 || stores < 100; ++round) {
         const CQVFallbackCodes codes(manager);
-        const int first = codes.Get(L"C:\\w\\a.e10"), last = codes.Get(L"C:\\w\\a.e59");
+        const int first = codes.Get(L"C:\\w\\a.e100"), last = codes.Get(L"C:\\w\\a.e599");
         EXPECT_EQ(codes.Get(L"C:\\w\\a.euc"), -932) << "round " << round;
         EXPECT_EQ(first, last) << "round " << round;
         if (first != last)

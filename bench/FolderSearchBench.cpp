@@ -401,8 +401,8 @@ struct WindowSide {
 };
 
 // The whole job started on its worker as the frame starts it, its text and progress handed to a
-// window of this thread, which takes them as its messages come; seconds to the last text taken.
-double JobIntoWindow(QV_FIND_IN_FOLDER_REQUEST request, size_t& units)
+// window of this thread, which takes them as its messages come; false when the job cannot start.
+bool JobIntoWindow(QV_FIND_IN_FOLDER_REQUEST request, size_t& units)
 {
     static const ATOM atom = [] {
         WNDCLASSW c{};
@@ -411,52 +411,66 @@ double JobIntoWindow(QV_FIND_IN_FOLDER_REQUEST request, size_t& units)
         c.lpszClassName = L"FolderSearchBenchView";
         return RegisterClassW(&c);
     }();
+    if (!atom)
+        return false;
     HWND view = CreateWindowExW(0, MAKEINTATOM(atom), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!view)
-        return 0;
+        return false;
     WindowSide side;
     side.progress = std::make_shared<CQVGrepProgress>();
     side.progress->SetWindow(view);
     side.feed = std::make_shared<CQVGrepFeed>(view, nullptr, side.progress);
     SetWindowLongPtrW(view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&side));
     request.output = side.feed;
-    CQVFindInFolderThread worker;
-    worker.SetSearchThreads(1);
-    if (!worker.Initialize())
-        return 0;
-    const double start = bench::Now();
-    worker.Start(request);
-    for (bool finished = false; !finished;) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
-        finished = side.feed->IsFinished();  // before the last messages are taken
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
+    bool started = false;
+    {
+        CQVFindInFolderThread worker;
+        worker.SetSearchThreads(1);
+        started = worker.Initialize() && worker.Start(request);
+        while (started) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+            const bool finished = side.feed->IsFinished();  // before the last messages are taken
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            if (finished)
+                break;
+        }
+        if (started)
+            side.units += side.feed->TakeText().size();
     }
-    side.units += side.feed->TakeText().size();
-    const double seconds = bench::Now() - start;
     units = side.units;
+    SetWindowLongPtrW(view, GWLP_USERDATA, 0);
     DestroyWindow(view);
-    return seconds;
+    return started;
 }
 
 // The best clock time and the best processor time of a few runs of f, in ms: on a machine that
-// other work keeps busy, the least disturbed run comes nearest to the cost.
+// other work keeps busy, the least disturbed run comes nearest to the cost. A run that fails makes
+// the whole stage fail: a run that did nothing must not count as the fastest.
 struct StageTimes {
     double wall = 1e30;
     double cpu = 1e30;
+    bool ok = true;
 };
-StageTimes Best(const std::function<void()>& f)
+StageTimes Best(const std::function<bool()>& f)
 {
     StageTimes best;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5 && best.ok; ++i) {
         const double cpuStart = ProcessCpuSeconds();
         const double start = bench::Now();
-        f();
+        best.ok = f();
         best.wall = std::min(best.wall, (bench::Now() - start) * 1000);
         best.cpu = std::min(best.cpu, (ProcessCpuSeconds() - cpuStart) * 1000);
     }
     return best;
+}
+StageTimes Best(const std::function<void()>& f)
+{
+    return Best(std::function<bool()>([&] {
+        f();
+        return true;
+    }));
 }
 
 int Job(const std::wstring& folder, const std::wstring& text)
@@ -509,14 +523,24 @@ int Job(const std::wstring& folder, const std::wstring& text)
     const StageTimes queued = Best([&] { HandOver(folder, options, *codes, false, taken); });
     const StageTimes one = Best([&] { job(1); });
     const StageTimes cores = Best([&] { job(0); });
-    const StageTimes windowed = Best([&] { JobIntoWindow(request, windowUnits); });
+    const StageTimes windowed = Best(std::function<bool()>([&] { return JobIntoWindow(request, windowUnits); }));
+    if (!windowed.ok) {
+        std::fprintf(stderr, "the job taken by a window could not start\n");
+        return 1;
+    }
     const double mb = bytes / (1024.0 * 1024.0);
     if (mb <= 0)
         return 1;
     std::printf("job: %zu files, %.1f MB, %zu result units (%zu through a window); best of 5, ms/MB on the clock / "
-                "processor time of the process\n", listing.paths.size(), mb, units, windowUnits);
-    const auto line = [mb](const char* what, const StageTimes& t) {
-        std::printf("  %-62s %6.2f / %5.2f\n", what, t.wall / mb, t.cpu / mb);
+                "processor time of the process, then both as ratios to opening, reading and closing each file "
+                "in this run\n", listing.paths.size(), mb, units, windowUnits);
+    const auto line = [mb, &read](const char* what, const StageTimes& t) {
+        // Processor time is counted in timer steps: a reference under one step gives no ratio.
+        char cpuRatio[32] = "x-";
+        if (read.cpu > 0)
+            std::snprintf(cpuRatio, sizeof cpuRatio, "x%.2f", t.cpu / read.cpu);
+        std::printf("  %-62s %6.2f / %5.2f   x%.2f / %s\n", what, t.wall / mb, t.cpu / mb,
+                    read.wall > 0 ? t.wall / read.wall : 0.0, cpuRatio);
     };
     line("walk, with the codes' look-up", walk);
     line("walk, handed to a searching and a writing thread, none opened", handOver);

@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <random>
@@ -706,28 +708,22 @@ TEST_F(FindInFolderTest, ACopyMadeWhileTheFileTypeDialogStoresItsExtensionsHolds
     for (int i = 100; i < 600; ++i)
         longList += L"e" + std::to_wstring(i) + L";";
     longList += L"euc";
-    std::atomic<bool> done{false};
-    std::atomic<int> stores{0};
-    std::thread dialog([&] {
-        for (bool wide = true; !done; wide = !wide) {
-            {
-                std::unique_lock<std::mutex> held = format->HoldRecord();
-                format->GetRecord().Ext = wide ? longList : L"euc";
-            }
-            ++stores;
-            std::this_thread::yield();
-        }
-    });
-    for (int round = 0; round < 3000 || stores < 100; ++round) {
-        const CQVFallbackCodes codes(manager);
-        const int first = codes.Get(L"C:\\w\\a.e100"), last = codes.Get(L"C:\\w\\a.e599");
-        EXPECT_EQ(codes.Get(L"C:\\w\\a.euc"), -932) << "round " << round;
-        EXPECT_EQ(first, last) << "round " << round;
-        if (first != last)
-            break;
+    // The dialog's store is held half done while a second thread makes the copy: the copy must wait
+    // for the store to finish, however long the wait, and then hold the whole list.
+    std::unique_ptr<CQVFallbackCodes> codes;
+    {
+        std::unique_lock<std::mutex> held = format->HoldRecord();
+        format->GetRecord().Ext = longList.substr(0, longList.find(L"e300;"));
+        std::thread window([&] { codes = std::make_unique<CQVFallbackCodes>(manager); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        format->GetRecord().Ext = longList;
+        held.unlock();
+        window.join();
     }
-    done = true;
-    dialog.join();
+    ASSERT_NE(codes, nullptr);
+    EXPECT_EQ(codes->Get(L"C:\\w\\a.e100"), -932);
+    EXPECT_EQ(codes->Get(L"C:\\w\\a.e599"), -932);
+    EXPECT_EQ(codes->Get(L"C:\\w\\a.euc"), -932);
 }
 
 // A system that starts fewer searching threads than asked, or none, still searches every file, in

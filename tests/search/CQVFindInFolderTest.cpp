@@ -767,6 +767,44 @@ TEST_F(FindInFolderTest, TheQueueSurvivesSearchingThreadsThatCannotStart)
     }
 }
 
+// A folder queued while the walk goes on to list a slow folder, with no file behind it yet, is
+// written at once: the writing thread waiting for a first item is woken by the folder itself, for
+// no searching thread has anything to say about it.
+TEST_F(FindInFolderTest, AFolderQueuedAloneIsTakenBeforeTheWalkQueuesMore)
+{
+    Put(L"a.txt", "abc\r\n");
+    QV_GREP_OPTIONS options;
+    options.text = L"abc";
+    options.matchCase = 1;
+    for (unsigned threads : {1u, 4u}) {
+        CQVGrepFileQueue queue(nullptr, options, threads);
+        HANDLE took = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        ASSERT_NE(took, nullptr);
+        std::vector<CQVGrepFileQueue::Result> taken;  // the writer's until it is joined
+        std::thread writer([&] {
+            CQVGrepFileQueue::Result r;
+            while (queue.Take(r, true)) {
+                taken.push_back(std::move(r));
+                SetEvent(took);
+            }
+        });
+        // Time for the writer to start waiting, so that a writer left asleep shows; a pass does
+        // not depend on it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        queue.QueueFolder(Path(L""));
+        // Only a fail-safe bound: the folder is taken at once.
+        EXPECT_EQ(WaitForSingleObject(took, 20000), WAIT_OBJECT_0) << threads;
+        queue.QueueFile(Path(L"a.txt"), L"a.txt", 932);
+        queue.CloseInput();
+        writer.join();
+        CloseHandle(took);
+        ASSERT_EQ(taken.size(), 2u) << threads;
+        EXPECT_TRUE(taken[0].folder) << threads;
+        EXPECT_FALSE(taken[1].folder) << threads;
+        EXPECT_TRUE(taken[1].matched) << threads;
+    }
+}
+
 // Starts and cancels from a second thread while the worker runs: every job keeps its own
 // condition and output, none is lost, and the destructor returns with jobs still queued.
 TEST_F(FindInFolderTest, JobsStartedFromAnotherThreadWhileOneRunsEachKeepTheirOwnCondition)

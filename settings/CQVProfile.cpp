@@ -518,6 +518,24 @@ CQVProfile::DiskSection CQVProfile::ReadDiskSection(const wchar_t* section, cons
     return DiskSection::found;
 }
 
+CQVProfile::DiskSection CQVProfile::ReadDiskSections(
+    const wchar_t* path, std::initializer_list<std::pair<const wchar_t*, QV_PROFILE_SECTION*>> sections)
+{
+    std::map<std::wstring, QV_PROFILE_SECTION> disk;
+    bool entered = false;
+    if (ReadIniFileFromDisk(Str(path), disk, entered) == DiskRead::unreadable)
+        return DiskSection::unreadable;
+    DiskSection result = DiskSection::missing;
+    for (const auto& [section, out] : sections) {
+        auto s = disk.find(Str(section));
+        if (s != disk.end()) {
+            *out = std::move(s->second);
+            result = DiskSection::found;
+        }
+    }
+    return result;
+}
+
 QV_PROFILE_FILE& CQVProfile::Record(const std::wstring& path)
 {
     auto [it, created] = m_files.try_emplace(path);

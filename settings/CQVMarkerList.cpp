@@ -295,9 +295,10 @@ void CQVMarkerList::Save(const CQVMarkerList& shared, CQVProfile& profile, const
             profile.WriteString(kSection, key.c_str(), value.c_str(), path);
         return;
     }
-    // Only the keys that differ from what was saved: a marker another Vemo changed meanwhile
-    // keeps that change unless this save changes the same key, and a save that changes nothing
-    // leaves the file as it is.
+    // Only the keys that differ from what was saved, and those the file lacks (a missing key
+    // reads as a default that is not always the list's value): a marker another Vemo changed
+    // meanwhile keeps that change unless this save changes the same key, and a save that changes
+    // nothing leaves the file as it is.
     const std::map<std::wstring, std::wstring> before = CQVMarkerList(*saved).StoredKeys();
     for (const auto& [key, value] : before) {
         if (!keys.count(key))
@@ -305,7 +306,8 @@ void CQVMarkerList::Save(const CQVMarkerList& shared, CQVProfile& profile, const
     }
     for (const auto& [key, value] : keys) {
         auto it = before.find(key);
-        if (it == before.end() || it->second != value)
+        std::wstring held;
+        if (it == before.end() || it->second != value || !profile.GetString(kSection, key.c_str(), path, held))
             profile.WriteString(kSection, key.c_str(), value.c_str(), path);
     }
 }

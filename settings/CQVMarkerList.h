@@ -92,7 +92,7 @@ public:
     static CQVMarkerList Missing();
     // Without saved: deletes section "Marker" and writes it again. With saved (the list as the
     // file held it after this process's last load or save): writes only the keys whose values
-    // differ from saved's and deletes those the list no longer has.
+    // differ from saved's or that the file lacks, and deletes those the list no longer has.
     static void Save(const CQVMarkerList& list, CQVProfile& profile, const wchar_t* path,
                      const CQVMarkerList* saved = nullptr);
 

@@ -838,7 +838,8 @@ TEST(CQVFormat, AMarkerSaveWritesOnlyTheKeysItChanged)
         {"nothing changed", nullptr, [](CQVMarkerList&) {}, L"46", L"<none>"},
         {"the same colour set again", nullptr, setColor(0, 46), L"46", L"<none>"},
         {"each Vemo changed another marker", setName(1, L"later"), setColor(0, 50), L"50", L"later"},
-        {"both changed the same marker", setColor(0, 48), setColor(0, 50), L"50", L"<none>"},
+        // Keys the file lacked are written too: their defaults are not always the list's values.
+        {"both changed the same marker", setColor(0, 48), setColor(0, 50), L"50", L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

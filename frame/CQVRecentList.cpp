@@ -80,8 +80,14 @@ bool ParseTime(const std::wstring& value, CQVRecentList::Use& use)
     ULONGLONG time = 0;
     for (size_t i = 0; i < kDigits; ++i) {
         const wchar_t c = value[i];
-        const int digit = c >= L'0' && c <= L'9' ? c - L'0' : c >= L'A' && c <= L'F' ? c - L'A' + 10 : c >= L'a' && c <= L'f' ? c - L'a' + 10 : -1;
-        if (digit < 0)
+        int digit;
+        if (c >= L'0' && c <= L'9')
+            digit = c - L'0';
+        else if (c >= L'A' && c <= L'F')
+            digit = c - L'A' + 10;
+        else if (c >= L'a' && c <= L'f')
+            digit = c - L'a' + 10;
+        else
             return false;
         time = (time << 4) | static_cast<ULONGLONG>(digit);
     }

@@ -288,8 +288,20 @@ std::map<std::wstring, std::wstring> CQVMarkerList::StoredKeys() const
 void CQVMarkerList::Save(const CQVMarkerList& shared, CQVProfile& profile, const wchar_t* path, const CQVMarkerList* saved)
 {
     // Written from copies: the store is not called under the lists' locks.
-    const std::map<std::wstring, std::wstring> keys = CQVMarkerList(shared).StoredKeys();
-    if (!saved) {
+    const CQVMarkerList list(shared);
+    const std::map<std::wstring, std::wstring> keys = list.StoredKeys();
+    // Keys are numbered by position: when a marker was added, removed or moved here, or another
+    // Vemo's save changed the number on disk, a merge key by key would mix two lists, so the
+    // section is written whole.
+    const CQVMarkerList before = saved ? CQVMarkerList(*saved) : CQVMarkerList();
+    bool sameShape = saved && list.m_items.size() == before.m_items.size();
+    for (size_t i = 0; sameShape && i < list.m_items.size(); ++i)
+        sameShape = list.m_items[i].id == before.m_items[i].id;
+    if (sameShape) {
+        std::wstring count;
+        sameShape = profile.GetString(kSection, L"Count", path, count) && count == std::to_wstring(before.m_items.size());
+    }
+    if (!sameShape) {
         profile.DeleteSection(kSection, path);
         for (const auto& [key, value] : keys)
             profile.WriteString(kSection, key.c_str(), value.c_str(), path);
@@ -299,15 +311,15 @@ void CQVMarkerList::Save(const CQVMarkerList& shared, CQVProfile& profile, const
     // reads as a default that is not always the list's value): a marker another Vemo changed
     // meanwhile keeps that change unless this save changes the same key, and a save that changes
     // nothing leaves the file as it is.
-    const std::map<std::wstring, std::wstring> before = CQVMarkerList(*saved).StoredKeys();
-    for (const auto& [key, value] : before) {
+    const std::map<std::wstring, std::wstring> stored = before.StoredKeys();
+    for (const auto& [key, value] : stored) {
         if (!keys.count(key))
             profile.DeleteKey(kSection, key.c_str(), path);
     }
     for (const auto& [key, value] : keys) {
-        auto it = before.find(key);
+        auto it = stored.find(key);
         std::wstring held;
-        if (it == before.end() || it->second != value || !profile.GetString(kSection, key.c_str(), path, held))
+        if (it == stored.end() || it->second != value || !profile.GetString(kSection, key.c_str(), path, held))
             profile.WriteString(kSection, key.c_str(), value.c_str(), path);
     }
 }

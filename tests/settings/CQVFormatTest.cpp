@@ -830,16 +830,26 @@ TEST(CQVFormat, AMarkerSaveWritesOnlyTheKeysItChanged)
         return std::make_tuple(info.nFileIndexHigh, info.nFileIndexLow, info.ftLastWriteTime.dwHighDateTime,
                                info.ftLastWriteTime.dwLowDateTime, info.nFileSizeLow);
     };
+    auto removeFirst = [](CQVMarkerList& m) { m.RemoveAt(0); };
+    auto addNew = [](CQVMarkerList& m) { m.Add({{L"Text", L"NEW"}}, 60, true, false, L""); };
+    const std::vector<std::wstring> both = {L"TODO", L"FIXME"};
     const struct {
         const char* what;
         std::function<void(CQVMarkerList&)> theirs, mine;  // theirs: null when the other Vemo saves nothing
-        const wchar_t *color0, *name1;
+        const wchar_t *color0, *name1;  // color0: null to check only the list
+        std::vector<std::wstring> texts;  // the whole list the file holds, in order
     } cases[] = {
-        {"nothing changed", nullptr, [](CQVMarkerList&) {}, L"46", L"<none>"},
-        {"the same colour set again", nullptr, setColor(0, 46), L"46", L"<none>"},
-        {"each Vemo changed another marker", setName(1, L"later"), setColor(0, 50), L"50", L"later"},
+        {"nothing changed", nullptr, [](CQVMarkerList&) {}, L"46", L"<none>", both},
+        {"the same colour set again", nullptr, setColor(0, 46), L"46", L"<none>", both},
+        {"each Vemo changed another marker", setName(1, L"later"), setColor(0, 50), L"50", L"later", both},
         // Keys the file lacked are written too: their defaults are not always the list's values.
-        {"both changed the same marker", setColor(0, 48), setColor(0, 50), L"50", L""},
+        {"both changed the same marker", setColor(0, 48), setColor(0, 50), L"50", L"", both},
+        // Keys are numbered by position: once the lists differ in shape the last save's list
+        // stands whole, never a mix of the two.
+        {"one adds, the other removes and saves last", addNew, removeFirst, nullptr, nullptr, {L"FIXME"}},
+        {"one removes, the other adds and saves last", removeFirst, addNew, nullptr, nullptr,
+         {L"TODO", L"FIXME", L"NEW"}},
+        {"one removes, the other recolours and saves last", removeFirst, setColor(1, 50), nullptr, nullptr, both},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -866,9 +876,15 @@ TEST(CQVFormat, AMarkerSaveWritesOnlyTheKeysItChanged)
             EXPECT_EQ(ReadBytes(path), bytes);
         }
         const IniSections ini = ReadIni(path);
-        EXPECT_EQ(IniValue(ini, L"Marker", L"Marker00-Color"), c.color0);
-        EXPECT_EQ(IniValue(ini, L"Marker", L"Marker01-Name"), c.name1);
-        EXPECT_EQ(IniValue(ini, L"Marker", L"Marker01-Text"), L"FIXME");
-        EXPECT_EQ(IniValue(ini, L"Marker", L"Count"), L"2");
+        if (c.color0) {
+            EXPECT_EQ(IniValue(ini, L"Marker", L"Marker00-Color"), c.color0);
+            EXPECT_EQ(IniValue(ini, L"Marker", L"Marker01-Name"), c.name1);
+        }
+        EXPECT_EQ(IniValue(ini, L"Marker", L"Count"), std::to_wstring(c.texts.size()));
+        for (size_t i = 0; i <= c.texts.size(); ++i) {
+            wchar_t key[32];
+            swprintf(key, 32, L"Marker%02d-Text", static_cast<int>(i));
+            EXPECT_EQ(IniValue(ini, L"Marker", key), i < c.texts.size() ? c.texts[i] : L"<none>") << i;
+        }
     }
 }

@@ -268,6 +268,7 @@ public:
                 sections = c.sections;
                 entered = c.entered;
                 c.used = ++m_clock;
+                ++m_served;
                 return true;
             }
         }
@@ -299,6 +300,12 @@ public:
         it->used = ++m_clock;
     }
 
+    uint64_t Served()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_served;
+    }
+
 private:
     struct Copy {
         std::wstring path;
@@ -310,6 +317,7 @@ private:
     std::mutex m_lock;
     std::vector<Copy> m_copies;
     uint64_t m_clock = 0;
+    uint64_t m_served = 0;  // reads that Find answered
 };
 
 // Never destroyed: settings changed in the process's last exit hooks still reach the disk.
@@ -979,6 +987,11 @@ std::vector<std::wstring> CQVProfile::FlushUntold(std::vector<std::wstring>& unt
             untold.push_back(path);
     }
     return failed;
+}
+
+uint64_t CQVProfile::KeptCopyReads()
+{
+    return KeptDiskCopies().Served();
 }
 
 void CQVProfile::ReportWriteFailures(const std::vector<std::wstring>& paths)

@@ -93,6 +93,9 @@ public:
     // target; found when any of them was.
     static DiskSection ReadDiskSections(const wchar_t* path,
                                         std::initializer_list<std::pair<const wchar_t*, QV_PROFILE_SECTION*>> sections);
+    // How many reads of files so far took the copy kept of an unchanged file instead of a parse
+    // (any thread; the copies' own lock guards the count).
+    static uint64_t KeptCopyReads();
     bool HasSection(const wchar_t* section, const wchar_t* path);
     bool HasMarkerKey(const wchar_t* key, const wchar_t* path);
 

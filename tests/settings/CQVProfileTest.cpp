@@ -907,7 +907,8 @@ TEST(CQVProfile, AFileReadBeforeIsReadAgainWhenItCannotBeTrusted)
 // The copies kept of files read before, with a second thread: one thread reads the file again and
 // again, each time through a store of its own (so through the kept copy whenever the file's stamp
 // says it did not change), while another thread writes it. Every read is one whole state of the
-// file, and never one older than the write that had ended before the read began.
+// file, and never one older than the write that had ended before the read began. Each case has
+// a file of its own, so a copy kept from an earlier case cannot pass for current.
 TEST(CQVProfile, ReadsWhileAnotherThreadWritesTheFileAreWholeAndCurrent)
 {
     enum class Writer { store, replacedByAnotherProgram, rewrittenInPlace };
@@ -924,10 +925,12 @@ TEST(CQVProfile, ReadsWhileAnotherThreadWritesTheFileAreWholeAndCurrent)
     // the file's identity and may write twice within one tick of the file times.
     auto value = [](int n) { return std::to_string(n) + std::string(static_cast<size_t>(n), '_'); };
     auto text = [&value](int n) { return "[S]\r\nA=" + value(n) + "\r\nB=" + value(n) + "\r\n"; };
+    int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::wstring path = dir / L"shared.ini";
+        const std::wstring path = dir / (L"shared" + std::to_wstring(++index) + L".ini");
         ASSERT_TRUE(WriteBytes(path, text(0)));
+        const uint64_t servedBefore = CQVProfile::KeptCopyReads();
         std::atomic<int> finished{0};  // the last state whose write has ended
         std::atomic<bool> done{false};
         std::thread writer([&] {
@@ -960,6 +963,7 @@ TEST(CQVProfile, ReadsWhileAnotherThreadWritesTheFileAreWholeAndCurrent)
                     continue;
                 }
                 finished = n;
+                Sleep(5);  // a moment with the file unchanged, when the kept copy serves reads
             }
             done = true;
         });
@@ -979,6 +983,8 @@ TEST(CQVProfile, ReadsWhileAnotherThreadWritesTheFileAreWholeAndCurrent)
         }
         writer.join();
         EXPECT_GT(reads, 0);
+        // The kept copies served reads, so the counts above speak of them too.
+        EXPECT_GT(CQVProfile::KeptCopyReads(), servedBefore);
         EXPECT_EQ(torn, 0);
         EXPECT_EQ(stale, 0);
         CQVProfile last;

@@ -268,6 +268,7 @@ public:
                 sections = c.sections;
                 entered = c.entered;
                 c.used = ++m_clock;
+                ++m_served;
                 return true;
             }
         }
@@ -299,6 +300,12 @@ public:
         it->used = ++m_clock;
     }
 
+    uint64_t Served()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_served;
+    }
+
 private:
     struct Copy {
         std::wstring path;
@@ -310,6 +317,7 @@ private:
     std::mutex m_lock;
     std::vector<Copy> m_copies;
     uint64_t m_clock = 0;
+    uint64_t m_served = 0;  // reads that Find answered
 };
 
 // Never destroyed: settings changed in the process's last exit hooks still reach the disk.
@@ -516,6 +524,24 @@ CQVProfile::DiskSection CQVProfile::ReadDiskSection(const wchar_t* section, cons
         return DiskSection::missing;
     out = std::move(s->second);
     return DiskSection::found;
+}
+
+CQVProfile::DiskSection CQVProfile::ReadDiskSections(
+    const wchar_t* path, std::initializer_list<std::pair<const wchar_t*, QV_PROFILE_SECTION*>> sections)
+{
+    std::map<std::wstring, QV_PROFILE_SECTION> disk;
+    bool entered = false;
+    if (ReadIniFileFromDisk(Str(path), disk, entered) == DiskRead::unreadable)
+        return DiskSection::unreadable;
+    DiskSection result = DiskSection::missing;
+    for (const auto& [section, out] : sections) {
+        auto s = disk.find(Str(section));
+        if (s != disk.end()) {
+            *out = std::move(s->second);
+            result = DiskSection::found;
+        }
+    }
+    return result;
 }
 
 QV_PROFILE_FILE& CQVProfile::Record(const std::wstring& path)
@@ -961,6 +987,11 @@ std::vector<std::wstring> CQVProfile::FlushUntold(std::vector<std::wstring>& unt
             untold.push_back(path);
     }
     return failed;
+}
+
+uint64_t CQVProfile::KeptCopyReads()
+{
+    return KeptDiskCopies().Served();
 }
 
 void CQVProfile::ReportWriteFailures(const std::vector<std::wstring>& paths)

@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -91,6 +92,13 @@ public:
     // CQVSharedFileLock, write the merged section and save the file before letting go.
     enum class DiskSection { found, missing, unreadable };
     static DiskSection ReadDiskSection(const wchar_t* section, const wchar_t* path, QV_PROFILE_SECTION& out);
+    // Several sections from one read of the file: each that the file holds is moved into its
+    // target; found when any of them was.
+    static DiskSection ReadDiskSections(const wchar_t* path,
+                                        std::initializer_list<std::pair<const wchar_t*, QV_PROFILE_SECTION*>> sections);
+    // How many reads of files so far took the copy kept of an unchanged file instead of a parse
+    // (any thread; the copies' own lock guards the count).
+    static uint64_t KeptCopyReads();
     bool HasSection(const wchar_t* section, const wchar_t* path);
     bool HasMarkerKey(const wchar_t* key, const wchar_t* path);
 

@@ -146,7 +146,8 @@ HRESULT CQVRenderDW::ApplyRenderingParams()
     m_renderingParams = params.Get();
     // The ink of what was recorded depends on the parameters.
     for (auto& [height, entry] : m_cache)
-        entry->recorded.clear();
+        m_stats.drawingsDropped += entry->ClearDrawings();
+    m_drawingBytes = 0;
     return S_OK;
 }
 
@@ -162,7 +163,23 @@ HRESULT CQVRenderDW::EnsureTarget()
     }
     const SIZE size = GetSize();
     const SIZE need{RoundUpToHundreds(size.cx), RoundUpToHundreds(size.cy)};
-    HRESULT hr = m_shared->Ensure(m_dwrite, need, HasFault(QV_DW_FAULT_GROW));
+    const SIZE held = m_shared->GetBitmapSize();
+    const bool fits = m_shared->GetTarget() && held.cx >= need.cx && held.cy >= need.cy;
+    HRESULT hr = S_OK;
+    if (!fits && need.cx == m_failedNeed.cx && need.cy == m_failedNeed.cy) {
+        // Tried for this size before: a bitmap that could not be made then is not tried again
+        // on every paint, only once the size changes.
+        hr = m_shared->GetTarget() ? S_FALSE : m_failedResult;
+    } else {
+        hr = m_shared->Ensure(m_dwrite, need, HasFault(QV_DW_FAULT_GROW));
+        if (hr == S_OK) {
+            m_failedNeed = SIZE{0, 0};
+        } else {
+            ++m_failedGrows;
+            m_failedNeed = need;
+            m_failedResult = FAILED(hr) ? hr : E_OUTOFMEMORY;
+        }
+    }
     if (FAILED(hr)) {
         DiscardTarget();
         return hr;
@@ -547,29 +564,39 @@ void CQVRenderDW::DrawString(const RECT* rect, const wchar_t* text, int length, 
     m_runClip = clip;
     // DirectWrite writes the bitmap's bits itself: GDI's fills drawn before must be in them.
     GdiFlush();
-    bool kept = false;
-    ComPtr<IDWriteTextLayout> layout = GetTextLayout(text, length, &kept);
-    QV_LAYOUT_CACHE_ENTRY* entry = GetFontCache(false);
-    if (!layout || !entry)
+    QV_KEPT_LAYOUT* kept = nullptr;
+    ComPtr<IDWriteTextLayout> layout = GetKeptLayout(text, length, &kept);
+    if (!layout)
         return;
     // A cached layout keeps how it was drawn: drawn again, it costs one glyph run call per run.
     const int style = (m_underline ? 1 : 0) | (m_bold ? 2 : 0) | (m_italic ? 4 : 0);
-    if (!kept) {
-        QV_RECORDED_STRING once;
-        Record(layout.Get(), text, length, advances, once);
-        Replay(once, *rect);
+    if (kept) {
+        std::vector<QV_RECORDED_STRING>& drawings = kept->drawings;
+        auto it = std::find_if(drawings.begin(), drawings.end(), [&](const QV_RECORDED_STRING& drawn) {
+            return drawn.Matches(style, advances, length, m_textYOffset);
+        });
+        if (it != drawings.end()) {
+            ++m_stats.replays;
+            std::rotate(drawings.begin(), it, std::next(it));
+            Replay(drawings.front(), *rect);
+            return;
+        }
+    }
+    QV_RECORDED_STRING fresh;
+    Record(layout.Get(), text, length, advances, fresh);
+    Replay(fresh, *rect);
+    if (!kept)
         return;
+    fresh.style = style;
+    fresh.bytes = fresh.CountBytes();
+    if (kept->drawings.size() >= QV_KEPT_LAYOUT::kMaxDrawings) {
+        m_drawingBytes -= std::min(m_drawingBytes, kept->drawings.back().bytes);
+        ++m_stats.drawingsDropped;
+        kept->drawings.pop_back();
     }
-    const uintptr_t key = QV_LAYOUT_CACHE_ENTRY::RecordKey(layout.Get(), style);
-    auto it = entry->recorded.find(key);
-    if (it == entry->recorded.end() || !it->second.Matches(advances, length, m_textYOffset)) {
-        QV_RECORDED_STRING fresh;
-        Record(layout.Get(), text, length, advances, fresh);
-        it = entry->recorded.insert_or_assign(key, std::move(fresh)).first;
-    } else {
-        ++m_stats.replays;
-    }
-    Replay(it->second, *rect);
+    m_drawingBytes += fresh.bytes;
+    kept->drawings.insert(kept->drawings.begin(), std::move(fresh));
+    TrimDrawings(std::wstring_view(text, static_cast<size_t>(length)));
 }
 
 void CQVRenderDW::Record(IDWriteTextLayout* layout, const wchar_t* text, int length, const int* advances,

@@ -64,15 +64,22 @@ class CQVRenderGDI;
 // A cached layout is drawn through its layout once per style and set of advances: its glyph
 // runs, their ink and its underline are kept with it (and go with it), and later paints draw
 // them again directly, one glyph run call per run. A string whose kept ink misses the part the
-// paint shows is not drawn.
+// paint shows is not drawn. The caches are bounded: the pool's limits, and kMaxDrawingBytes for
+// the drawings; what is over them goes least recently used first. A target that could not be
+// made or grown for a size is not tried again until the view's size changes.
 class CQVRenderDW : public CQVRender {
 public:
     explicit CQVRenderDW(const QV_DW_PREVIEW_SETTINGS* preview = nullptr);
     ~CQVRenderDW() override;
 
+    // The memory the kept drawings of strings may hold together.
+    static constexpr size_t kMaxDrawingBytes = 8u << 20;
+
     static void SetFaults(uint32_t faults);
     // Glyph runs DirectWrite refused to draw, over this object's life.
     unsigned GetFailedRuns() const { return m_failedRuns; }
+    // Times a target could not be made or grown, over this object's life.
+    unsigned GetFailedGrows() const { return m_failedGrows; }
 
     // Factories, target and rendering parameters. Negative when any of them cannot be made, when
     // DirectWrite lacks the interfaces it needs, or when it knows no family for the format's
@@ -125,6 +132,10 @@ public:
     // The heights that have an entry, ascending.
     std::vector<int> GetCachedHeights() const;
     size_t GetPooledStringCount() const { return m_pool.GetCount(); }
+    // The memory the kept drawings hold now (QV_RECORDED_STRING::CountBytes).
+    size_t GetDrawingBytes() const { return m_drawingBytes; }
+    // A smaller bound than kMaxDrawingBytes, for tests.
+    void SetDrawingByteLimit(size_t bytes) { m_drawingByteLimit = bytes; }
 
 private:
     bool EnsureFactories();
@@ -177,8 +188,11 @@ private:
     // The entry MeasureChar and MeasureRun use: the plain font's.
     QV_LAYOUT_CACHE_ENTRY* GetMeasureCache();
     // The entry's layout of the string, made (and cached) when missing; *made tells which.
+    // kept (may be null) receives the cache's slot, null when the cache does not keep it.
     ComPtr<IDWriteTextLayout> GetEntryLayout(QV_LAYOUT_CACHE_ENTRY& entry, const wchar_t* text, int length,
-                                             bool* made = nullptr, bool* kept = nullptr);
+                                             bool* made = nullptr, QV_KEPT_LAYOUT** kept = nullptr);
+    // The selected font's layout of the string and its slot in the cache (null when not kept).
+    ComPtr<IDWriteTextLayout> GetKeptLayout(const wchar_t* text, int length, QV_KEPT_LAYOUT** kept);
     ComPtr<IDWriteTextLayout> CreateLayout(const QV_LAYOUT_CACHE_ENTRY& entry, const wchar_t* text, int length);
     // Removes an entry; pooled text that no other entry needs goes with it.
     void DropEntry(std::map<int, std::unique_ptr<QV_LAYOUT_CACHE_ENTRY>>::iterator it);
@@ -190,7 +204,13 @@ private:
     void MeasureIntoCache(QV_LAYOUT_CACHE_ENTRY& entry, const wchar_t* text, int left);
     // Drops entries of heights the paint did not use, and pooled text no entry needs any more.
     void EvictUnusedHeights();
-    void ClearStringLayouts();
+    // Lets the pooled string go, with the layouts of every entry keyed by it and their drawings.
+    void DropString(std::wstring_view pooled);
+    // Lets the least recently used strings go, never keep (the string just drawn), until the
+    // drawings fit their bound.
+    void TrimDrawings(std::wstring_view keep);
+    // Drops a slot's drawings from the count (the slot itself is the caller's).
+    void UncountDrawings(const QV_KEPT_LAYOUT& kept);
 
 
     const QV_DW_PREVIEW_SETTINGS* m_pPreview;
@@ -234,6 +254,8 @@ private:
     QV_LAYOUT_CACHE_ENTRY* m_measure = nullptr;
     std::set<int> m_usedHeights;
     QV_STRING_POOL m_pool;
+    size_t m_drawingBytes = 0;
+    size_t m_drawingByteLimit = kMaxDrawingBytes;
     std::map<std::wstring, std::wstring> m_families;
     std::vector<float> m_scratch;
     QV_DW_CACHE_STATS m_stats;
@@ -245,7 +267,12 @@ private:
     bool m_bGdiWarned = false;
     unsigned m_failedRuns = 0;
     bool m_bRunWarned = false, m_bGrowWarned = false, m_bBoundsWarned = false;
-    bool m_bTargetFailed = false;  // the last pass found no target (the window was invalidated once)
+    bool m_bTargetFailed = false;
+    // The size (rounded as asked of the thread target) a target could not be made or grown to,
+    // and what that gave; empty: none.
+    SIZE m_failedNeed{0, 0};
+    HRESULT m_failedResult = S_OK;
+    unsigned m_failedGrows = 0;  // the last pass found no target (the window was invalidated once)
     HDC m_paintDC = nullptr;
     RECT m_paintBox{0, 0, 0, 0};  // the paint's clip box in client pixels; empty: everything
     // The parts of the paint box the device shows (client pixels); empty: everything.

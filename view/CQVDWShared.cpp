@@ -24,6 +24,30 @@ const QV_DW_FACTORIES& GetSharedDWFactories()
     return factories;
 }
 
+std::mutex& GetDWFontLookupLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+CQVDWFontPreload::CQVDWFontPreload()
+{
+    m_thread = std::thread([] {
+        ComPtr<IDWriteFactory> factory = GetSharedDWFactories().dwrite;
+        if (!factory)
+            return;
+        std::lock_guard<std::mutex> hold(GetDWFontLookupLock());
+        ComPtr<IDWriteFontCollection> fonts;
+        factory->GetSystemFontCollection(&fonts);
+    });
+}
+
+CQVDWFontPreload::~CQVDWFontPreload()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
 CQVDWThreadTarget* CQVDWThreadTarget::Acquire()
 {
     CQVDWThreadTarget* target = t_target.Get();

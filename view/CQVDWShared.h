@@ -17,7 +17,9 @@
 #include <windows.h>
 #include <dwrite_2.h>
 
+#include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "platform/ComPtr.h"
 
@@ -27,6 +29,28 @@ struct QV_DW_FACTORIES {
 
 // The process's factory; null when the system cannot make it.
 const QV_DW_FACTORIES& GetSharedDWFactories();
+
+// [DirectWrite] Flag: this bit of a format asks for the DirectWrite back end.
+constexpr uint32_t QV_DW_FLAG_ON = 0x10000;
+
+// Look-ups in the system's font collection go one at a time under this lock: its first use
+// reads every font of the system, and views of several frame threads may ask at once.
+std::mutex& GetDWFontLookupLock();
+
+// Reads the system's font collection into the process's factory on a thread of its own, so that
+// the first view to draw with DirectWrite finds it read (reading takes a good part of a second,
+// and the program's windows are made meanwhile). The thread holds the look-up lock while it
+// reads; destroying the object waits for it.
+class CQVDWFontPreload {
+public:
+    CQVDWFontPreload();
+    ~CQVDWFontPreload();
+    CQVDWFontPreload(const CQVDWFontPreload&) = delete;
+    CQVDWFontPreload& operator=(const CQVDWFontPreload&) = delete;
+
+private:
+    std::thread m_thread;
+};
 
 class CQVDWThreadTarget {
 public:

@@ -41,8 +41,7 @@ std::wstring CQVRenderDW::ResolveFamily(const LOGFONTW& font)
     ComPtr<IDWriteFontCollection> fonts;
     // Every frame's UI thread makes views, several at once when frames open together; the shared
     // system collection fills its caches on these first look-ups, so they go one at a time.
-    static std::mutex lookups;
-    std::lock_guard<std::mutex> hold(lookups);
+    std::lock_guard<std::mutex> hold(GetDWFontLookupLock());
     if (EnsureFactories() && SUCCEEDED(m_dwrite->GetSystemFontCollection(&fonts))) {
         auto exists = [&](const std::wstring& name) {
             UINT32 index = 0;

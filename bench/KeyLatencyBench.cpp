@@ -8,7 +8,8 @@
 // own, as real files do. The view is measured with both back ends, GDI and DirectWrite.
 //   bash tools/wine-run.sh build/x64/bench/KeyLatencyBench.exe [--small | --varied]   (under xvfb-run)
 // --small leaves out the large documents (the EDIT control takes a long time to load them);
-// --varied measures the varied one only.
+// --varied measures the varied one only; --without-edit leaves the EDIT control out (GDI is then
+// the only reference).
 #include <windows.h>
 
 #include <algorithm>
@@ -34,6 +35,8 @@ constexpr int kWidth = 1000;
 constexpr int kRows = 40;
 constexpr int kKeys = 30;
 constexpr int kJumps = 7;
+// Enough pages for the varied document to fill the DirectWrite back end's string pool.
+constexpr int kPages = 60;
 
 std::wstring MakeText(long lines)
 {
@@ -171,6 +174,7 @@ struct Run {
     // out to learn their runs, those drawn from kept runs, the strings that left the cache and
     // the drawings that went; the memory the kept drawings hold after the last page.
     double missesPerPage = 0, recordedPerPage = 0, replayedPerPage = 0, evictedPerPage = 0, droppedPerPage = 0;
+    double glyphCallsPerPage = 0;
     size_t drawingBytes = 0;
 };
 
@@ -202,7 +206,7 @@ Run MeasureEdit(const std::wstring& text, long lines, HFONT font, int height, bo
         run.ctrlEnd = MeasureKeys(edit, kJumps, WM_KEYDOWN, VK_END, true,
                                   [&](int) { PutCaretInEdit(edit, 0); });
         PutCaretInEdit(edit, 0);
-        run.pageDown = MeasureKeys(edit, kKeys, WM_KEYDOWN, VK_NEXT, false);
+        run.pageDown = MeasureKeys(edit, kPages, WM_KEYDOWN, VK_NEXT, false);
     }
     DestroyWindow(edit);
     SettleWindow(nullptr);
@@ -245,14 +249,15 @@ Run MeasureView(const std::wstring& text, long lines, bool directWrite, bool lar
         shown.view.GoToLineColumn(0, 0);
         if (dw)
             dw->ResetCacheStats();
-        run.pageDown = MeasureKeys(view, kKeys, WM_KEYDOWN, VK_NEXT, false);
+        run.pageDown = MeasureKeys(view, kPages, WM_KEYDOWN, VK_NEXT, false);
         if (dw) {
             const QV_DW_CACHE_STATS& stats = dw->GetCacheStats();
-            run.missesPerPage = static_cast<double>(stats.layoutMisses) / kKeys;
-            run.recordedPerPage = static_cast<double>(stats.recordings) / kKeys;
-            run.replayedPerPage = static_cast<double>(stats.replays) / kKeys;
-            run.evictedPerPage = static_cast<double>(stats.layoutsEvicted) / kKeys;
-            run.droppedPerPage = static_cast<double>(stats.drawingsDropped) / kKeys;
+            run.missesPerPage = static_cast<double>(stats.layoutMisses) / kPages;
+            run.recordedPerPage = static_cast<double>(stats.recordings) / kPages;
+            run.replayedPerPage = static_cast<double>(stats.replays) / kPages;
+            run.evictedPerPage = static_cast<double>(stats.layoutsEvicted) / kPages;
+            run.droppedPerPage = static_cast<double>(stats.drawingsDropped) / kPages;
+            run.glyphCallsPerPage = static_cast<double>(stats.glyphRunCalls) / kPages;
             run.drawingBytes = dw->GetDrawingBytes();
         }
     }
@@ -265,14 +270,15 @@ void Print(const char* what, const Figures& f, const Figures& reference, const F
 {
     if (!f.valid)
         return;
-    std::printf("    %-12s %8.2f ms  %8.2f ms CPU   %5.2f x EDIT's latency", what, f.ms, f.cpuMs,
-                reference.ms > 0 ? f.ms / reference.ms : 0.0);
+    std::printf("    %-12s %8.2f ms  %8.2f ms CPU", what, f.ms, f.cpuMs);
+    if (reference.valid && reference.ms > 0)
+        std::printf("   %5.2f x EDIT's latency", f.ms / reference.ms);
     if (gdi && gdi->ms > 0 && gdi->cpuMs > 0)
         std::printf("   %5.2f x GDI's latency, %5.2f x GDI's CPU", f.ms / gdi->ms, f.cpuMs / gdi->cpuMs);
     std::printf("\n");
 }
 
-void Report(long lines, bool large, bool varied)
+void Report(long lines, bool large, bool varied, bool withEdit)
 {
     const std::wstring text = varied ? MakeVariedText(lines) : MakeText(lines);
     HFONT font = nullptr;
@@ -287,10 +293,10 @@ void Report(long lines, bool large, bool varied)
         editFont = CreateFontIndirectW(&lf);
     }
     const Run dw = MeasureView(text, lines, true, large, &font, &height, &dwServed);
-    const Run edit = MeasureEdit(text, lines, editFont, height, large);
+    const Run edit = withEdit ? MeasureEdit(text, lines, editFont, height, large) : Run();
     DeleteObject(editFont);
     std::printf("%ld %s lines (loaded in %.1f s by EDIT, %.1f s by the view with GDI)\n", lines,
-                varied ? "varied" : "repeated", edit.loadSeconds, gdi.loadSeconds);
+                varied ? "varied" : "repeated", withEdit ? edit.loadSeconds : 0.0, gdi.loadSeconds);
     std::printf("  typed character in the middle (median latency, processor time per key)\n");
     Print("EDIT", edit.typed, edit.typed, nullptr);
     Print("GDI", gdi.typed, edit.typed, nullptr);
@@ -314,10 +320,10 @@ void Report(long lines, bool large, bool varied)
     if (dwServed) {
         Print("DirectWrite", dw.pageDown, edit.pageDown, &gdi.pageDown);
         std::printf("    DirectWrite per PageDown: %.1f strings laid out anew, %.1f laid out to keep their runs, "
-                    "%.1f drawn from kept runs, %.1f left the cache, %.1f drawings dropped; kept drawings hold "
-                    "%.0f KB\n",
+                    "%.1f drawn from kept runs, %.1f left the cache, %.1f drawings dropped, %.1f glyph run calls; kept "
+                    "drawings hold %.0f KB\n",
                     dw.missesPerPage, dw.recordedPerPage, dw.replayedPerPage, dw.evictedPerPage, dw.droppedPerPage,
-                    static_cast<double>(dw.drawingBytes) / 1024.0);
+                    dw.glyphCallsPerPage, static_cast<double>(dw.drawingBytes) / 1024.0);
     }
 }
 
@@ -409,12 +415,13 @@ int main()
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     ReportFirstPaint();
     const bool variedOnly = wcsstr(GetCommandLineW(), L"--varied") != nullptr;
+    const bool withEdit = wcsstr(GetCommandLineW(), L"--without-edit") == nullptr;
     if (!variedOnly)
-        Report(1000, false, false);
+        Report(1000, false, false, withEdit);
     if (!wcsstr(GetCommandLineW(), L"--small")) {
         if (!variedOnly)
-            Report(2000000, true, false);
-        Report(2000000, true, true);
+            Report(2000000, true, false, withEdit);
+        Report(2000000, true, true, withEdit);
     }
     std::printf("targets: typing no slower than EDIT at 1,000 lines and within 1.2 x at 2,000,000; Ctrl+End and "
                 "PageDown under 50 ms; DirectWrite within 2 x GDI\n");

@@ -156,4 +156,6 @@ struct QV_DW_CACHE_STATS {
     // within their clip.
     uint64_t stringsDrawn = 0;
     uint64_t inkArea = 0;
+    // Glyph run calls made to DirectWrite (runs of one row gathered count once).
+    uint64_t glyphRunCalls = 0;
 };

@@ -200,6 +200,7 @@ HRESULT CQVRenderDW::EnsureTarget()
 
 void CQVRenderDW::DiscardTarget()
 {
+    m_gathered = GATHERED_RUNS();
     m_target = nullptr;
     m_dc = nullptr;
     m_pen = nullptr;
@@ -298,6 +299,7 @@ bool CQVRenderDW::BeginGdiPaint(CQVDocumentArea* area, CQVFormat* format, HDC dc
 
 void CQVRenderDW::EndDraw()
 {
+    FlushRuns();
     while (GetClipDepth() > 0)
         PushClip(nullptr);
     if (m_bGdiPaint) {
@@ -414,6 +416,7 @@ bool CQVRenderDW::MayShow(const RECT& rect) const
 
 void CQVRenderDW::SetOrigin(int x, int y)
 {
+    FlushRuns();
     CQVRender::SetOrigin(x, y);
     if (m_bGdiPaint)
         m_gdi->SetOrigin(x, y);
@@ -425,6 +428,7 @@ void CQVRenderDW::SetOrigin(int x, int y)
 
 void CQVRenderDW::PushClip(const RECT* rect)
 {
+    FlushRuns();
     CQVRender::PushClip(rect);
     if (m_bGdiPaint)
         m_gdi->PushClip(rect);
@@ -675,13 +679,82 @@ void CQVRenderDW::Replay(const QV_RECORDED_STRING& drawn, const RECT& rect)
             ink = run.ink;
             OffsetRect(&ink, dx, dy);
         }
-        DrawRun(run.x + static_cast<float>(dx), run.y + static_cast<float>(dy), run.mode, run.GetRun(),
-                run.textColor ? m_textColor : run.color, run.alpha, run.inkKnown ? &ink : nullptr);
+        const float left = run.x + static_cast<float>(dx), baseline = run.y + static_cast<float>(dy);
+        const COLORREF color = run.textColor ? m_textColor : run.color;
+        if (run.inkKnown && run.alpha == 255 && !run.isSideways && run.bidiLevel == 0 && !run.glyphs.empty() &&
+            run.advances.size() == run.glyphs.size() &&
+            (run.offsets.empty() || run.offsets.size() == run.glyphs.size())) {
+            QueueRun(run, left, baseline, color, ink);
+            continue;
+        }
+        FlushRuns();
+        DrawRun(left, baseline, run.mode, run.GetRun(), color, run.alpha, run.inkKnown ? &ink : nullptr);
     }
     if (drawn.underlined)
         PaintUnderline(drawn.underline[0] + static_cast<float>(rect.left), drawn.underline[1] + static_cast<float>(rect.top),
                        drawn.underline[2] + static_cast<float>(rect.left), drawn.underline[3] + static_cast<float>(rect.top),
                        m_textColor);
+}
+
+void CQVRenderDW::QueueRun(const QV_RECORDED_RUN& run, float left, float baseline, COLORREF color, const RECT& ink)
+{
+    GATHERED_RUNS& g = m_gathered;
+    // Runs join when one font draws them in one colour on one baseline within one clip, each
+    // starting where the one before it ended or further right: the gap goes onto the advance
+    // of the glyph before it.
+    const bool joins = g.active && g.fontFace.Get() == run.fontFace.Get() && g.fontEmSize == run.fontEmSize &&
+                       g.mode == run.mode && g.color == color && g.y == baseline && EqualRect(&g.clip, &m_runClip) &&
+                       left >= g.endX - 0.01f;
+    if (!joins) {
+        FlushRuns();
+        g.active = true;
+        g.fontFace = run.fontFace.Get();
+        g.fontEmSize = run.fontEmSize;
+        g.mode = run.mode;
+        g.color = color;
+        g.x = left;
+        g.y = baseline;
+        g.endX = left;
+        g.clip = m_runClip;
+        g.ink = ink;
+    } else {
+        g.advances.back() += left - g.endX;
+        UnionRect(&g.ink, &g.ink, &ink);
+    }
+    if (!run.offsets.empty() && g.offsets.size() < g.glyphs.size())
+        g.offsets.resize(g.glyphs.size(), DWRITE_GLYPH_OFFSET{0.0f, 0.0f});
+    g.glyphs.insert(g.glyphs.end(), run.glyphs.begin(), run.glyphs.end());
+    g.advances.insert(g.advances.end(), run.advances.begin(), run.advances.end());
+    if (!run.offsets.empty())
+        g.offsets.insert(g.offsets.end(), run.offsets.begin(), run.offsets.end());
+    else if (!g.offsets.empty())
+        g.offsets.resize(g.glyphs.size(), DWRITE_GLYPH_OFFSET{0.0f, 0.0f});
+    g.endX = left;
+    for (float advance : run.advances)
+        g.endX += advance;
+}
+
+void CQVRenderDW::FlushRuns()
+{
+    GATHERED_RUNS& g = m_gathered;
+    if (!g.active)
+        return;
+    g.active = false;
+    DWRITE_GLYPH_RUN run{};
+    run.fontFace = g.fontFace.Get();
+    run.fontEmSize = g.fontEmSize;
+    run.glyphCount = static_cast<UINT32>(g.glyphs.size());
+    run.glyphIndices = g.glyphs.data();
+    run.glyphAdvances = g.advances.data();
+    run.glyphOffsets = g.offsets.empty() ? nullptr : g.offsets.data();
+    const RECT clip = m_runClip;
+    m_runClip = g.clip;
+    DrawRun(g.x, g.y, g.mode, run, g.color, 255, &g.ink);
+    m_runClip = clip;
+    g.fontFace = nullptr;
+    g.glyphs.clear();
+    g.advances.clear();
+    g.offsets.clear();
 }
 
 bool CQVRenderDW::InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
@@ -771,6 +844,7 @@ void CQVRenderDW::DrawRun(float left, float baseline, DWRITE_MEASURING_MODE mode
         if (seeThrough)
             BitBlt(keep, 0, under, shownWidth, shownHeight, m_dc, shown.left - origin.x, shown.top - origin.y, SRCCOPY);
     }
+    ++m_stats.glyphRunCalls;
     const HRESULT hr = HasFault(QV_DW_FAULT_RUN)
                            ? E_FAIL
                            : m_target->DrawGlyphRun(left, baseline, mode, &run, m_renderingParams, color, nullptr);
@@ -800,6 +874,7 @@ void CQVRenderDW::PaintUnderline(float left, float top, float right, float botto
 {
     if (!IsDrawing())
         return;
+    FlushRuns();
     // In view coordinates, within the string's clip (target pixels, less the origin).
     const POINT origin = GetOrigin();
     RECT line{std::lround(left), std::lround(top), std::lround(right), std::lround(bottom)};
@@ -818,6 +893,7 @@ void CQVRenderDW::DrawLine(int x1, int y1, int x2, int y2)
         return m_gdi->DrawLine(x1, y1, x2, y2);
     if (!IsDrawing() || !m_pen)
         return;
+    FlushRuns();
     MoveToEx(m_dc, x1, y1, nullptr);
     LineTo(m_dc, x2, y2);
 }
@@ -828,6 +904,7 @@ void CQVRenderDW::FillRectangle(const RECT* rect, COLORREF color, int alpha)
         return m_gdi->FillRectangle(rect, color, alpha);
     if (!IsDrawing() || !rect || !MayShow(*rect))
         return;
+    FlushRuns();
     if (alpha < 255) {
         AlphaFillRect(m_dc, *rect, color, static_cast<BYTE>(std::max(alpha, 0)));
         return;
@@ -841,30 +918,37 @@ void CQVRenderDW::DrawHighlightFrame(const RECT* rect)
 {
     if (m_bGdiPaint)
         return m_gdi->DrawHighlightFrame(rect);
-    if (IsDrawing() && rect)
+    if (IsDrawing() && rect) {
+        FlushRuns();
         DrawSelectionBackground(m_dc, *rect);
+    }
 }
 
 void CQVRenderDW::InvertRectangle(const RECT* rect)
 {
     if (m_bGdiPaint)
         return m_gdi->InvertRectangle(rect);
-    if (IsDrawing() && rect)
+    if (IsDrawing() && rect) {
+        FlushRuns();
         InvertRect(m_dc, rect);
+    }
 }
 
 void CQVRenderDW::DrawPolyline(const POINT* points, int count)
 {
     if (m_bGdiPaint)
         return m_gdi->DrawPolyline(points, count);
-    if (IsDrawing() && m_pen && points && count >= 2)
+    if (IsDrawing() && m_pen && points && count >= 2) {
+        FlushRuns();
         Polyline(m_dc, points, count);
+    }
 }
 
 void CQVRenderDW::StrokeMark(POINT cell, const QV_MARK_SHAPE& shape, int width, int height)
 {
     if (!IsDrawing() || !m_pen || !MayShow(RECT{cell.x, cell.y, cell.x + width, cell.y + height}))
         return;
+    FlushRuns();
     for (int line = 0; line < shape.lineCount; ++line) {
         POINT points[QV_MARK_SHAPE::kMaxPoints];
         const int count = std::min(shape.pointCounts[line], QV_MARK_SHAPE::kMaxPoints);

@@ -64,7 +64,9 @@ class CQVRenderGDI;
 // A cached layout is drawn through its layout once per style and set of advances: its glyph
 // runs, their ink and its underline are kept with it (and go with it), and later paints draw
 // them again directly, one glyph run call per run. A string whose kept ink misses the part the
-// paint shows is not drawn. The caches are bounded: the pool's limits, and kMaxDrawingBytes for
+// paint shows is not drawn. Kept runs of one font face, size and colour drawn one after another
+// on one baseline, left to right and within one clip (the strings of one colour in a row), are
+// gathered and drawn with one glyph run call, before anything else is drawn. The caches are bounded: the pool's limits, and kMaxDrawingBytes for
 // the drawings; what is over them goes least recently used first. A target that could not be
 // made or grown for a size is not tried again until the view's size changes.
 class CQVRenderDW : public CQVRender {
@@ -165,6 +167,11 @@ private:
     // The pixels (target pixels) the run's ink covers when drawn with its baseline at x, y,
     // including the reach of ClearType's filter; false when DirectWrite cannot tell.
     bool InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run, RECT* ink) const;
+    // Adds a kept run (drawn in color, its ink known and not empty; places in target pixels) to
+    // the gathered runs, drawing those first when it cannot join them.
+    void QueueRun(const QV_RECORDED_RUN& run, float left, float baseline, COLORREF color, const RECT& ink);
+    // Draws the gathered runs, if any; everything that draws otherwise calls it first.
+    void FlushRuns();
     // A filled line (view coordinates) within m_runClip.
     void PaintUnderline(float left, float top, float right, float bottom, COLORREF color);
     // False when the rectangle (view coordinates, before the origin) lies wholly outside the
@@ -238,6 +245,21 @@ private:
     HRGN m_clipRgn = nullptr;  // the paint's shown part in target pixels; null: the whole bitmap
     HRGN m_selectedClip = nullptr;  // a copy of what ApplyClip last selected into m_dc
     RECT m_runClip{0, 0, 0, 0};  // the glyph runs' clip during DrawString, target pixels
+    // Runs gathered for one glyph run call: their font, colour, baseline, clip and ink (target
+    // pixels), where the next may start (endX), and their glyphs one after the other.
+    struct GATHERED_RUNS {
+        bool active = false;
+        ComPtr<IDWriteFontFace> fontFace;
+        float fontEmSize = 0.0f;
+        DWRITE_MEASURING_MODE mode = DWRITE_MEASURING_MODE_NATURAL;
+        COLORREF color = 0;
+        float x = 0.0f, y = 0.0f, endX = 0.0f;
+        RECT clip{0, 0, 0, 0};
+        RECT ink{0, 0, 0, 0};
+        std::vector<UINT16> glyphs;
+        std::vector<float> advances;
+        std::vector<DWRITE_GLYPH_OFFSET> offsets;  // empty while no run has any
+    } m_gathered;
 
     // The selected font (its text format is its cache entry's).
     std::wstring m_face;

@@ -534,6 +534,53 @@ TEST_F(CQVRenderDWTest, AfterAChangeAStringIsDrawnAsAFreshRenderDrawsIt)
     SetZoom(100);
 }
 
+// The strings of one colour in a row are drawn with one glyph run call per font and look as
+// they do drawn one by one (a fill between them keeps them apart); with and without grid
+// advances, and across a gap.
+TEST_F(CQVRenderDWTest, AStringsRowGatheredIntoOneRunLooksAsDrawnOneByOne)
+{
+    const int cell = area.GetLineHeight();
+    const int abc[] = {8, 8, 8};
+    struct Case {
+        const char* what;
+        const int* advances;
+        int secondLeft;  // in pixels from the first string's left
+    };
+    const Case cases[] = {
+        {"grid advances, side by side", abc, 24},
+        {"grid advances, a gap between", abc, 45},
+        {"natural advances, a gap between", nullptr, 61},
+    };
+    auto paint = [&](DibDevice& device, const Case& c, bool apart) {
+        device.Clear();
+        const RECT whole{0, 0, kWidth, kHeight};
+        render.BeginDraw(&area, &format, device.dc());
+        render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        const RECT first{4, 10, kWidth, 10 + cell};
+        const RECT second{4 + c.secondLeft, 10, kWidth, 10 + cell};
+        const RECT below{4, 10 + 2 * cell, kWidth, 10 + 3 * cell};
+        render.DrawString(&first, L"abc", 3, c.advances);
+        if (apart) {
+            const RECT corner{kWidth - 2, kHeight - 2, kWidth, kHeight};
+            render.FillRectangle(&corner, RGB(255, 255, 255), 255);
+        }
+        render.DrawString(&second, L"xyz", 3, c.advances);
+        render.DrawString(&below, L"abc", 3, c.advances);
+        render.EndDraw();
+    };
+    for (const Case& c : cases) {
+        DibDevice gathered(kWidth, kHeight), apart(kWidth, kHeight);
+        paint(apart, c, true);
+        render.ResetCacheStats();
+        paint(gathered, c, false);
+        EXPECT_EQ(2u, render.GetCacheStats().glyphRunCalls) << c.what;
+        EXPECT_GT(gathered.CountInk(), 40) << c.what;
+        EXPECT_EQ(apart.Pixels(), gathered.Pixels()) << c.what;
+    }
+}
+
 // A paint of one row draws the strings of the rows around it only where their ink reaches in.
 TEST_F(CQVRenderDWTest, APaintOfOneRowDrawsOnlyTheStringsWhoseInkReachesIt)
 {
@@ -889,41 +936,61 @@ TEST_F(CQVRenderDWTest, APaintOfOneRowKeepsWhatTheRowBelowDrawsIntoIt)
     EXPECT_EQ(ink, row.CountInk(above));
 }
 
+// Paints text count times with a render object of the calling thread's own; inked counts the
+// paints that showed it.
+void PaintOnThisThread(int count, int* inked)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        CQVFormat format{-1};
+        CQVDocument document;
+        CQVDocumentArea area{&document};
+        document.AddArea(&area);
+        document.SetFormat(&format);
+        CQVRenderDW render;
+        area.SetRender(&render);
+        if (render.Attach(nullptr, &format) >= 0) {
+            render.Resize(200, 60);
+            area.UpdateCharSize();
+            DibDevice device(200, 60);
+            for (int i = 0; i < count; ++i) {
+                device.Clear();
+                PaintText(render, area, format, device.dc(), RECT{2, 2, 200, 24}, SIZE{200, 60});
+                *inked += device.CountInk() > 20;
+            }
+        }
+        area.SetRender(nullptr);
+        document.RemoveArea(&area);
+    }
+    CoUninitialize();
+}
+
 TEST(CQVRenderDWThreadsTest, FrameThreadsPaintAtTheSameTime)
 {
     // Views live on several frame threads; each thread paints on its own while the others do.
     constexpr int kPaints = 40;
-    auto paintMany = [](int* inked) {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        {
-            CQVFormat format{-1};
-            CQVDocument document;
-            CQVDocumentArea area{&document};
-            document.AddArea(&area);
-            document.SetFormat(&format);
-            CQVRenderDW render;
-            area.SetRender(&render);
-            if (render.Attach(nullptr, &format) >= 0) {
-                render.Resize(200, 60);
-                area.UpdateCharSize();
-                DibDevice device(200, 60);
-                for (int i = 0; i < kPaints; ++i) {
-                    device.Clear();
-                    PaintText(render, area, format, device.dc(), RECT{2, 2, 200, 24}, SIZE{200, 60});
-                    *inked += device.CountInk() > 20;
-                }
-            }
-            area.SetRender(nullptr);
-            document.RemoveArea(&area);
-        }
-        CoUninitialize();
-    };
     int inked[3] = {0, 0, 0};
-    std::thread first(paintMany, &inked[0]);
-    std::thread second(paintMany, &inked[1]);
-    paintMany(&inked[2]);
+    std::thread first(PaintOnThisThread, kPaints, &inked[0]);
+    std::thread second(PaintOnThisThread, kPaints, &inked[1]);
+    PaintOnThisThread(kPaints, &inked[2]);
     first.join();
     second.join();
+    for (int count : inked)
+        EXPECT_EQ(kPaints, count);
+}
+
+// Views of two threads attach and paint while the system's fonts are read ahead on the preload's
+// own thread; the preload's end waits for it.
+TEST(CQVRenderDWThreadsTest, ViewsPaintWhileTheFontsAreReadAhead)
+{
+    constexpr int kPaints = 10;
+    int inked[2] = {0, 0};
+    {
+        CQVDWFontPreload preload;
+        std::thread other(PaintOnThisThread, kPaints, &inked[0]);
+        PaintOnThisThread(kPaints, &inked[1]);
+        other.join();
+    }
     for (int count : inked)
         EXPECT_EQ(kPaints, count);
 }

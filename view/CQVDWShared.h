@@ -4,15 +4,16 @@
 // bitmap to keep pixels in while a glyph run is drawn, sized to what it keeps.
 //
 // Threads: the factory is made on the first call from whichever thread (under a once-only guard)
-// and lives until the process ends; DirectWrite's shared factory is free-threaded. Nothing else
-// is shared between threads, so paints take no lock: each frame thread paints on its own target
-// while the others paint on theirs. A thread target belongs to the thread that acquired it: its
-// bitmaps, device contexts and generation are read and changed on that thread only, while it has
-// users; the views of one thread paint one after the other, each paint drawing its whole band, so
-// one target serves them all. Its count of users is guarded by its own lock (m_lock): a render
-// object may be destroyed on another thread, and the last Release, on whichever thread, lets the
-// target and its bitmaps go (a Release elsewhere than the owner leaves the owner's slot holding
-// an empty target, which its next Acquire fills again).
+// and lives until the process ends; DirectWrite's shared factory is free-threaded. Look-ups in its
+// system font collection (and the preload that reads it ahead) go one at a time under
+// GetDWFontLookupLock. Nothing else is shared between threads, so paints take no lock: each frame
+// thread paints on its own target while the others paint on theirs. A thread target belongs to the
+// thread that acquired it: its bitmaps, device contexts and generation are read and changed on that
+// thread only, while it has users; the views of one thread paint one after the other, each paint
+// drawing its whole band, so one target serves them all. Its count of users is guarded by its own
+// lock (m_lock): a render object may be destroyed on another thread, and the last Release, on
+// whichever thread, lets the target and its bitmaps go (a Release elsewhere than the owner leaves
+// the owner's slot holding an empty target, which its next Acquire fills again).
 #pragma once
 #include <windows.h>
 #include <dwrite_2.h>

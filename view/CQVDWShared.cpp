@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <system_error>
 
 #include "platform/ThreadLocal.h"
 
@@ -30,17 +31,26 @@ std::mutex& GetDWFontLookupLock()
     return lock;
 }
 
-CQVDWFontPreload::CQVDWFontPreload()
+CQVDWFontPreload::CQVDWFontPreload(bool failStart)
 {
-    m_thread = std::thread([] {
-        ComPtr<IDWriteFactory> factory = GetSharedDWFactories().dwrite;
-        if (!factory)
-            return;
-        std::lock_guard<std::mutex> hold(GetDWFontLookupLock());
-        ComPtr<IDWriteFontCollection> fonts;
-        factory->GetSystemFontCollection(&fonts);
-    });
+    // Without a thread the first view reads the fonts itself: slower, never fatal.
+    try {
+        if (failStart)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        m_thread = std::thread([] {
+            ComPtr<IDWriteFactory> factory = GetSharedDWFactories().dwrite;
+            if (!factory)
+                return;
+            std::lock_guard<std::mutex> hold(GetDWFontLookupLock());
+            ComPtr<IDWriteFontCollection> fonts;
+            factory->GetSystemFontCollection(&fonts);
+        });
+    } catch (const std::system_error&) {
+        OutputDebugStringW(L"The fonts are not read ahead: no thread could be started.\n");
+    }
 }
+
+bool CQVDWFontPreload::IsRunning() const { return m_thread.joinable(); }
 
 CQVDWFontPreload::~CQVDWFontPreload()
 {

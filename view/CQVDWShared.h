@@ -41,10 +41,13 @@ std::mutex& GetDWFontLookupLock();
 // Reads the system's font collection into the process's factory on a thread of its own, so that
 // the first view to draw with DirectWrite finds it read (reading takes a good part of a second,
 // and the program's windows are made meanwhile). The thread holds the look-up lock while it
-// reads; destroying the object waits for it.
+// reads; destroying the object waits for it. When no thread can be started the object does
+// nothing (failStart makes that happen on purpose).
 class CQVDWFontPreload {
 public:
-    CQVDWFontPreload();
+    explicit CQVDWFontPreload(bool failStart = false);
+    // A thread reads, or has read, the fonts.
+    bool IsRunning() const;
     ~CQVDWFontPreload();
     CQVDWFontPreload(const CQVDWFontPreload&) = delete;
     CQVDWFontPreload& operator=(const CQVDWFontPreload&) = delete;

@@ -979,20 +979,26 @@ TEST(CQVRenderDWThreadsTest, FrameThreadsPaintAtTheSameTime)
         EXPECT_EQ(kPaints, count);
 }
 
-// Views of two threads attach and paint while the system's fonts are read ahead on the preload's
-// own thread; the preload's end waits for it.
-TEST(CQVRenderDWThreadsTest, ViewsPaintWhileTheFontsAreReadAhead)
+// Views of two threads attach and paint beside a preload, and the preload's end waits for its
+// thread; a preload whose thread cannot start leaves the program running without one. Only a smoke
+// test of the read-ahead: earlier tests in the process have usually read the fonts already, so no
+// race on the look-up lock is forced.
+TEST(CQVRenderDWThreadsTest, ViewsPaintBesideAFontPreloadThatRunsOrCannotStart)
 {
-    constexpr int kPaints = 10;
-    int inked[2] = {0, 0};
-    {
-        CQVDWFontPreload preload;
-        std::thread other(PaintOnThisThread, kPaints, &inked[0]);
-        PaintOnThisThread(kPaints, &inked[1]);
-        other.join();
+    for (bool failStart : {false, true}) {
+        SCOPED_TRACE(failStart ? "no thread" : "thread");
+        constexpr int kPaints = 10;
+        int inked[2] = {0, 0};
+        {
+            CQVDWFontPreload preload(failStart);
+            EXPECT_EQ(!failStart, preload.IsRunning());
+            std::thread other(PaintOnThisThread, kPaints, &inked[0]);
+            PaintOnThisThread(kPaints, &inked[1]);
+            other.join();
+        }
+        for (int count : inked)
+            EXPECT_EQ(kPaints, count);
     }
-    for (int count : inked)
-        EXPECT_EQ(kPaints, count);
 }
 
 TEST_F(CQVRenderDWTest, TextWithoutAFormatIsLoggedOnceAndSkipped)

@@ -124,10 +124,9 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     CQVFormat* standard = formats->GetBuiltinFormat(0);
     formats->GetBuiltinFormat(1);
     // The first DirectWrite view would read the system's fonts before its first paint: they are
-    // read while the frame is made.
+    // read while the frame is made (a start that only hands its files over reads none).
     std::optional<CQVDWFontPreload> fontPreload;
-    if (standard && (standard->GetDocumentSettings()->DirectWriteFlag & QV_DW_FLAG_ON))
-        fontPreload.emplace();
+    const bool readFontsAhead = standard && (standard->GetDocumentSettings()->DirectWriteFlag & QV_DW_FLAG_ON);
     // Every document keeps an outline from here on.
     SetOutlineFactory(&CQVOutline::Create);
     // A tags outline reads the tag file nearest to its document.
@@ -141,6 +140,8 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     int result;
     {
         CMultiMdiThreadManager manager;
+        if (readFontsAhead)
+            manager.m_beforeOwnFrame = [&fontPreload] { fontPreload.emplace(); };
         result = manager.Run(line.c_str(), showCommand);
         SetDroppedFilesHandler(nullptr);
         SetOutlineFactory(nullptr);

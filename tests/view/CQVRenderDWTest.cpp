@@ -581,6 +581,35 @@ TEST_F(CQVRenderDWTest, AStringsRowGatheredIntoOneRunLooksAsDrawnOneByOne)
     }
 }
 
+// A fill drawn between two strings of a row lies over the first string's ink, as drawn in that
+// order (a selection or a mark painted after the text it covers), though the strings could be
+// gathered into one run.
+TEST_F(CQVRenderDWTest, AFillBetweenTwoStringsOfARowCoversTheFirst)
+{
+    const int cell = area.GetLineHeight();
+    const int abc[] = {8, 8, 8};
+    const RECT first{4, 10, kWidth, 10 + cell};
+    const RECT second{4 + 24, 10, kWidth, 10 + cell};
+    const RECT covered{4, 10, 4 + 12, 10 + cell};
+    const RECT uncovered{4 + 12, 10, 4 + 24, 10 + cell};
+    DibDevice device(kWidth, kHeight);
+    for (int paint = 0; paint < 2; ++paint) {  // laid out, then from the kept runs
+        SCOPED_TRACE(paint);
+        device.Clear();
+        const RECT whole{0, 0, kWidth, kHeight};
+        render.BeginDraw(&area, &format, device.dc());
+        render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        render.DrawString(&first, L"WWW", 3, abc);
+        render.FillRectangle(&covered, RGB(255, 255, 255), 255);
+        render.DrawString(&second, L"xyz", 3, abc);
+        render.EndDraw();
+        EXPECT_EQ(0, device.CountInk(covered));
+        EXPECT_GT(device.CountInk(uncovered), 0);
+    }
+}
+
 // A paint of one row draws the strings of the rows around it only where their ink reaches in.
 TEST_F(CQVRenderDWTest, APaintOfOneRowDrawsOnlyTheStringsWhoseInkReachesIt)
 {

@@ -2,6 +2,7 @@
 #include "view/CQVDWShared.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -23,6 +24,26 @@ const QV_DW_FACTORIES& GetSharedDWFactories()
                             reinterpret_cast<IUnknown**>(factories.dwrite.AddressOf()));
     });
     return factories;
+}
+
+ComPtr<IDWriteFactory> GetDWFactoryForMode(int renderingMode)
+{
+    static std::mutex lock;
+    static int firstMode = -1;
+    // Kept for the process's life, like the shared factory.
+    static std::map<int, ComPtr<IDWriteFactory>>* isolated = new std::map<int, ComPtr<IDWriteFactory>>();
+    const ComPtr<IDWriteFactory>& shared = GetSharedDWFactories().dwrite;
+    std::lock_guard<std::mutex> hold(lock);
+    if (firstMode < 0)
+        firstMode = renderingMode;
+    if (renderingMode == firstMode || !shared)
+        return shared;
+    ComPtr<IDWriteFactory>& own = (*isolated)[renderingMode];
+    if (!own &&
+        FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_ISOLATED, __uuidof(IDWriteFactory),
+                                   reinterpret_cast<IUnknown**>(own.AddressOf()))))
+        return nullptr;
+    return own;
 }
 
 std::mutex& GetDWFontLookupLock()

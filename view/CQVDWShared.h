@@ -31,6 +31,12 @@ struct QV_DW_FACTORIES {
 // The process's factory; null when the system cannot make it.
 const QV_DW_FACTORIES& GetSharedDWFactories();
 
+// The factory for render objects drawing in a rendering mode: the shared one for the first mode
+// asked for in the process, an isolated factory of its own (made once, kept) for each other mode.
+// Font faces of one factory drawn in two modes corrupt each other's glyph caches on some
+// systems; separate factories share no font faces. Null when the factory cannot be made.
+ComPtr<IDWriteFactory> GetDWFactoryForMode(int renderingMode);
+
 // [DirectWrite] Flag: this bit of a format asks for the DirectWrite back end.
 constexpr uint32_t QV_DW_FLAG_ON = 0x10000;
 

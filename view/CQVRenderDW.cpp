@@ -71,8 +71,19 @@ void CQVRenderDW::SetFaults(uint32_t faults) { t_faults.Set(faults); }
 
 bool CQVRenderDW::EnsureFactories()
 {
-    if (!m_dwrite)
-        m_dwrite = GetSharedDWFactories().dwrite;
+    ComPtr<IDWriteFactory> wanted = GetDWFactoryForMode(m_renderingMode);
+    if (m_dwrite && m_dwrite.Get() != wanted.Get()) {
+        // Formats and layouts of the old factory are not drawn through the new one.
+        FlushRuns();
+        m_gathered = GATHERED_RUNS();
+        while (!m_cache.empty())
+            DropEntry(m_cache.begin());
+        m_current = nullptr;
+        m_measure = nullptr;
+        m_dwrite2 = nullptr;
+        m_renderingParams = nullptr;
+    }
+    m_dwrite = wanted;
     return m_dwrite != nullptr;
 }
 

@@ -467,10 +467,11 @@ TEST_F(CQVRenderDWTest, AfterAChangeAStringIsDrawnAsAFreshRenderDrawsIt)
         int looksOther;  // the change shows in the pixels (1), does not (0), may or may not (-1)
     };
     const Case cases[] = {
-        // The rendering parameters decide the ink; some systems draw these two modes alike.
+        // The rendering parameters decide the ink. The fresh object is made in the new mode after
+        // one in the default mode drew, as a change of options or its preview does.
         {"rendering mode",
          [&](CQVRenderDW& old) {
-             settings.renderingMode = DWRITE_RENDERING_MODE_GDI_CLASSIC;
+             settings.renderingMode = DWRITE_RENDERING_MODE_ALIASED;
              old.Attach(nullptr, &format);
          },
          RGB(0, 0, 0), -1},
@@ -526,8 +527,9 @@ TEST_F(CQVRenderDWTest, AfterAChangeAStringIsDrawnAsAFreshRenderDrawsIt)
         paint(first, fresh, c.color);
         EXPECT_GT(fresh.CountInk(), 20) << c.change;
         EXPECT_EQ(fresh.Pixels(), after.Pixels()) << c.change;
-        if (c.looksOther >= 0)
+        if (c.looksOther >= 0) {
             EXPECT_EQ(c.looksOther == 1, before.Pixels() != after.Pixels()) << c.change;
+        }
     }
     format.GetRecord().Font = font;
     format.RebuildParserData();

@@ -63,8 +63,10 @@ CQVDWFontPreload::CQVDWFontPreload(bool failStart)
             if (!factory)
                 return;
             std::lock_guard<std::mutex> hold(GetDWFontLookupLock());
-            ComPtr<IDWriteFontCollection> fonts;
-            factory->GetSystemFontCollection(&fonts);
+            // Kept, so that the collection read stays read whatever the factory caches.
+            static ComPtr<IDWriteFontCollection>* kept = new ComPtr<IDWriteFontCollection>();
+            if (!*kept)
+                factory->GetSystemFontCollection(kept->AddressOf());
         });
     } catch (const std::system_error&) {
         OutputDebugStringW(L"The fonts are not read ahead: no thread could be started.\n");

@@ -4,9 +4,10 @@
 // bitmap to keep pixels in while a glyph run is drawn, sized to what it keeps.
 //
 // Threads: the factory is made on the first call from whichever thread (under a once-only guard)
-// and lives until the process ends; DirectWrite's shared factory is free-threaded. Look-ups in its
-// system font collection (and the preload that reads it ahead) go one at a time under
-// GetDWFontLookupLock. Nothing else is shared between threads, so paints take no lock: each frame
+// and lives until the process ends; DirectWrite's shared factory is free-threaded. Resolving a
+// font's family in its system font collection, and the preload that reads that collection ahead,
+// take turns under GetDWFontLookupLock; text formats, layouts and font fallback are made without
+// it (the factory guards itself). Nothing else is shared between threads, so paints take no lock: each frame
 // thread paints on its own target while the others paint on theirs. A thread target belongs to the
 // thread that acquired it: its bitmaps, device contexts and generation are read and changed on that
 // thread only, while it has users; the views of one thread paint one after the other, each paint
@@ -40,14 +41,15 @@ ComPtr<IDWriteFactory> GetDWFactoryForMode(int renderingMode);
 // [DirectWrite] Flag: this bit of a format asks for the DirectWrite back end.
 constexpr uint32_t QV_DW_FLAG_ON = 0x10000;
 
-// Look-ups in the system's font collection go one at a time under this lock: its first use
-// reads every font of the system, and views of several frame threads may ask at once.
+// Resolving a family in the system's font collection, and the preload, take turns under this lock:
+// the collection's first use reads every font of the system, and views of several frame threads
+// may ask at once. Whoever holds it calls only DirectWrite and GDI.
 std::mutex& GetDWFontLookupLock();
 
 // Reads the system's font collection into the process's factory on a thread of its own, so that
 // the first view to draw with DirectWrite finds it read (reading takes a good part of a second,
 // and the program's windows are made meanwhile). The thread holds the look-up lock while it
-// reads; destroying the object waits for it. When no thread can be started the object does
+// reads, and the collection it read is kept for the process's life; destroying the object waits for it. When no thread can be started the object does
 // nothing (failStart makes that happen on purpose).
 class CQVDWFontPreload {
 public:

@@ -66,15 +66,19 @@ class CQVRenderGDI;
 // them again directly, one glyph run call per run. A string whose kept ink misses the part the
 // paint shows is not drawn. Kept runs of one font face, size and colour drawn one after another
 // on one baseline, left to right and within one clip (the strings of one colour in a row), are
-// gathered and drawn with one glyph run call, before anything else is drawn. The caches are bounded: the pool's limits, and kMaxDrawingBytes for
-// the drawings; what is over them goes least recently used first. A target that could not be
-// made or grown for a size is not tried again until the view's size changes.
+// gathered and drawn with one glyph run call, before anything else is drawn. The caches are
+// bounded per render object, that is per view: the pool's limits (in strings), and
+// kMaxDrawingBytes for the drawings; what is over them goes least recently used first. The
+// layouts themselves are not counted in bytes. A target that could not be made or grown for a
+// size is not tried again until the view's size changes, however long that takes: the view draws
+// with GDI meanwhile.
 class CQVRenderDW : public CQVRender {
 public:
     explicit CQVRenderDW(const QV_DW_PREVIEW_SETTINGS* preview = nullptr);
     ~CQVRenderDW() override;
 
-    // The memory the kept drawings of strings may hold together.
+    // The memory the kept drawings of one render object's strings may hold together (each view
+    // has its own; the layouts they were drawn from are not counted here).
     static constexpr size_t kMaxDrawingBytes = 8u << 20;
 
     static void SetFaults(uint32_t faults);
@@ -289,12 +293,12 @@ private:
     bool m_bGdiWarned = false;
     unsigned m_failedRuns = 0;
     bool m_bRunWarned = false, m_bGrowWarned = false, m_bBoundsWarned = false;
-    bool m_bTargetFailed = false;
+    bool m_bTargetFailed = false;  // the last pass found no target (the window was invalidated once)
     // The size (rounded as asked of the thread target) a target could not be made or grown to,
     // and what that gave; empty: none.
     SIZE m_failedNeed{0, 0};
     HRESULT m_failedResult = S_OK;
-    unsigned m_failedGrows = 0;  // the last pass found no target (the window was invalidated once)
+    unsigned m_failedGrows = 0;  // attempts that failed, for GetFailedGrows
     HDC m_paintDC = nullptr;
     RECT m_paintBox{0, 0, 0, 0};  // the paint's clip box in client pixels; empty: everything
     // The parts of the paint box the device shows (client pixels); empty: everything.

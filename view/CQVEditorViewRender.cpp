@@ -7,21 +7,17 @@
 #include "layout/CQVDocumentArea.h"
 #include "settings/CQVFormat.h"
 #include "view/CQVCanvas.h"
+#include "view/CQVDWShared.h"
 #include "view/CQVPaintNoTurn.h"
 #include "view/CQVPaintSV.h"
 #include "view/CQVPaintTurn.h"
 #include "view/CQVRenderDW.h"
 #include "view/CQVRenderGDI.h"
 
-namespace {
-// [DirectWrite] Flag: this bit asks for the DirectWrite back end.
-constexpr uint32_t kDirectWriteBit = 0x10000;
-}  // namespace
-
 void CQVEditorView::CreateRender(const QV_DW_PREVIEW_SETTINGS* settings)
 {
     CQVFormat* format = GetPaintFormat();
-    const bool directWrite = settings || (format && (format->GetDocumentSettings()->DirectWriteFlag & kDirectWriteBit));
+    const bool directWrite = settings || (format && (format->GetDocumentSettings()->DirectWriteFlag & QV_DW_FLAG_ON));
     std::unique_ptr<CQVRender> render;
     if (directWrite) {
         render = std::make_unique<CQVRenderDW>(settings);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <tuple>
 
+#include "platform/WideFormat.h"
 #include "settings/CQVFormat.h"
 #include "settings/CQVKeywordLibrary.h"
 #include "settings/CQVParserData.h"
@@ -882,8 +883,7 @@ TEST(CQVFormat, AMarkerSaveWritesOnlyTheKeysItChanged)
         }
         EXPECT_EQ(IniValue(ini, L"Marker", L"Count"), std::to_wstring(c.texts.size()));
         for (size_t i = 0; i <= c.texts.size(); ++i) {
-            wchar_t key[32];
-            swprintf(key, 32, L"Marker%02d-Text", static_cast<int>(i));
+            const std::wstring key = FormatText(L"Marker%02d-Text", static_cast<int>(i));
             EXPECT_EQ(IniValue(ini, L"Marker", key), i < c.texts.size() ? c.texts[i] : L"<none>") << i;
         }
     }

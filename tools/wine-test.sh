@@ -25,7 +25,7 @@ timeout -k 10 "$limit" "$WINE" "${args[@]}" "--gtest_output=xml:Z:${xml//\//\\}"
 rc=$?
 if [ $brief = 1 ]; then
   # What the brief mode leaves out: the start and end of every test that passed, and the banners.
-  grep -av -E '^\[ +(RUN|OK) +\]|^\[(-+|=+)\]|^\[ +PASSED +\]|^Note: Google Test filter' "$work/output"
+  grep -av -E '^\[ +(RUN|OK) +\]|^\[(-+|=+)\]|^\[ +PASSED +\]|^Note: Google Test filter|^$' "$work/output"
 else
   cat "$work/output"
 fi

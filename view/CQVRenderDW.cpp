@@ -78,6 +78,7 @@ bool CQVRenderDW::EnsureFactories()
         m_gathered = GATHERED_RUNS();
         while (!m_cache.empty())
             DropEntry(m_cache.begin());
+        m_glyphInk.Clear();
         m_current = nullptr;
         m_measure = nullptr;
         m_dwrite2 = nullptr;
@@ -769,8 +770,11 @@ void CQVRenderDW::FlushRuns()
 }
 
 bool CQVRenderDW::InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
-                            RECT* ink) const
+                            RECT* ink)
 {
+    // The design boxes cost a few additions per glyph; the analysis rasterises the run.
+    if (m_glyphInk.Bounds(x, y, run, ink))
+        return true;
     if (!m_dwrite2 || !run.fontFace)
         return false;
     // The mode the target draws in: the parameters' own, or the font's recommendation for them.

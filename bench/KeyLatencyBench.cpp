@@ -176,6 +176,9 @@ struct Run {
     double missesPerPage = 0, recordedPerPage = 0, replayedPerPage = 0, evictedPerPage = 0, droppedPerPage = 0;
     double glyphCallsPerPage = 0;
     size_t drawingBytes = 0;
+    // The process's private memory before the view was made and after the last page (both back
+    // ends), beside what the kept drawings hold.
+    size_t privateBefore = 0, privateAfter = 0;
 };
 
 void PutCaretInEdit(HWND edit, long line)
@@ -217,6 +220,7 @@ Run MeasureView(const std::wstring& text, long lines, bool directWrite, bool lar
                 bool* served)
 {
     Run run;
+    run.privateBefore = bench::CommittedBytes();
     const double start = Now();
     bench::ShownView shown(text, kWidth, kRows, [directWrite](CQVFormat& format) {
         if (directWrite)
@@ -260,6 +264,7 @@ Run MeasureView(const std::wstring& text, long lines, bool directWrite, bool lar
             run.glyphCallsPerPage = static_cast<double>(stats.glyphRunCalls) / kPages;
             run.drawingBytes = dw->GetDrawingBytes();
         }
+        run.privateAfter = bench::CommittedBytes();
     }
     ShowWindow(view, SW_HIDE);
     SettleWindow(view);
@@ -325,6 +330,21 @@ void Report(long lines, bool large, bool varied, bool withEdit)
                     dw.missesPerPage, dw.recordedPerPage, dw.replayedPerPage, dw.evictedPerPage, dw.droppedPerPage,
                     dw.glyphCallsPerPage, static_cast<double>(dw.drawingBytes) / 1024.0);
     }
+    // Private memory: the document's text counts in both; what DirectWrite adds shows beside GDI.
+    auto megabytes = [](size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); };
+    std::printf("  process private memory after the pages: GDI %.1f MB (%.1f MB more than before its view)",
+                megabytes(gdi.privateAfter), megabytes(gdi.privateAfter) - megabytes(gdi.privateBefore));
+    if (dwServed) {
+        std::printf(", DirectWrite %.1f MB (%.1f MB more than before its view; %.2f x GDI's growth), of which kept "
+                    "drawings %.1f MB",
+                    megabytes(dw.privateAfter), megabytes(dw.privateAfter) - megabytes(dw.privateBefore),
+                    gdi.privateAfter > gdi.privateBefore
+                        ? (megabytes(dw.privateAfter) - megabytes(dw.privateBefore)) /
+                              (megabytes(gdi.privateAfter) - megabytes(gdi.privateBefore))
+                        : 0.0,
+                    megabytes(dw.drawingBytes));
+    }
+    std::printf("\n");
 }
 
 // Where the first DirectWrite paint of a process spends its time, step by step as the back end

@@ -5,7 +5,9 @@
 // of a 1,000-line and of a 2,000,000-line document; Ctrl+End and PageDown in the large one. The
 // large document comes twice: four lines over and over (every string of a page drawn before),
 // and varied code with Japanese comments where nearly every line has names and numbers of its
-// own, as real files do. The view is measured with both back ends, GDI and DirectWrite.
+// own, as real files do. The view is measured with both back ends, GDI and DirectWrite; after the
+// pages the process's private memory with each is printed beside what DirectWrite's kept drawings
+// hold (GetDrawingBytes).
 //   bash tools/wine-run.sh build/x64/bench/KeyLatencyBench.exe [--small | --varied]   (under xvfb-run)
 // --small leaves out the large documents (the EDIT control takes a long time to load them);
 // --varied measures the varied one only; --without-edit leaves the EDIT control out (GDI is then
@@ -176,9 +178,8 @@ struct Run {
     double missesPerPage = 0, recordedPerPage = 0, replayedPerPage = 0, evictedPerPage = 0, droppedPerPage = 0;
     double glyphCallsPerPage = 0;
     size_t drawingBytes = 0;
-    // The process's private memory before the view was made and after the last page (both back
-    // ends), beside what the kept drawings hold.
-    size_t privateBefore = 0, privateAfter = 0;
+    // The process's private memory after the last page (both back ends).
+    size_t privateAfter = 0;
 };
 
 void PutCaretInEdit(HWND edit, long line)
@@ -220,7 +221,6 @@ Run MeasureView(const std::wstring& text, long lines, bool directWrite, bool lar
                 bool* served)
 {
     Run run;
-    run.privateBefore = bench::CommittedBytes();
     const double start = Now();
     bench::ShownView shown(text, kWidth, kRows, [directWrite](CQVFormat& format) {
         if (directWrite)
@@ -330,19 +330,16 @@ void Report(long lines, bool large, bool varied, bool withEdit)
                     dw.missesPerPage, dw.recordedPerPage, dw.replayedPerPage, dw.evictedPerPage, dw.droppedPerPage,
                     dw.glyphCallsPerPage, static_cast<double>(dw.drawingBytes) / 1024.0);
     }
-    // Private memory: the document's text counts in both; what DirectWrite adds shows beside GDI.
+    // Private memory with each view open over the same text, after the same pages: what the
+    // DirectWrite view holds more than the GDI one is its own (its kept drawings counted in it).
     auto megabytes = [](size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); };
-    std::printf("  process private memory after the pages: GDI %.1f MB (%.1f MB more than before its view)",
-                megabytes(gdi.privateAfter), megabytes(gdi.privateAfter) - megabytes(gdi.privateBefore));
+    std::printf("  process private memory after the pages: GDI %.1f MB", megabytes(gdi.privateAfter));
     if (dwServed) {
-        std::printf(", DirectWrite %.1f MB (%.1f MB more than before its view; %.2f x GDI's growth), of which kept "
-                    "drawings %.1f MB",
-                    megabytes(dw.privateAfter), megabytes(dw.privateAfter) - megabytes(dw.privateBefore),
-                    gdi.privateAfter > gdi.privateBefore
-                        ? (megabytes(dw.privateAfter) - megabytes(dw.privateBefore)) /
-                              (megabytes(gdi.privateAfter) - megabytes(gdi.privateBefore))
-                        : 0.0,
-                    megabytes(dw.drawingBytes));
+        std::printf(", DirectWrite %.1f MB (%.2f x GDI's, %+.1f MB), of which kept drawings %.1f MB",
+                    megabytes(dw.privateAfter),
+                    gdi.privateAfter ? static_cast<double>(dw.privateAfter) / static_cast<double>(gdi.privateAfter)
+                                     : 0.0,
+                    megabytes(dw.privateAfter) - megabytes(gdi.privateAfter), megabytes(dw.drawingBytes));
     }
     std::printf("\n");
 }

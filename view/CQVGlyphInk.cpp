@@ -10,9 +10,10 @@ namespace {
 // degrees), and how far a simulated bold thickens a stroke, per em, on each side.
 constexpr float kSlantReach = 0.4f;
 constexpr float kBoldReach = 0.07f;
-// A pixel around the boxes (whole pixels already hold any fraction hinting moves an edge by):
-// ClearType's filter spreads each pixel into its neighbours.
-constexpr LONG kMargin = 1;
+// Pixels around the boxes: hinting may move an edge outwards by up to one; ClearType's filter
+// spreads each pixel into its left and right neighbours, not up or down.
+constexpr LONG kMarginX = 2;
+constexpr LONG kMarginY = 1;
 }  // namespace
 
 CQVGlyphInk::FACE* CQVGlyphInk::FindFace(IDWriteFontFace* face)
@@ -111,8 +112,8 @@ bool CQVGlyphInk::Bounds(float x, float y, const DWRITE_GLYPH_RUN& run, RECT* in
         right += std::max(0.0f, y - top) * kSlantReach;
         left -= std::max(0.0f, bottom - y) * kSlantReach;
     }
-    *ink = RECT{static_cast<LONG>(std::floor(left)) - kMargin, static_cast<LONG>(std::floor(top)) - kMargin,
-                static_cast<LONG>(std::ceil(right)) + kMargin, static_cast<LONG>(std::ceil(bottom)) + kMargin};
+    *ink = RECT{static_cast<LONG>(std::floor(left)) - kMarginX, static_cast<LONG>(std::floor(top)) - kMarginY,
+                static_cast<LONG>(std::ceil(right)) + kMarginX, static_cast<LONG>(std::ceil(bottom)) + kMarginY};
     return true;
 }
 

@@ -964,6 +964,14 @@ TEST(CQVProfile, ReadsWhileAnotherThreadWritesTheFileAreWholeAndCurrent)
                 }
                 finished = n;
                 Sleep(5);  // a moment with the file unchanged, when the kept copy serves reads
+                // Now and then the file stays as it is until the kept copy served a read, so the
+                // copies take part however the threads are scheduled (bounded: a copy that never
+                // serves fails the check below instead of holding the test).
+                if (n % 30 == 0) {
+                    const uint64_t served = CQVProfile::KeptCopyReads();
+                    for (int i = 0; i < 3000 && CQVProfile::KeptCopyReads() == served; ++i)
+                        Sleep(10);
+                }
             }
             done = true;
         });

@@ -20,6 +20,7 @@
 #include "settings/MouseCustomFiles.h"
 #include "tests/options/OptionDialogFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/HungTest.h"
 
 namespace {
 
@@ -1064,7 +1065,9 @@ public:
     {
         m_job = std::move(job);
         SetEvent(m_go);
-        WaitForSingleObject(m_done, INFINITE);
+        // A job stuck on the settings store would hang the test: the job uses the test's locals,
+        // so the program stops naming it.
+        WaitOrStop(m_done, "a job on the other settings thread");
     }
 
 private:

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include "frame/CommandLine.h"
 #include <atomic>
+#include <functional>
 #include <thread>
 #include "frame/CutShortUpdate.h"
 #include "frame/HandOverClaim.h"
@@ -399,7 +400,12 @@ TEST(CommandLineTest, AHandOverToAFrameThatIsGoneGivesUpAtOnce)
         EXPECT_EQ(0u, SendCommandLineItems(items, frame, 0, temp)) << "the start opens the file itself";
         EXPECT_LT(GetTickCount64() - began, static_cast<ULONGLONG>(QV_HAND_OVER_LATE_ANSWER_MS) / 2);
         if (thread) {
-            WaitForSingleObject(thread, INFINITE);
+            // A start that never sent the record leaves the frame's thread waiting for it.
+            if (WaitForSingleObject(thread, 60000) != WAIT_OBJECT_0) {
+                ADD_FAILURE() << "the frame's thread was sent no record";
+                PostThreadMessageW(GetThreadId(thread), WM_QUIT, 0, 0);
+                WaitForSingleObject(thread, 60000);
+            }
             CloseHandle(thread);
         }
     }
@@ -491,10 +497,16 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
         std::atomic<HWND> frame{nullptr};
         HWND notice = nullptr;
         bool frameClaimedAfter = true;
+        std::atomic<bool> returned{false};
+        // Every wait of the frame's thread ends: on what it waits for, on the start's return, or
+        // after a minute, so that a start that went wrong fails the test instead of hanging it.
+        auto waitWhile = [&](const std::function<bool()>& pending) {
+            for (int i = 0; i < 3000 && pending() && !returned; ++i)
+                Sleep(20);
+        };
         std::thread busyFrame([&] {
             frame = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-            while (!g_lateTicket)
-                Sleep(10);
+            waitWhile([] { return !g_lateTicket; });
             const ULONG_PTR ticket = g_lateTicket;
             if (c.notice) {
                 for (int i = 0; i < 300 && !notice; ++i) {
@@ -516,8 +528,7 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
                 // The frame is in the middle of opening the file (a question about it is up).
                 CQVHandOverTicket::Claim(ticket);
                 PostMessageW(FindWindowExW(notice, nullptr, L"Button", nullptr), BM_CLICK, 0, 0);
-                while (IsWindow(notice))
-                    Sleep(20);
+                waitWhile([&] { return IsWindow(notice) != FALSE; });
                 Sleep(200);
                 CQVHandOverTicket::Answer(ticket);
             } else {
@@ -525,8 +536,7 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
             }
             // The frame's thread ends here, and its window with it.
             if (c.what == userStops) {
-                while (IsWindow(notice))
-                    Sleep(20);
+                waitWhile([&] { return IsWindow(notice) != FALSE; });
                 Sleep(200);
                 frameClaimedAfter = CQVHandOverTicket::Claim(ticket);
             }
@@ -535,6 +545,7 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
             Sleep(10);
         // The frame's window is held open until its thread decides (it ends the thread to end).
         const size_t got = SendCommandLineItems(items, frame, 0, temp, LateSend);
+        returned = true;
         busyFrame.join();
         EXPECT_EQ(c.expected, got);
         EXPECT_EQ(c.notice, notice != nullptr) << "the notice showed";

@@ -9,6 +9,7 @@
 #include "settings/CQVProfile.h"
 #include "settings/CQVSharedFileLock.h"
 #include "tests/support/BoxAnswerer.h"
+#include "tests/support/HungTest.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/StandIn.h"
 
@@ -436,7 +437,8 @@ TEST(CQVProfile, SharedByThreads)
         threads[t] = CreateThread(nullptr, 0, run, &work[t], 0, nullptr);
         ASSERT_NE(threads[t], nullptr);
     }
-    WaitForMultipleObjects(4, threads, TRUE, INFINITE);
+    if (WaitForMultipleObjects(4, threads, TRUE, 120000) != WAIT_OBJECT_0)
+        StopHungTest("four threads sharing the store did not end within 120 s");
     for (HANDLE h : threads)
         CloseHandle(h);
     profile.Flush();
@@ -563,7 +565,8 @@ TEST(CQVProfile, TwoProcessesSavingOneFileKeepEachOthersChanges)
         threads[t] = CreateThread(nullptr, 0, ShareOneFile, &work[t], 0, nullptr);
         ASSERT_NE(threads[t], nullptr);
     }
-    WaitForMultipleObjects(2, threads, TRUE, INFINITE);
+    if (WaitForMultipleObjects(2, threads, TRUE, 120000) != WAIT_OBJECT_0)
+        StopHungTest("two threads sharing the file did not end within 120 s");
     for (HANDLE h : threads)
         CloseHandle(h);
 

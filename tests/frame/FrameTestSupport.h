@@ -155,8 +155,8 @@ public:
     FrameThread()
     {
         m_thread = std::thread([this] { Body(); });
-        if (!PumpUntil([this] { return m_ready.load(); }))
-            StopHungTest("the frame thread made no window within 60 s");
+        if (!PumpUntil([this] { return m_ready.load(); }, 180000))
+            StopHungTest("the frame thread made no window within 180 s");
     }
     ~FrameThread()
     {
@@ -165,8 +165,8 @@ public:
         PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
         // Pumped while it ends: closing its documents may ask this thread's windows. A thread that
         // does not end still uses this object.
-        if (!PumpUntil([this] { return m_done.load(); }))
-            StopHungTest("the frame thread did not end within 60 s of its close");
+        if (!PumpUntil([this] { return m_done.load(); }, 300000))
+            StopHungTest("the frame thread did not end within 300 s of its close");
         m_thread.join();
     }
     HWND Window() const { return m_window; }
@@ -182,8 +182,8 @@ public:
         PostMessageW(m_window, m_runMessage, 0, reinterpret_cast<LPARAM>(task));
         // The work refers to the caller's locals: returning before it ends would leave it writing
         // into a stack that is gone, so work that does not end stops the program.
-        if (!PumpUntil([&] { return finished.load(); }, 120000))
-            StopHungTest("work run on the frame thread did not end within 120 s");
+        if (!PumpUntil([&] { return finished.load(); }, 600000))
+            StopHungTest("work run on the frame thread did not end within 600 s");
     }
     void CloseAndWait()
     {

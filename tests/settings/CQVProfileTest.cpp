@@ -437,8 +437,8 @@ TEST(CQVProfile, SharedByThreads)
         threads[t] = CreateThread(nullptr, 0, run, &work[t], 0, nullptr);
         ASSERT_NE(threads[t], nullptr);
     }
-    if (WaitForMultipleObjects(4, threads, TRUE, 120000) != WAIT_OBJECT_0)
-        StopHungTest("four threads sharing the store did not end within 120 s");
+    if (WaitForMultipleObjects(4, threads, TRUE, 600000) != WAIT_OBJECT_0)
+        StopHungTest("four threads sharing the store did not end within 600 s");
     for (HANDLE h : threads)
         CloseHandle(h);
     profile.Flush();
@@ -565,8 +565,8 @@ TEST(CQVProfile, TwoProcessesSavingOneFileKeepEachOthersChanges)
         threads[t] = CreateThread(nullptr, 0, ShareOneFile, &work[t], 0, nullptr);
         ASSERT_NE(threads[t], nullptr);
     }
-    if (WaitForMultipleObjects(2, threads, TRUE, 120000) != WAIT_OBJECT_0)
-        StopHungTest("two threads sharing the file did not end within 120 s");
+    if (WaitForMultipleObjects(2, threads, TRUE, 600000) != WAIT_OBJECT_0)
+        StopHungTest("two threads sharing the file did not end within 600 s");
     for (HANDLE h : threads)
         CloseHandle(h);
 

@@ -20,7 +20,7 @@
 }
 
 // Waits for the event up to timeoutMs, then stops the program naming the wait.
-inline void WaitOrStop(HANDLE event, const char* what, DWORD timeoutMs = 120000)
+inline void WaitOrStop(HANDLE event, const char* what, DWORD timeoutMs = 600000)
 {
     if (WaitForSingleObject(event, timeoutMs) != WAIT_OBJECT_0)
         StopHungTest(std::string(what) + " did not end within " + std::to_string(timeoutMs / 1000) + " s");

@@ -13,6 +13,9 @@ constexpr uint32_t kAll = 0xFFFFFFFFu;
 // Words whose top byte holds two choices of four bits (bits 24 to 27 and 28 to 31).
 constexpr uint32_t kLowChoice = 0x0F000000u, kHighChoice = 0xF0000000u;
 constexpr uint32_t kAutoSaveMinutes = 0x00FF0000u;  // of the File word, beside its two choices
+// Words holding two numbers of 16 bits (the tab's width and height, the two margins): each set
+// apart from the other.
+constexpr uint32_t kHighHalf = 0xFFFF0000u, kLowHalf = 0x0000FFFFu;
 
 }  // namespace
 
@@ -27,7 +30,7 @@ constexpr QV_OPTION_KEY g_optionKeys[] = {
     {L"OptionFlag", L"TabRClick", &CQVOptionSet::tabRClick, 33000, 0, {}},
     {L"OptionFlag", L"TabDbClick", &CQVOptionSet::tabDbClick, 32998, 0, {}},
     {L"OptionFlag", L"TabMClick", &CQVOptionSet::tabMClick, 32995, 0, {}},
-    {L"OptionFlag", L"TabSize", &CQVOptionSet::tabSize, 0x003C0019, 0, {}},
+    {L"OptionFlag", L"TabSize", &CQVOptionSet::tabSize, 0x003C0019, 0, {kHighHalf, kLowHalf}},
     {L"OptionFlag", L"TabTextLimit", &CQVOptionSet::tabTextLimit, 0, 0, {}},
     {L"Panel", L"Flag", &CQVOptionSet::panelFlag, 3, kAll, {}},
     {L"Panel", L"TextColor", &CQVOptionSet::panelTextColor, 0, 0, {}},
@@ -38,7 +41,7 @@ constexpr QV_OPTION_KEY g_optionKeys[] = {
     {L"TroubleFix", L"Flag", &CQVOptionSet::troubleFixFlag, 0, kAll, {}},
     {L"Mouse", L"Flag", &CQVOptionSet::mouseFlag, 1, kAll, {}},
     {L"History", L"Flag", &CQVOptionSet::historyFlag, static_cast<int>(0xFFFF0000u), kAll, {}},
-    {L"Layout", L"Margin", &CQVOptionSet::margin, 0x00030000, 0, {}},
+    {L"Layout", L"Margin", &CQVOptionSet::margin, 0x00030000, 0, {kHighHalf, kLowHalf}},
     {L"Layout", L"RulerHeight", &CQVOptionSet::rulerHeight, 10, 0, {}},
     {L"Encode", L"Encode", &CQVOptionSet::encode, 0, 0, {}},
     {L"Encode", L"Range", &CQVOptionSet::encodeRange, 10, 0, {}},

@@ -462,6 +462,10 @@ TEST_F(OptionDialogTest, ApplyTakesAChoiceOrNumberWholeBesideAnotherWindowsChang
         {"auto-save minutes: the user types 6, another window turns auto-save on",
          [](OptionDialogTest& t) { t.Type(10, IDC_QV_OPT_SAVE_INTERVAL, L"6"); }, &CQVOptionSet::fileFlag, 0x10, 0x10,
          0x00060097},
+        // Two numbers in one word: each window's number stands.
+        {"tab size: the user types the height 30, another window sets the width 80",
+         [](OptionDialogTest& t) { t.Type(5, IDC_QV_OPT_TABD_HEIGHT, L"30"); }, &CQVOptionSet::tabSize, 0xFFFF0000,
+         0x00500000, 0x0050001E},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -141,6 +141,10 @@ void CQVEditorGrepView::BindDocument()
 
 CQVDocument* CQVEditorGrepView::DetachDocument()
 {
+    // A finished search's last text may still wait for this view's timer or the end's post: the
+    // document leaves whole.
+    if (m_feed && m_feed->IsFinished())
+        AppendFeedText();
     CQVDocument* document = m_pDocument;
     if (document && m_ownArea)
         document->RemoveArea(m_ownArea.get());

@@ -213,6 +213,22 @@ TEST_F(GrepViewTest, LaterTextIsTakenOnTheViewsTimerAndTheEndBringsTheLast)
     EXPECT_EQ(GrepDocumentText(*document), L"header\nC:\\a.txt(1):x\nfooter\n");
 }
 
+// A finished search kept as a document before the view took its last text: the document holds
+// all of it, footer included.
+TEST_F(GrepViewTest, AResultKeptAsADocumentBeforeTheViewTookTheEndHoldsItAll)
+{
+    auto feed = std::make_shared<CQVGrepFeed>(view.m_hWnd, nullptr, nullptr);
+    view.SetSearch(feed, CQVFindCondition(), root);
+    feed->Append(L"header\r\n");
+    feed->Append(L"C:\\a.txt(1):x\r\n");
+    feed->Append(L"footer\r\n");
+    feed->OnJobFinished(false);
+    std::unique_ptr<CQVDocument> document(view.DetachDocument());
+    ASSERT_NE(document, nullptr);
+    DestroyWindow(view.m_hWnd);
+    EXPECT_EQ(GrepDocumentText(*document), L"header\nC:\\a.txt(1):x\nfooter\n");
+}
+
 // A second thread writes into the feed as the worker does; the view takes the text on its own
 // thread. A caret the user put on an earlier line stays there, one on the last line follows.
 TEST_F(GrepViewTest, CaretTheUserPutOnAnEarlierLineStaysWhileOutputArrives)

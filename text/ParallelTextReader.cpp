@@ -25,6 +25,7 @@ constexpr size_t kReadUnits = 32 * 1024;
 std::atomic<size_t> s_firstRunBytes{0};
 std::atomic<size_t> s_mostRunBytes{0};
 std::atomic<ParallelTextReader::CutHook> s_cutHook{nullptr};
+std::atomic<ParallelTextReader::WaitHook> s_waitHook{nullptr};
 std::atomic<bool> s_startAll{false};
 std::atomic<int> s_startsBeforeFailure{0};  // counts down; the start that makes it 0 fails
 
@@ -148,6 +149,8 @@ void ParallelTextReader::SetRunBytesForTesting(size_t first, size_t most)
 }
 
 void ParallelTextReader::SetCutHookForTesting(CutHook hook) { s_cutHook.store(hook); }
+
+void ParallelTextReader::SetWaitHookForTesting(WaitHook hook) { s_waitHook.store(hook); }
 
 void ParallelTextReader::SetStartAllForTesting(bool all) { s_startAll.store(all); }
 
@@ -306,8 +309,14 @@ void ParallelTextReader::Work()
         AcquireSRWLockExclusive(&m_lock);
         // The runs taken but not handed over stay few, so that the lines and line tables of
         // finished runs do not pile up ahead of the owner.
-        while (!m_stop && !m_allTaken && m_slots.size() - m_handedShared >= m_runsAhead)
+        while (!m_stop && !m_allTaken && m_slots.size() - m_handedShared >= m_runsAhead) {
+            const WaitHook hook = s_waitHook.load();
+            if (hook)
+                hook(+1);
             SleepConditionVariableSRW(&m_runHanded, &m_lock, INFINITE, 0);
+            if (hook)
+                hook(-1);
+        }
         if (m_stop || m_allTaken) {
             ReleaseSRWLockExclusive(&m_lock);
             break;

@@ -157,6 +157,11 @@ public:
     static void SetStartAllForTesting(bool all);
     // The nth thread start from now on fails, as when the system has no memory for one (0: none).
     static void SetFailedStartForTesting(int nth);
+    // Called on a worker, under the reader's lock, with +1 as it starts to wait for the owner to
+    // take runs and -1 as it stops (nullptr: none). While every worker waits, none reads on until
+    // Next or Stop.
+    using WaitHook = void (*)(int change);
+    static void SetWaitHookForTesting(WaitHook hook);
 
 private:
     struct Slot {

@@ -232,8 +232,12 @@ TEST(ParallelTextReader, AMiddleRunThatLostItsLineEndFailsTheReading)
 }
 
 std::atomic<int> s_cuts{0};
+std::atomic<int> s_waiting{0};
+HANDLE s_allWaiting = nullptr;
+int s_workers = 0;
 
-// Workers take only a few runs ahead of an owner that does not take them.
+// Workers take only a few runs ahead of an owner that does not take them. Once every worker waits
+// for the owner at the same time none can read on, so the runs cut by then are all there will be.
 TEST(ParallelTextReader, WorkersWaitForAnOwnerThatFallsBehind)
 {
     std::string text;
@@ -246,15 +250,27 @@ TEST(ParallelTextReader, WorkersWaitForAnOwnerThatFallsBehind)
     ParallelTextReader::SetCutHookForTesting([](size_t, size_t) { ++s_cuts; });
     ParallelTextReader::SetRunBytesForTesting(1, 1);
     ParallelTextReader::SetStartAllForTesting(true);
+    s_waiting = 0;
+    s_workers = 4;
+    s_allWaiting = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(s_allWaiting, nullptr);
+    ParallelTextReader::SetWaitHookForTesting([](int change) {
+        if ((s_waiting += change) == s_workers)
+            SetEvent(s_allWaiting);
+    });
     {
         ParallelTextReader reader(file, 4, QV_EOL_LF, 4);
         ASSERT_EQ(reader.GetWorkerCount(), 4);
         ParallelTextReader::Run run;
         ASSERT_TRUE(reader.Next(run));
-        Sleep(300);  // time enough for the workers to read on, were they let
+        // Workers that never wait read the whole text and end: the wait then fails, it does not pass.
+        EXPECT_EQ(WaitForSingleObject(s_allWaiting, 60000), WAIT_OBJECT_0);
         EXPECT_LE(s_cuts, 1 + 2 * reader.GetWorkerCount());
         EXPECT_TRUE(reader.Next(run));
     }
+    ParallelTextReader::SetWaitHookForTesting(nullptr);
+    CloseHandle(s_allWaiting);
+    s_allWaiting = nullptr;
     ParallelTextReader::SetStartAllForTesting(false);
     ParallelTextReader::SetRunBytesForTesting(0, 0);
     ParallelTextReader::SetCutHookForTesting(nullptr);

@@ -14,9 +14,10 @@
 //                                            (5), step by step, beside one WideCharToMultiByte
 //   DocumentLoadBench.exe --edit [MB]       loads generated prose of MB (0.8) and of 100 times MB,
 //                                            deletes half of its lines (the first half in one step,
-//                                            or every other line one step each), drops the undo
-//                                            steps, and prints the memory kept against the loaded
-//                                            text's (in proportion: about one half)
+//                                            or every other line one step each), and prints the
+//                                            memory kept with the undo steps and once they are
+//                                            dropped against the loaded text's (in proportion:
+//                                            about one half once dropped)
 //   --workers N before any of these          loads decode on at most N worker threads (1 forces
 //                                            one, as on a machine with one processor)
 #include <windows.h>
@@ -462,11 +463,15 @@ int MeasureSave(const std::wstring& path, int rounds)
     return status;
 }
 
-// Memory of a loaded document before and after half of its lines are deleted and the undo steps
-// that hold them dropped, for a contiguous half and for every other line.
+// Memory of a loaded document before and after half of its lines are deleted, with the undo steps
+// that hold them and once they are dropped, for a contiguous half and for every other line. The
+// deleted text is the undo steps' to keep; what stays once they are dropped is the edit's cost.
 int MeasureEditsIn(double mb, CQVSmallObjectPool& pool, const std::wstring& path)
 {
-    std::printf("memory kept after deleting half of the lines of a loaded document and dropping the undo steps\n");
+    std::printf("memory kept after deleting half of the lines of a loaded document, with the undo steps and once "
+                "they are dropped\n");
+    double droppedRatio[2][2] = {};
+    int sizeIndex = 0;
     for (const double size : {mb, mb * 100}) {
         bench::ProseGenerator prose;
         if (!bench::GenerateFile(path, 932, uint64_t(size * 1e6), [&] { return prose.NovelLine(); })) {
@@ -475,8 +480,8 @@ int MeasureEditsIn(double mb, CQVSmallObjectPool& pool, const std::wstring& path
         }
         for (int pattern = 0; pattern < 2; ++pattern) {
             const size_t base = bench::CommittedBytes();
-            double loaded = 0, kept = 0, deleteMs = 0, poolLoaded = 0, poolKept = 0;
-            size_t blocksLoaded = 0, blocksKept = 0;
+            double loaded = 0, withUndo = 0, kept = 0, deleteMs = 0, poolLoaded = 0, poolUndo = 0, poolKept = 0;
+            size_t blocksLoaded = 0, blocksUndo = 0, blocksKept = 0;
             int32_t count = 0;
             {
                 CQVDocument document;
@@ -503,19 +508,29 @@ int MeasureEditsIn(double mb, CQVSmallObjectPool& pool, const std::wstring& path
                         document.ExecuteCommand(&cmd);
                     }
                 }
-                document.GetUndoList().Clear();
                 deleteMs = (Now() - t0) * 1000;
+                withUndo = double(bench::CommittedBytes() - base);
+                poolUndo = double(pool.GetChunkBytes());
+                blocksUndo = GetLineBlocksInUse();
+                document.ClearUndo();
                 kept = double(bench::CommittedBytes() - base);
                 poolKept = double(pool.GetChunkBytes());
                 blocksKept = GetLineBlocksInUse();
             }
-            std::printf("  %6.1f MB, %8d lines, %-16s loaded %7.1f MB  kept %7.1f MB  ratio %.2f  (%.0f ms)\n"
-                        "      of them the pool's chunks %7.1f -> %7.1f MB, line blocks %zu -> %zu\n",
-                        size, count, pattern ? "every other line" : "the first half", loaded / 1e6, kept / 1e6,
-                        Ratio(kept, loaded), deleteMs, poolLoaded / 1e6, poolKept / 1e6, blocksLoaded, blocksKept);
+            droppedRatio[sizeIndex][pattern] = Ratio(kept, loaded);
+            std::printf("  %6.1f MB, %8d lines, %-16s loaded %7.1f MB  with undo %7.1f MB (%.2f)  undo dropped "
+                        "%7.1f MB (%.2f)  (%.0f ms)\n"
+                        "      of them the pool's chunks %7.1f -> %7.1f -> %7.1f MB, line blocks %zu -> %zu -> %zu\n",
+                        size, count, pattern ? "every other line" : "the first half", loaded / 1e6, withUndo / 1e6,
+                        Ratio(withUndo, loaded), kept / 1e6, Ratio(kept, loaded), deleteMs, poolLoaded / 1e6,
+                        poolUndo / 1e6, poolKept / 1e6, blocksLoaded, blocksUndo, blocksKept);
             std::fflush(stdout);
         }
+        ++sizeIndex;
     }
+    // In proportion, the share kept does not grow with the document.
+    std::printf("  kept once the undo steps are dropped, 100 x over 1 x: the first half %.2f, every other line %.2f\n",
+                Ratio(droppedRatio[1][0], droppedRatio[0][0]), Ratio(droppedRatio[1][1], droppedRatio[0][1]));
     return 0;
 }
 

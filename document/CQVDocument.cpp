@@ -2,6 +2,7 @@
 #include "document/CQVDocument.h"
 #include <algorithm>
 #include <climits>
+#include <new>
 #include "base/Folders.h"
 #include "base/ProgramMessages.h"
 #include "base/SingleLock.h"
@@ -417,9 +418,11 @@ bool CQVDocument::ExecuteCommand(CQVCmdBase* command, bool wantInverse)
     // waits for the helper, the text on its way to disk must not change.
     if (!command || !CanChangeText())
         return false;
+    const size_t released = GetCarvedPiecesReleased();
     std::unique_ptr<CQVCmdBase> inverse = command->Execute(this, wantInverse);
     if (inverse)
         m_undo.Add(std::move(inverse));
+    MoveLinesOutOfSparseBlocks(GetCarvedPiecesReleased() - released);
     if (!IsModified()) {
         m_stateFlags |= 1;
         for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
@@ -439,18 +442,61 @@ void CQVDocument::SetModified(bool modified)
 
 bool CQVDocument::Undo()
 {
+    const size_t released = GetCarvedPiecesReleased();
     if (!CanChangeText() || !m_undo.Undo(this))
         return false;
     SetModified(!m_undo.IsCurrentSaved());
+    MoveLinesOutOfSparseBlocks(GetCarvedPiecesReleased() - released);
     return true;
 }
 
 bool CQVDocument::Redo()
 {
+    const size_t released = GetCarvedPiecesReleased();
     if (!CanChangeText() || !m_undo.Redo(this))
         return false;
     SetModified(!m_undo.IsCurrentSaved());
+    MoveLinesOutOfSparseBlocks(GetCarvedPiecesReleased() - released);
     return true;
+}
+
+void CQVDocument::ClearUndo()
+{
+    const size_t released = GetCarvedPiecesReleased();
+    {
+        // The pieces the steps give back go back block by block.
+        CarvedPieceRelease release;
+        m_undo.Clear();
+    }
+    MoveLinesOutOfSparseBlocks(GetCarvedPiecesReleased() - released);
+}
+
+void CQVDocument::MoveLinesOutOfSparseBlocks(size_t released)
+{
+    m_piecesReleasedHere += released;
+    // Not while a load appends or a save in another process reads the text.
+    if (!CanChangeText())
+        return;
+    const size_t count = m_lines.GetSize();
+    if (m_piecesReleasedHere < std::max<size_t>(count / 4, 1024))
+        return;
+    m_piecesReleasedHere = 0;
+    // Declared first, so the emptied steps of the blocks left are given back after the lock.
+    CarvedPieceRelease release;
+    CSingleLock lock(&m_lock);
+    for (uint32_t i = 0; i < count; ++i) {
+        CQVLine*& line = m_lines[i];
+        if (!line->IsInSparseBlock())
+            continue;
+        CQVLine* copy;
+        try {
+            copy = line->CopyToPool();
+        } catch (const std::bad_alloc&) {
+            return;  // the lines not moved stay as they are
+        }
+        delete line;
+        line = copy;
+    }
 }
 
 // ---- Registration --------------------------------------------------------------------------

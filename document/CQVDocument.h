@@ -184,6 +184,9 @@ public:
     bool CanUndo() const { return m_undo.CanUndo(); }
     bool CanRedo() const { return m_undo.CanRedo(); }
     CQVUndoList& GetUndoList() { return m_undo; }
+    // Drops every undo and redo step, and with them the text they kept. Lines left alone in the
+    // blocks of a load that the steps largely held move into the pool, so those blocks go too.
+    void ClearUndo();
     int32_t GetDefaultLineEnd() const { return m_defaultLineEnd; }
     void SetDefaultLineEnd(int32_t kind) { m_defaultLineEnd = kind; }
     int32_t GetMixedLineEnds() const { return m_mixedLineEnds; }
@@ -649,6 +652,13 @@ private:
     uint64_t m_editsKnownFrom = 0;
     std::vector<HWND> m_viewWindows;
     GapBufferObj<CQVLine> m_lines;         // never empty
+    // UI thread. Adds the pieces of load blocks that one change, undo, redo or clearing of the
+    // history gave back; once they come to a quarter of the lines since the last look (and the text
+    // may change), moves every line that lies in a block largely given back into the pool, under
+    // the lock, so the block goes with it: deleting many scattered lines keeps about what the lines
+    // left need. The look walks the lines; the pieces given back before it pay for it.
+    void MoveLinesOutOfSparseBlocks(size_t released);
+    size_t m_piecesReleasedHere = 0;       // pieces the document's own changes gave back since the last look (UI thread)
     uint32_t m_published = 0;              // loaded lines readers see while loading (under the lock)
     CQVLine m_endLine;                     // what readers past the published lines get during a load
     IQVDocumentFormat* m_pFormat = nullptr;

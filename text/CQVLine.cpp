@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
 
 const wchar_t* const g_aszEolText[QV_EOL_COUNT] = {L"", L"\r\n", L"\n\r", L"\n", L"\r"};
@@ -101,6 +102,28 @@ CQVLine* CQVLine::MakeCarved(CQVLineCarver& carver, const wchar_t* text, uint32_
     // for every line.
     const int32_t stamp = carver.TakeStamp(&NextStamps);
     return ::new (record) CQVLine(CarvedTag{}, static_cast<wchar_t*>(buffer), text, length, eol, stamp);
+}
+
+CQVLine* CQVLine::CopyToPool() const
+{
+    std::unique_ptr<CQVLine> copy(new CQVLine(m_pText, m_nLength, GetEol()));
+    copy->m_nEolFlags = m_nEolFlags;
+    copy->m_nStamp = m_nStamp;
+    copy->m_nColumnCount = m_nColumnCount;
+    copy->m_nParserState = m_nParserState;
+    if (m_pAttributes) {
+        uint8_t* attributes = copy->EnsureAttributes();
+        std::memcpy(attributes, m_pAttributes,
+                    std::min(AttributeBytes(GetCapacity()), AttributeBytes(copy->GetCapacity())));
+    }
+    return copy.release();
+}
+
+bool CQVLine::IsInSparseBlock() const
+{
+    if (m_nCapacity & kRecordCarved)
+        return IsInSparseLineBlock(this);
+    return (m_nCapacity & kTextCarved) && IsInSparseLineBlock(m_pText);
 }
 
 void CQVLine::operator delete(CQVLine* line, std::destroying_delete_t)

@@ -95,6 +95,12 @@ public:
     // A line made with the text and record carved by carver; a text too long to carve is taken
     // from the pool, as for new. Throws std::bad_alloc when memory runs out.
     static CQVLine* MakeCarved(CQVLineCarver& carver, const wchar_t* text, uint32_t length, int32_t eol);
+    // A copy in the pool's memory with everything the line carries: text, line end, flags, stamp,
+    // column count, parser state and attributes. Throws std::bad_alloc when memory runs out.
+    CQVLine* CopyToPool() const;
+    // Whether the record or the text lies in a load's block that is largely given back
+    // (IsInSparseLineBlock): moving the line into the pool lets that block go.
+    bool IsInSparseBlock() const;
 
     static void* operator new(size_t size) { return AllocPoolBlock(size); }
     // Only for a constructor that throws; a delete expression takes the destroying delete below.

@@ -25,6 +25,7 @@ constexpr uint32_t kCarving = 0x40000000u;
 struct BlockHeader {
     std::atomic<uint32_t> pieces;          // pieces in use (with kCarving while a carver carves here)
     std::atomic<uint32_t> steps[kSteps];   // pieces that have bytes in each step (likewise)
+    std::atomic<uint32_t> carved;          // pieces carved here in all, set as the carver leaves (0 before)
     void* reservation;                     // what VirtualAlloc reserved, given back whole
 };
 constexpr size_t kHeaderBytes = 80;
@@ -32,6 +33,7 @@ static_assert(sizeof(BlockHeader) <= kHeaderBytes && kHeaderBytes % 16 == 0, "th
 
 std::atomic<size_t> s_blocksInUse{0};
 std::atomic<size_t> s_decommits{0};
+std::atomic<size_t> s_piecesReleased{0};
 // The release that pieces given back on this thread go through, or null. Made on first use, so
 // no piece given back while other files' statics are made can meet it unmade.
 const platform::ThreadValue<CarvedPieceRelease*>& ThisThreadsRelease()
@@ -98,6 +100,7 @@ uint8_t* AllocateBlock()
     header->pieces.store(kCarving, std::memory_order_relaxed);
     for (std::atomic<uint32_t>& step : header->steps)
         step.store(kCarving, std::memory_order_relaxed);
+    header->carved.store(0, std::memory_order_relaxed);
     header->reservation = reservation;
     s_blocksInUse.fetch_add(1, std::memory_order_relaxed);
     return static_cast<uint8_t*>(block);
@@ -120,6 +123,7 @@ void CQVLineCarver::LeaveBlock()
         m_stepPieces[i] = 0;
     }
     const uint32_t settle = kCarving - m_pieces;
+    header->carved.store(m_pieces, std::memory_order_relaxed);
     m_pieces = 0;
     m_block = nullptr;
     if (header->pieces.fetch_sub(settle, std::memory_order_acq_rel) == settle)
@@ -183,6 +187,7 @@ void ReleaseCarvedPiece(const void* piece, size_t bytes)
         release->Release(piece, bytes);
         return;
     }
+    s_piecesReleased.fetch_add(1, std::memory_order_relaxed);
     BlockHeader* header = HeaderOf(piece);
     size_t first, last;
     StepsOf(header, piece, bytes, first, last);
@@ -239,6 +244,7 @@ void CarvedPieceRelease::LetGo(size_t i)
 
 void CarvedPieceRelease::Release(const void* piece, size_t bytes)
 {
+    s_piecesReleased.fetch_add(1, std::memory_order_relaxed);
     BlockHeader* header = HeaderOf(piece);
     size_t held = m_count;
     for (size_t i = 0; i < m_count; ++i) {
@@ -267,6 +273,19 @@ void CarvedPieceRelease::Release(const void* piece, size_t bytes)
         FreeBlock(header);
         m_held[held] = m_held[--m_count];
     }
+}
+
+bool IsInSparseLineBlock(const void* piece)
+{
+    const BlockHeader* header = HeaderOf(piece);
+    const uint32_t carved = header->carved.load(std::memory_order_relaxed);
+    // A block still carved from counts kCarving on top and is never sparse.
+    return carved != 0 && uint64_t(header->pieces.load(std::memory_order_relaxed)) * 3 <= uint64_t(carved) * 2;
+}
+
+size_t GetCarvedPiecesReleased()
+{
+    return s_piecesReleased.load(std::memory_order_relaxed);
 }
 
 size_t GetLineBlocksInUse()

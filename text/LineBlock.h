@@ -19,7 +19,9 @@
 // the undo history or the document's worker): the counts of a block are atomic, and while a
 // carver carves in a block they hold a large amount on top of the pieces, so none reaches 0
 // before the carver has left and added its own. The release that takes a step's count to 0
-// decommits the step, the one that takes the block's count to 0 frees the block.
+// decommits the step, the one that takes the block's count to 0 frees the block. The number of
+// pieces carved from a block is written once, by its carver as it leaves, and read by any thread
+// (IsInSparseLineBlock); the process-wide count of pieces given back is atomic.
 class CQVLineCarver {
 public:
     static constexpr size_t kBlockBytes = size_t(1) << 20;
@@ -111,6 +113,14 @@ private:
     size_t m_count = 0;
     bool m_ofThread = false;  // the one the thread's releases go through
 };
+
+// Whether the piece lies in a block its carver has left and whose pieces in use are at most two
+// thirds of those carved from it: the lines still there keep a block given back in bits, if at all.
+// The answer may be out of date as soon as it is given when other threads release pieces of the
+// block; it is a hint for moving lines, never for freeing.
+bool IsInSparseLineBlock(const void* piece);
+// Pieces given back to their blocks in the whole process so far (by either call above).
+size_t GetCarvedPiecesReleased();
 
 // Blocks in use in the whole process (for tests).
 size_t GetLineBlocksInUse();

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 #include "base/SingleLock.h"
 #include "document/CQVCmdDelete.h"
 #include "tests/document/DocumentFileFixture.h"
@@ -475,6 +476,73 @@ TEST_F(DocumentLoadTest, LoadedLinesGoWithTheirBlocksWhole)
         }
         EXPECT_EQ(GetLineStepDecommits(), decommits);
         delete document;
+        EXPECT_EQ(GetLineBlocksInUse(), blocks);
+    }
+}
+
+// Deleting every other line of a loaded file one step at a time: the undo steps keep the deleted
+// lines themselves (no copies), and undoing them all gives the file back; once the steps are
+// dropped, the lines left move out of the load's blocks and every block goes.
+TEST_F(DocumentLoadTest, ScatteredDeletionsKeepWhatTheirUndoOrTheLinesLeftNeed)
+{
+    const struct {
+        const char* what;
+        bool keepUndo;
+    } cases[] = {{"undo steps kept, then undone", true}, {"undo steps dropped", false}};
+    constexpr int kLines = 100000;  // about six blocks
+    ASSERT_TRUE(WriteBytes(path, NumberedLines(kLines)));
+    std::string odd;
+    for (int i = 1; i < kLines; i += 2)
+        odd += "line " + std::to_string(i) + "\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t blocks = GetLineBlocksInUse();
+        {
+            CQVDocument document;
+            ASSERT_EQ(document.Open(path, {}, 0), S_OK);
+            document.StartLoad();
+            ASSERT_TRUE(WaitIdle(document, 60000));
+            ASSERT_EQ(document.GetLineCount(), kLines + 1);
+            const size_t loaded = GetLineBlocksInUse();
+            ASSERT_GT(loaded, blocks + 2);
+            std::vector<const CQVLine*> deleted;
+            for (int line = kLines - 2; line >= 0; line -= 2) {
+                deleted.push_back(document.GetLine(line));
+                CQVCmdDelete cmd(MakeTextPos(0, line), MakeTextPos(0, line + 1));
+                ASSERT_TRUE(document.ExecuteCommand(&cmd));
+            }
+            ASSERT_EQ(DocumentText(document), Widen(odd));
+            if (c.keepUndo) {
+                EXPECT_EQ(GetLineBlocksInUse(), loaded);
+                while (document.Undo()) {
+                }
+                ASSERT_EQ(DocumentText(document), Widen(NumberedLines(kLines)));
+                // The very lines deleted came back.
+                for (size_t k = 0; k < deleted.size(); ++k)
+                    ASSERT_EQ(document.GetLine(kLines - 2 - 2 * int(k)), deleted[k]) << k;
+                EXPECT_EQ(GetLineBlocksInUse(), loaded);
+            } else {
+                // A painter reads the lines under the lock while they move.
+                std::atomic<bool> stop{false};
+                std::atomic<int> wrong{0};
+                std::thread painter([&] {
+                    std::mt19937 random(7);
+                    while (!stop) {
+                        CSingleLock lock(document.GetLock());
+                        const int i = int(random() % uint32_t(kLines / 2));
+                        const std::wstring got(document.GetLineText(i), size_t(document.GetLineLength(i)));
+                        wrong += got != Widen("line " + std::to_string(2 * i + 1));
+                    }
+                });
+                document.ClearUndo();
+                stop = true;
+                painter.join();
+                EXPECT_EQ(wrong, 0);
+                EXPECT_FALSE(document.CanUndo());
+                EXPECT_EQ(GetLineBlocksInUse(), blocks);
+                EXPECT_EQ(DocumentText(document), Widen(odd));
+            }
+        }
         EXPECT_EQ(GetLineBlocksInUse(), blocks);
     }
 }

@@ -341,6 +341,62 @@ TEST(CQVLine, CarvedLinesShareBlocksThatGoWithTheirLastLine)
     EXPECT_EQ(GetLineBlocksInUse(), before);
 }
 
+// A copy in the pool carries everything the line does, whether the line was carved, grew out of
+// its block or was the pool's; a block is taken as largely given back only once its carver has
+// left and at most two thirds of its pieces are in use.
+TEST(CQVLine, CopiesToThePoolCarryEverythingAndLeaveTheBlock)
+{
+    const size_t before = GetLineBlocksInUse();
+    std::vector<CQVLine*> lines;
+    {
+        CQVLineCarver carver;
+        for (int i = 0; i < 30; ++i) {
+            const std::wstring text = L"carved " + std::to_wstring(i);
+            lines.push_back(CQVLine::MakeCarved(carver, text.c_str(), uint32_t(text.size()), QV_EOL_LF));
+        }
+        EXPECT_FALSE(lines[0]->IsInSparseBlock());  // still carved from
+    }
+    EXPECT_FALSE(lines[0]->IsInSparseBlock());
+    lines[1]->Insert(0, L"grown out of its block ", 23);
+    lines.push_back(new CQVLine(L"pooled", 6, QV_EOL_CR));
+    const struct {
+        const char* what;
+        size_t index;
+    } cases[] = {{"carved", 0}, {"grown", 1}, {"pooled", 30}};
+    for (const auto& c : cases) {
+        CQVLine& line = *lines[c.index];
+        line.SetFlags(QV_LINE_MODIFIED | QV_LINE_PARSED);
+        line.SetColumnCount(3);
+        line.SetParserState(5);
+        line.EnsureAttributes()[line.GetLength() - 1] = 9;
+        CQVLine* copy = line.CopyToPool();
+        EXPECT_EQ(Text(*copy), Text(line)) << c.what;
+        ExpectTerminated(*copy, c.what);
+        EXPECT_EQ(copy->GetEol(), line.GetEol()) << c.what;
+        EXPECT_EQ(copy->GetFlags(), line.GetFlags()) << c.what;
+        EXPECT_EQ(copy->GetStamp(), line.GetStamp()) << c.what;
+        EXPECT_EQ(copy->GetColumnCount(), 3) << c.what;
+        EXPECT_EQ(copy->GetParserState(), 5) << c.what;
+        ASSERT_NE(copy->GetAttributes(), nullptr) << c.what;
+        EXPECT_EQ(copy->GetAttributes()[copy->GetLength() - 1], 9) << c.what;
+        EXPECT_FALSE(copy->IsInSparseBlock()) << c.what;
+        delete lines[c.index];
+        lines[c.index] = copy;
+    }
+    // 30 lines were carved, a record and a text each: the two copied out leave 56 of 60 pieces.
+    EXPECT_FALSE(lines[2]->IsInSparseBlock());
+    for (size_t i = 2; i < 11; ++i) {
+        delete lines[i];
+        lines[i] = nullptr;
+    }
+    // 38 of 60: two thirds or less.
+    EXPECT_TRUE(lines[11]->IsInSparseBlock());
+    EXPECT_EQ(GetLineBlocksInUse(), before + 1);
+    for (CQVLine* line : lines)
+        delete line;
+    EXPECT_EQ(GetLineBlocksInUse(), before);
+}
+
 TEST(CQVLine, AGrownCarvedLineKeepsItsBlockForItsRecordOnly)
 {
     const size_t before = GetLineBlocksInUse();

@@ -16,17 +16,28 @@
 //                                          binary files, seeking the text in the bytes, the whole
 //                                          search of the file with its result lines, and the same
 //                                          decoding and searching every line; per MB, by code
+//   FolderSearchBench --job FOLDER TEXT    where the time of a whole plain search goes around the
+//                                          files: the walk, the walk handing its files to the
+//                                          searching and writing threads (files not opened), each
+//                                          file opened and read, each file searched on one thread,
+//                                          the whole job on one searching thread and by cores, and
+//                                          on one thread with its text and progress taken by a
+//                                          window as the frame's; the best of five runs each, per MB
 // bench/folder-search-vs-grep.sh runs it beside grep -rn and rg -n -j1 in one run and prints
 // the ratios per MB, of the time on the clock and of the processor time.
 #include <shellapi.h>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include "bench/BenchSupport.h"
+#include "base/ProgramMessages.h"
 #include "search/CQVFileGrep.h"
+#include "search/CQVGrepFeed.h"
 #include "search/CQVFindInFolderThread.h"
 #include "search/FolderWalk.h"
+#include "search/GrepFileQueue.h"
 #include "search/GrepFileWindow.h"
 #include "search/GrepPrefilter.h"
 #include "settings/CQVFormatManager.h"
@@ -330,6 +341,221 @@ int Split(const std::wstring& folder, const std::wstring& text)
     return 0;
 }
 
+// The walk of a folder search with its files' codes looked up in the job's copy, queued as the
+// job queues them, and taken on a thread of their own as the job's writing thread takes them.
+// With stop set, the searching threads open no file: what is left is the walk and the hand-over.
+struct QueueingVisitor : IQVFolderVisitor {
+    CQVGrepFileQueue& queue;
+    const CQVFallbackCodes& codes;
+    QueueingVisitor(CQVGrepFileQueue& q, const CQVFallbackCodes& c) : queue(q), codes(c) {}
+    void OnFolder(const std::wstring& folder) override
+    {
+        queue.QueueFolder(folder);
+        queue.WaitForRoom();
+    }
+    void OnFile(const std::wstring& path, const std::wstring& name) override
+    {
+        queue.QueueFile(path, name, codes.Get(path));
+        queue.WaitForRoom();
+    }
+};
+
+double HandOver(const std::wstring& folder, const QV_GREP_OPTIONS& options, const CQVFallbackCodes& codes,
+                bool openNothing, size_t& taken)
+{
+    const std::atomic<bool> stop{openNothing};
+    CQVGrepFileQueue queue(&stop, options, 1);
+    QueueingVisitor visitor(queue, codes);
+    size_t count = 0;
+    const double start = bench::Now();
+    std::thread writer([&] {
+        CQVGrepFileQueue::Result r;
+        while (queue.Take(r, true))
+            ++count;
+    });
+    WalkFolderTree(folder, true, CQVFolderFilter(L"*.*", L""), visitor);
+    queue.CloseInput();
+    writer.join();
+    taken = count;
+    return bench::Now() - start;
+}
+
+// What the frame's result view and progress do with a job's messages: take the text and the state.
+struct WindowSide {
+    std::shared_ptr<CQVGrepFeed> feed;
+    std::shared_ptr<CQVGrepProgress> progress;
+    size_t units = 0;
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* side = reinterpret_cast<WindowSide*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (side && message == WM_QV_GREP_OUTPUT) {
+            side->units += side->feed->TakeText().size();
+            return 0;
+        }
+        if (side && message == WM_QV_GREP_PROGRESS) {
+            side->progress->Take();
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+};
+
+// The whole job started on its worker as the frame starts it, its text and progress handed to a
+// window of this thread, which takes them as its messages come; false when the job cannot start.
+bool JobIntoWindow(QV_FIND_IN_FOLDER_REQUEST request, size_t& units)
+{
+    static const ATOM atom = [] {
+        WNDCLASSW c{};
+        c.lpfnWndProc = &WindowSide::Proc;
+        c.hInstance = GetModuleHandleW(nullptr);
+        c.lpszClassName = L"FolderSearchBenchView";
+        return RegisterClassW(&c);
+    }();
+    if (!atom)
+        return false;
+    HWND view = CreateWindowExW(0, MAKEINTATOM(atom), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!view)
+        return false;
+    WindowSide side;
+    side.progress = std::make_shared<CQVGrepProgress>();
+    side.progress->SetWindow(view);
+    side.feed = std::make_shared<CQVGrepFeed>(view, nullptr, side.progress);
+    SetWindowLongPtrW(view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&side));
+    request.output = side.feed;
+    bool started = false;
+    {
+        CQVFindInFolderThread worker;
+        worker.SetSearchThreads(1);
+        started = worker.Initialize() && worker.Start(request);
+        while (started) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+            const bool finished = side.feed->IsFinished();  // before the last messages are taken
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            if (finished)
+                break;
+        }
+        if (started)
+            side.units += side.feed->TakeText().size();
+    }
+    units = side.units;
+    SetWindowLongPtrW(view, GWLP_USERDATA, 0);
+    DestroyWindow(view);
+    return started;
+}
+
+// The best clock time and the best processor time of a few runs of f, in ms: on a machine that
+// other work keeps busy, the least disturbed run comes nearest to the cost. A run that fails makes
+// the whole stage fail: a run that did nothing must not count as the fastest.
+struct StageTimes {
+    double wall = 1e30;
+    double cpu = 1e30;
+    bool ok = true;
+};
+StageTimes Best(const std::function<bool()>& f)
+{
+    StageTimes best;
+    for (int i = 0; i < 5 && best.ok; ++i) {
+        const double cpuStart = ProcessCpuSeconds();
+        const double start = bench::Now();
+        best.ok = f();
+        best.wall = std::min(best.wall, (bench::Now() - start) * 1000);
+        best.cpu = std::min(best.cpu, (ProcessCpuSeconds() - cpuStart) * 1000);
+    }
+    return best;
+}
+StageTimes Best(const std::function<void()>& f)
+{
+    return Best(std::function<bool()>([&] {
+        f();
+        return true;
+    }));
+}
+
+int Job(const std::wstring& folder, const std::wstring& text)
+{
+    QV_GREP_OPTIONS options;
+    options.text = text;
+    options.matchCase = 1;
+    const auto codes = CQVFallbackCodes::Publish(*CQVFormatManager::GetInstance());
+    QV_FIND_IN_FOLDER_REQUEST request;
+    request.condition.Text = text;
+    request.condition.Folder = folder;
+    request.condition.FileTypes = L"*.*";
+    request.condition.SubFolder = 1;
+    request.condition.MatchCase = 1;
+    request.fallbackCodes = codes;
+    ListingVisitor listing;
+    double bytes = 0;
+    size_t taken = 0, units = 0, windowUnits = 0;
+    CQVGrepFileWindow window(CQVFileGrep::kDefaultWindowBytes);
+    CQVFileGrep grep;
+    const auto job = [&](unsigned threads) {
+        QV_FIND_IN_FOLDER_REQUEST counted = request;
+        counted.output = std::make_shared<CountingOutput>();
+        CQVFindInFolderThread worker;
+        worker.SetSearchThreads(threads);
+        worker.Run(counted);
+    };
+    const StageTimes walk = Best([&] {
+        listing.paths.clear();
+        WalkFolderTree(folder, true, CQVFolderFilter(L"*.*", L""), listing);
+        for (const std::wstring& path : listing.paths)
+            codes->Get(path);
+    });
+    const StageTimes handOver = Best([&] { HandOver(folder, options, *codes, true, taken); });
+    const StageTimes read = Best([&] {
+        bytes = 0;
+        for (const std::wstring& path : listing.paths)
+            if (window.Open(path)) {
+                bytes += static_cast<double>(window.GetFileSize());
+                window.Close();
+            }
+    });
+    const StageTimes files = Best([&] {
+        units = 0;
+        for (const std::wstring& path : listing.paths) {
+            grep.SearchFile(path, options, codes->Get(path));
+            units += grep.GetResult().size();
+        }
+    });
+    const StageTimes queued = Best([&] { HandOver(folder, options, *codes, false, taken); });
+    const StageTimes one = Best([&] { job(1); });
+    const StageTimes cores = Best([&] { job(0); });
+    const StageTimes windowed = Best(std::function<bool()>([&] { return JobIntoWindow(request, windowUnits); }));
+    if (!windowed.ok) {
+        std::fprintf(stderr, "the job taken by a window could not start\n");
+        return 1;
+    }
+    const double mb = bytes / (1024.0 * 1024.0);
+    if (mb <= 0)
+        return 1;
+    std::printf("job: %zu files, %.1f MB, %zu result units (%zu through a window); best of 5, ms/MB on the clock / "
+                "processor time of the process, then both as ratios to opening, reading and closing each file "
+                "in this run\n", listing.paths.size(), mb, units, windowUnits);
+    const auto line = [mb, &read](const char* what, const StageTimes& t) {
+        // Processor time is counted in timer steps: a reference under one step gives no ratio.
+        char cpuRatio[32] = "x-";
+        if (read.cpu > 0)
+            std::snprintf(cpuRatio, sizeof cpuRatio, "x%.2f", t.cpu / read.cpu);
+        std::printf("  %-62s %6.2f / %5.2f   x%.2f / %s\n", what, t.wall / mb, t.cpu / mb,
+                    read.wall > 0 ? t.wall / read.wall : 0.0, cpuRatio);
+    };
+    line("walk, with the codes' look-up", walk);
+    line("walk, handed to a searching and a writing thread, none opened", handOver);
+    line("open, read and close each file", read);
+    line("search each file on one thread, reading included", files);
+    line("the same through the queue beside the walk", queued);
+    line("whole job, one searching thread", one);
+    line("whole job, searching threads by cores", cores);
+    line("whole job, one searching thread, taken by a window", windowed);
+    std::printf("  the job's own cost (one thread, above searching each file alone): %.2f / %.2f; "
+                "the window's: %.2f / %.2f\n", (one.wall - files.wall) / mb, (one.cpu - files.cpu) / mb,
+                (windowed.wall - one.wall) / mb, (windowed.cpu - one.cpu) / mb);
+    return 0;
+}
+
 }  // namespace
 
 int main()
@@ -344,9 +570,12 @@ int main()
         return ReadTree(argv[2]);
     if (argc == 4 && std::wstring(argv[1]) == L"--split")
         return Split(argv[2], argv[3]);
+    if (argc == 4 && std::wstring(argv[1]) == L"--job")
+        return Job(argv[2], argv[3]);
     if (argc == 4 || argc == 5)
         return Search(argv[1], argv[2], _wtoi(argv[3]), argc == 5 ? static_cast<unsigned>(_wtoi(argv[4])) : 0);
     std::fprintf(stderr, "FolderSearchBench --make ROOT MB | --make-big ROOT MB | --read FOLDER | --split FOLDER TEXT |\n"
+                         "                  --job FOLDER TEXT |\n"
                          "                  FOLDER TEXT REGEX [THREADS]\n");
     return 2;
 }

@@ -5,16 +5,21 @@
 // after a line broken near the end and near the top (its lines moved into the blocks) and, as the reference,
 // the walk of rows from the top; each with its ratio between the two sizes, in one run. Also a
 // line broken near the top with a second pane of the document showing its last lines: the edit
-// and the rows that pane counts above its top line.
+// and the rows that pane counts above its top line. Last, one line of 20 k and 2 M line documents
+// replaced while another pane looks a row up between the edit's taking out and putting in of its
+// lines (as a pane painted on another thread meanwhile does): the cost of one such replace.
 // Usage: HoverRowBench.exe
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/SmallObjectPool.h"
 #include "bench/BenchSupport.h"
 #include "document/CQVCmdInsert.h"
+#include "document/CQVCmdReplace.h"
 #include "document/CQVDocument.h"
 #include "layout/CQVDocumentArea.h"
 #include "settings/CQVFormat.h"
@@ -166,6 +171,80 @@ Costs Measure(long lines)
     return costs;
 }
 
+// A pane whose look-up runs while an edit is under way: told of the changed line text between the
+// edit's two halves, it asks the other area for a row near the end.
+class LookingArea : public CQVDocumentArea {
+public:
+    LookingArea(CQVDocument* document, CQVDocumentArea& looked) : CQVDocumentArea(document), m_looked(looked) {}
+    void LineTextChanged(int line, int32_t oldStamp, int column) override
+    {
+        CQVDocumentArea::LineTextChanged(line, oldStamp, column);
+        int l = 0, s = 0;
+        m_looked.GetPositionOfRow(m_looked.GetTotalRows() - 3, &l, &s);
+        found += l;
+    }
+    long found = 0;
+
+private:
+    CQVDocumentArea& m_looked;
+};
+
+// Microseconds for one line replaced, with a look-up between the halves of each of its edits: the
+// median of several passes, so that one hiccup of the machine does not move the figure.
+double MeasureReplace(long lines, bool look)
+{
+    CQVFormat format(-1);
+    CQVDocument document;
+    document.SetFormat(&format);
+    format.GetRecord().TurnLine = 1;
+    format.GetRecord().LineLimit = 10;
+    format.RebuildParserData();
+    TestRender render;
+    CQVDocumentArea area(&document);
+    area.SetRender(&render);
+    document.AddArea(&area);
+    LookingArea looking(&document, area);
+    looking.SetRender(&render);
+    document.SetFormat(&format);
+    std::wstring text;
+    for (long i = 0; i < lines; ++i)
+        text += i % 2 ? L"\r\nabc" : L"\r\nabcdefghijklmnopqrstuvwxy";
+    CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str() + 2, static_cast<int32_t>(text.size() - 2));
+    document.ExecuteCommand(&insert, false);
+    text.clear();
+    text.shrink_to_fit();
+    area.UpdateCharSize();
+    area.RecalcAll(true);
+    looking.UpdateCharSize();
+    looking.RecalcAll(true);  // the pane is counted before it is shown, as a shown pane is
+    int line = 0, sub = 0;
+    area.GetPositionOfRow(0, &line, &sub);  // the index as the first hover builds it
+    if (look)
+        document.AddArea(&looking);
+    std::vector<double> passes;
+    long runs = 0;
+    for (int pass = 0; pass < 9; ++pass) {
+        const long before = runs;
+        const double start = Now();
+        do {
+            const int32_t at = static_cast<int32_t>(lines / 2 + runs % 100);
+            const std::wstring with = runs % 2 ? L"replaced" : L"replaced by a longer line";
+            CQVCmdReplace replace(MakeTextPos(0, at), MakeTextPos(document.GetLineLength(at), at), with.c_str(),
+                                  static_cast<int32_t>(with.size()));
+            document.ExecuteCommand(&replace, false);
+        } while (++runs - before < 1000 && Now() - start < 0.5);
+        passes.push_back((Now() - start) / static_cast<double>(runs - before) * 1e6);
+    }
+    std::sort(passes.begin(), passes.end());
+    const double cost = passes[passes.size() / 2];
+    if (look)
+        document.RemoveArea(&looking);
+    document.RemoveArea(&area);
+    volatile long sink = looking.found;
+    (void)sink;
+    return cost;
+}
+
 }  // namespace
 
 int main()
@@ -192,6 +271,15 @@ int main()
     std::printf("walking rows from the top:    %10.3f us at 10 k lines, %10.3f us at 1 M lines: %.2f x\n",
                 small.walked, large.walked, large.walked / small.walked);
     std::printf("at 1 M lines the index look-up costs %.4f x the walk\n", large.indexed / large.walked);
+    const double replaceSmall = MeasureReplace(20000, true);
+    const double replaceLarge = MeasureReplace(2000000, true);
+    const double plainSmall = MeasureReplace(20000, false);
+    const double plainLarge = MeasureReplace(2000000, false);
+    std::printf("a line replaced, a look-up inside its edits: %.3f us at 20 k lines, %.3f us at 2 M lines: %.2f x\n",
+                replaceSmall, replaceLarge, replaceLarge / replaceSmall);
+    std::printf("a line replaced, no look-up (reference):     %.3f us at 20 k lines, %.3f us at 2 M lines: %.2f x\n",
+                plainSmall, plainLarge, plainLarge / plainSmall);
+    std::printf("at 2 M lines the look-ups inside the edits add %.2f x to the plain replace\n", replaceLarge / plainLarge);
     g_pSmallObjectPool = nullptr;
     return 0;
 }

@@ -3,13 +3,19 @@
 // queue is empty and the window has nothing left to paint), and the processor time of the whole
 // process per key (drawing threads of the graphics stack included). Typed characters in the middle
 // of a 1,000-line and of a 2,000,000-line document; Ctrl+End and PageDown in the large one. The
-// view is measured with both back ends, GDI and DirectWrite.
-//   bash tools/wine-run.sh build/x64/bench/KeyLatencyBench.exe [--small]   (under xvfb-run)
-// --small leaves out the large document (the EDIT control takes a long time to load it).
+// large document comes twice: four lines over and over (every string of a page drawn before),
+// and varied code with Japanese comments where nearly every line has names and numbers of its
+// own, as real files do. The view is measured with both back ends, GDI and DirectWrite.
+//   bash tools/wine-run.sh build/x64/bench/KeyLatencyBench.exe [--small | --varied]   (under xvfb-run)
+// --small leaves out the large documents (the EDIT control takes a long time to load them);
+// --varied measures the varied one only; --without-edit leaves the EDIT control out (GDI is then
+// the only reference).
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -17,6 +23,8 @@
 #include "bench/BenchSupport.h"
 #include "bench/BenchView.h"
 #include "layout/CQVParser.h"
+#include "platform/WideFormat.h"
+#include "view/CQVDWShared.h"
 #include "view/CQVRenderDW.h"
 
 using bench::Now;
@@ -27,6 +35,8 @@ constexpr int kWidth = 1000;
 constexpr int kRows = 40;
 constexpr int kKeys = 30;
 constexpr int kJumps = 7;
+// Enough pages for the varied document to fill the DirectWrite back end's string pool.
+constexpr int kPages = 60;
 
 std::wstring MakeText(long lines)
 {
@@ -40,6 +50,53 @@ std::wstring MakeText(long lines)
     text.reserve(static_cast<size_t>(lines) * 28);
     for (long i = 0; i < lines; ++i) {
         text += patterns[i % 4];
+        text += L"\r\n";
+    }
+    return text;
+}
+
+// Code-like lines, Japanese and ASCII mixed, from a fixed pseudo-random sequence: names, numbers
+// and comment words vary from line to line, so few strings of one page come again on the next.
+std::wstring MakeVariedText(long lines)
+{
+    static const wchar_t* const kNames[] = {L"value", L"count", L"buffer", L"offset", L"index", L"length",
+                                            L"result", L"node", L"entry", L"width", L"height", L"cursor"};
+    static const wchar_t* const kCalls[] = {L"Compute", L"ReadLine", L"FindNext", L"Resize", L"Measure",
+                                            L"Append", L"Convert", L"Update"};
+    static const wchar_t* const kWords[] = {L"行", L"文字", L"位置", L"計算", L"表示", L"検索", L"置換",
+                                            L"保存", L"読み込み", L"ファイル", L"バッファ", L"カーソル",
+                                            L"幅", L"高さ", L"変換", L"確認", L"ひらがな", L"一覧"};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    auto pick = [&](const auto& list) { return list[next(sizeof list / sizeof list[0])]; };
+    std::wstring text;
+    text.reserve(static_cast<size_t>(lines) * 48);
+    for (long i = 0; i < lines; ++i) {
+        switch (next(5)) {
+        case 0:
+            text += FormatText(L"\t%ls_%u = %ls(%ls%u, %u);", pick(kNames), next(5000), pick(kCalls), pick(kNames),
+                     next(900), next(100000));
+            break;
+        case 1:
+            text += FormatText(L"\t// %ls%lsの%lsを%lsする (%u)", pick(kWords), pick(kWords), pick(kWords),
+                     pick(kWords), next(10000));
+            break;
+        case 2:
+            text += FormatText(L"\tif (%ls%u > %u) return %ls_%u;", pick(kNames), next(700), next(65536),
+                     pick(kNames), next(3000));
+            break;
+        case 3:
+            text += FormatText(L"int %ls%ls%u(int %ls, const wchar_t* %ls%u)", pick(kCalls), pick(kNames),
+                     next(4000), pick(kNames), pick(kNames), next(300));
+            break;
+        default:
+            text += FormatText(L"\tstatic const wchar_t k%ls%u[] = L\"%ls%ls%u\";", pick(kNames), next(9000),
+                     pick(kWords), pick(kWords), next(1000));
+            break;
+        }
         text += L"\r\n";
     }
     return text;
@@ -113,8 +170,12 @@ struct Run {
     // DirectWrite only: per typed key, the strings whose ink reached the paint and the area of
     // that ink (pixels), beside the area of one row.
     double stringsPerKey = 0, inkPerKey = 0, rowArea = 0;
-    // DirectWrite only: per PageDown, the strings laid out and those drawn from kept runs.
-    double laidOutPerPage = 0, replayedPerPage = 0;
+    // DirectWrite only: per PageDown, the strings laid out anew (not in the cache), those laid
+    // out to learn their runs, those drawn from kept runs, the strings that left the cache and
+    // the drawings that went; the memory the kept drawings hold after the last page.
+    double missesPerPage = 0, recordedPerPage = 0, replayedPerPage = 0, evictedPerPage = 0, droppedPerPage = 0;
+    double glyphCallsPerPage = 0;
+    size_t drawingBytes = 0;
 };
 
 void PutCaretInEdit(HWND edit, long line)
@@ -145,7 +206,7 @@ Run MeasureEdit(const std::wstring& text, long lines, HFONT font, int height, bo
         run.ctrlEnd = MeasureKeys(edit, kJumps, WM_KEYDOWN, VK_END, true,
                                   [&](int) { PutCaretInEdit(edit, 0); });
         PutCaretInEdit(edit, 0);
-        run.pageDown = MeasureKeys(edit, kKeys, WM_KEYDOWN, VK_NEXT, false);
+        run.pageDown = MeasureKeys(edit, kPages, WM_KEYDOWN, VK_NEXT, false);
     }
     DestroyWindow(edit);
     SettleWindow(nullptr);
@@ -188,10 +249,16 @@ Run MeasureView(const std::wstring& text, long lines, bool directWrite, bool lar
         shown.view.GoToLineColumn(0, 0);
         if (dw)
             dw->ResetCacheStats();
-        run.pageDown = MeasureKeys(view, kKeys, WM_KEYDOWN, VK_NEXT, false);
+        run.pageDown = MeasureKeys(view, kPages, WM_KEYDOWN, VK_NEXT, false);
         if (dw) {
-            run.laidOutPerPage = static_cast<double>(dw->GetCacheStats().recordings) / kKeys;
-            run.replayedPerPage = static_cast<double>(dw->GetCacheStats().replays) / kKeys;
+            const QV_DW_CACHE_STATS& stats = dw->GetCacheStats();
+            run.missesPerPage = static_cast<double>(stats.layoutMisses) / kPages;
+            run.recordedPerPage = static_cast<double>(stats.recordings) / kPages;
+            run.replayedPerPage = static_cast<double>(stats.replays) / kPages;
+            run.evictedPerPage = static_cast<double>(stats.layoutsEvicted) / kPages;
+            run.droppedPerPage = static_cast<double>(stats.drawingsDropped) / kPages;
+            run.glyphCallsPerPage = static_cast<double>(stats.glyphRunCalls) / kPages;
+            run.drawingBytes = dw->GetDrawingBytes();
         }
     }
     ShowWindow(view, SW_HIDE);
@@ -203,16 +270,17 @@ void Print(const char* what, const Figures& f, const Figures& reference, const F
 {
     if (!f.valid)
         return;
-    std::printf("    %-12s %8.2f ms  %8.2f ms CPU   %5.2f x EDIT's latency", what, f.ms, f.cpuMs,
-                reference.ms > 0 ? f.ms / reference.ms : 0.0);
+    std::printf("    %-12s %8.2f ms  %8.2f ms CPU", what, f.ms, f.cpuMs);
+    if (reference.valid && reference.ms > 0)
+        std::printf("   %5.2f x EDIT's latency", f.ms / reference.ms);
     if (gdi && gdi->ms > 0 && gdi->cpuMs > 0)
         std::printf("   %5.2f x GDI's latency, %5.2f x GDI's CPU", f.ms / gdi->ms, f.cpuMs / gdi->cpuMs);
     std::printf("\n");
 }
 
-void Report(long lines, bool large)
+void Report(long lines, bool large, bool varied, bool withEdit)
 {
-    const std::wstring text = MakeText(lines);
+    const std::wstring text = varied ? MakeVariedText(lines) : MakeText(lines);
     HFONT font = nullptr;
     int height = 0;
     bool gdiServed = false, dwServed = false;
@@ -225,10 +293,10 @@ void Report(long lines, bool large)
         editFont = CreateFontIndirectW(&lf);
     }
     const Run dw = MeasureView(text, lines, true, large, &font, &height, &dwServed);
-    const Run edit = MeasureEdit(text, lines, editFont, height, large);
+    const Run edit = withEdit ? MeasureEdit(text, lines, editFont, height, large) : Run();
     DeleteObject(editFont);
-    std::printf("%ld lines (loaded in %.1f s by EDIT, %.1f s by the view with GDI)\n", lines, edit.loadSeconds,
-                gdi.loadSeconds);
+    std::printf("%ld %s lines (loaded in %.1f s by EDIT, %.1f s by the view with GDI)\n", lines,
+                varied ? "varied" : "repeated", withEdit ? edit.loadSeconds : 0.0, gdi.loadSeconds);
     std::printf("  typed character in the middle (median latency, processor time per key)\n");
     Print("EDIT", edit.typed, edit.typed, nullptr);
     Print("GDI", gdi.typed, edit.typed, nullptr);
@@ -251,9 +319,88 @@ void Report(long lines, bool large)
     Print("GDI", gdi.pageDown, edit.pageDown, nullptr);
     if (dwServed) {
         Print("DirectWrite", dw.pageDown, edit.pageDown, &gdi.pageDown);
-        std::printf("    DirectWrite laid out %.1f strings per PageDown and drew %.1f from kept glyph runs\n",
-                    dw.laidOutPerPage, dw.replayedPerPage);
+        std::printf("    DirectWrite per PageDown: %.1f strings laid out anew, %.1f laid out to keep their runs, "
+                    "%.1f drawn from kept runs, %.1f left the cache, %.1f drawings dropped, %.1f glyph run calls; kept "
+                    "drawings hold %.0f KB\n",
+                    dw.missesPerPage, dw.recordedPerPage, dw.replayedPerPage, dw.evictedPerPage, dw.droppedPerPage,
+                    dw.glyphCallsPerPage, static_cast<double>(dw.drawingBytes) / 1024.0);
     }
+}
+
+// Where the first DirectWrite paint of a process spends its time, step by step as the back end
+// takes them, beside GDI's first text in the same font (the reference). Run first, while nothing
+// of either is warm.
+void ReportFirstPaint()
+{
+    CQVFormat format{-1};
+    LOGFONTW font = format.GetRecord().Font;
+    const wchar_t* line = L"日本語の行を表示します。int value = Compute(a, b);";
+    const UINT32 length = static_cast<UINT32>(wcslen(line));
+    double start = Now();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 800, 40);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HFONT gdiFont = CreateFontIndirectW(&font);
+    HGDIOBJ oldFont = SelectObject(dc, gdiFont);
+    ExtTextOutW(dc, 0, 0, 0, nullptr, line, length, nullptr);
+    GdiFlush();
+    const double gdiMs = (Now() - start) * 1000.0;
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(gdiFont);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+
+    struct Step {
+        const char* what;
+        double ms;
+    };
+    std::vector<Step> steps;
+    auto step = [&](const char* what, const std::function<void()>& work) {
+        const double at = Now();
+        work();
+        steps.push_back({what, (Now() - at) * 1000.0});
+    };
+    const double dwStart = Now();
+    ComPtr<IDWriteFactory> factory;
+    step("factory", [&] { factory = GetSharedDWFactories().dwrite; });
+    if (!factory) {
+        std::printf("first paint: DirectWrite has no factory\n");
+        return;
+    }
+    ComPtr<IDWriteFontCollection> fonts;
+    step("system font collection", [&] { factory->GetSystemFontCollection(&fonts); });
+    step("family look-up", [&] {
+        UINT32 index = 0;
+        BOOL found = FALSE;
+        fonts->FindFamilyName(font.lfFaceName, &index, &found);
+    });
+    ComPtr<IDWriteTextFormat> textFormat;
+    step("text format", [&] {
+        factory->CreateTextFormat(font.lfFaceName, nullptr, DWRITE_FONT_WEIGHT_LIGHT, DWRITE_FONT_STYLE_NORMAL,
+                                  DWRITE_FONT_STRETCH_NORMAL, 16.5f, L"ja-JP", &textFormat);
+    });
+    auto layOut = [&](const wchar_t* text, UINT32 units) {
+        ComPtr<IDWriteTextLayout> layout;
+        DWRITE_TEXT_METRICS metrics{};
+        if (textFormat && SUCCEEDED(factory->CreateTextLayout(text, units, textFormat.Get(), 0.0f, 0.0f, &layout)))
+            layout->GetMetrics(&metrics);
+    };
+    step("first layout (\"X\")", [&] { layOut(L"X", 1); });
+    step("colour glyph sample (fallback)", [&] { layOut(L"\U0001F46A", 2); });
+    step("Japanese line", [&] { layOut(line, length); });
+    step("the same line again", [&] { layOut(line, length); });
+    ComPtr<IDWriteGdiInterop> interop;
+    ComPtr<IDWriteBitmapRenderTarget> target;
+    step("bitmap target 1000 x 800", [&] {
+        if (SUCCEEDED(factory->GetGdiInterop(&interop)))
+            interop->CreateBitmapRenderTarget(nullptr, 1000, 800, &target);
+    });
+    const double dwMs = (Now() - dwStart) * 1000.0;
+    std::printf("first paint: GDI's first line %.1f ms; DirectWrite's steps %.1f ms (%.1f x GDI)\n", gdiMs, dwMs,
+                gdiMs > 0 ? dwMs / gdiMs : 0.0);
+    for (const Step& s : steps)
+        std::printf("    %-32s %8.1f ms\n", s.what, s.ms);
 }
 
 }  // namespace
@@ -266,9 +413,16 @@ int main()
     CQVParser::Register();
     // COM, as on a UI thread.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    Report(1000, false);
-    if (!wcsstr(GetCommandLineW(), L"--small"))
-        Report(2000000, true);
+    ReportFirstPaint();
+    const bool variedOnly = wcsstr(GetCommandLineW(), L"--varied") != nullptr;
+    const bool withEdit = wcsstr(GetCommandLineW(), L"--without-edit") == nullptr;
+    if (!variedOnly)
+        Report(1000, false, false, withEdit);
+    if (!wcsstr(GetCommandLineW(), L"--small")) {
+        if (!variedOnly)
+            Report(2000000, true, false, withEdit);
+        Report(2000000, true, true, withEdit);
+    }
     std::printf("targets: typing no slower than EDIT at 1,000 lines and within 1.2 x at 2,000,000; Ctrl+End and "
                 "PageDown under 50 ms; DirectWrite within 2 x GDI\n");
     CoUninitialize();

@@ -1,6 +1,8 @@
-// Closing one frame with many tabs: the time from the frame's close to the end of the process
-// with 100 tabs and with 200 tabs, in the same run. Each close should cost the same whatever the
-// number of tabs left, so 200 tabs should take about 2 times as long as 100.
+// Opening and closing one frame with many tabs: the time from the start until every tab shows, and
+// from the frame's close to the end of the process, with 1, 10 and 100 tabs in the same run. The
+// one-tab figures are what a start and a close cost whatever the tabs; what the others take beyond
+// them, divided by their tabs, is the cost of a tab. Each tab should cost the same whatever the
+// number of tabs beside it, so a tab of 100 should cost about what a tab of 10 does (ratio 1).
 //   cmake --build build/x64 --target ManyTabsCloseBench
 //   bash tools/wine-run.sh build/x64/bench/ManyTabsCloseBench.exe      (under xvfb-run without a display)
 #include <windows.h>
@@ -14,7 +16,7 @@
 namespace {
 
 const int kRuns = 3;
-const int kCounts[2] = {100, 200};
+const int kCounts[3] = {1, 10, 100};
 
 struct Search {
     DWORD pid;
@@ -51,18 +53,23 @@ int CountChildren(HWND frame)
     return n;
 }
 
-// Seconds from WM_CLOSE to the end of the process; -1 when a step did not end within 600 s.
-double Measure(const std::wstring& program, const std::wstring& folder, int count)
+struct Times {
+    double open = -1;   // seconds from the start until every tab shows
+    double close = -1;  // seconds from WM_CLOSE to the end of the process
+};
+
+// Both times; -1 where a step did not end within 600 s.
+Times Measure(const std::wstring& program, const std::wstring& folder, int count)
 {
+    Times times;
     std::wstring commandLine = L"\"" + program + L"\"";
     for (int i = 0; i < count; ++i)
         commandLine += L" \"" + folder + L"t" + std::to_wstring(i) + L".txt\"";
     STARTUPINFOW si = {sizeof si};
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return -1;
+        return times;
     CloseHandle(pi.hThread);
-    double seconds = -1;
     const double start = bench::Now();
     HWND frame = nullptr;
     while (bench::Now() - start < 600 && !(frame = FindFrame(pi.dwProcessId)))
@@ -72,15 +79,16 @@ double Measure(const std::wstring& program, const std::wstring& folder, int coun
     if (frame && CountChildren(frame) >= count) {
         DWORD_PTR answer = 0;
         SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer);
+        times.open = bench::Now() - start;
         const double closeStart = bench::Now();
         PostMessageW(frame, WM_CLOSE, 0, 0);
         if (WaitForSingleObject(pi.hProcess, 600000) == WAIT_OBJECT_0)
-            seconds = bench::Now() - closeStart;
+            times.close = bench::Now() - closeStart;
     }
     if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0)
         TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hProcess);
-    return seconds;
+    return times;
 }
 
 }  // namespace
@@ -109,7 +117,7 @@ int main()
         printf("could not write the settings of the portable copy\n");
         return 1;
     }
-    for (int i = 0; i < kCounts[1]; ++i) {
+    for (int i = 0; i < kCounts[2]; ++i) {
         HANDLE h = CreateFileW((files + L"t" + std::to_wstring(i) + L".txt").c_str(), GENERIC_WRITE, 0, nullptr,
                                CREATE_ALWAYS, 0, nullptr);
         DWORD written = 0;
@@ -117,23 +125,31 @@ int main()
         WriteFile(h, text, sizeof text - 1, &written, nullptr);
         CloseHandle(h);
     }
-    // The two sizes take turns, so that a change in the machine's load meets both.
-    std::vector<double> seconds[2];
+    // The sizes take turns, so that a change in the machine's load meets each.
+    std::vector<double> opens[3], closes[3];
     for (int run = 0; run < kRuns; ++run) {
-        for (int c = 0; c < 2; ++c) {
+        for (int c = 0; c < 3; ++c) {
             // The files of the run before are not opened again with these.
             DeleteFileW((folder + L"users\\portable\\LastOpen.ini").c_str());
-            const double s = Measure(program, files, kCounts[c]);
-            printf("%3d tabs, run %d: closed in %7.2f s\n", kCounts[c], run + 1, s);
-            if (s < 0) {
+            const Times t = Measure(program, files, kCounts[c]);
+            printf("%3d tabs, run %d: shown in %7.2f s, closed in %7.2f s\n", kCounts[c], run + 1, t.open, t.close);
+            if (t.open < 0 || t.close < 0) {
                 printf("%d tabs did not open and close within 600 s\n", kCounts[c]);
                 return 1;
             }
-            seconds[c].push_back(s);
+            opens[c].push_back(t.open);
+            closes[c].push_back(t.close);
         }
     }
-    const double small = bench::Median(seconds[0]), large = bench::Median(seconds[1]);
-    printf("median close: %d tabs %7.2f s, %d tabs %7.2f s: %.2f times (linear: 2)\n", kCounts[0], small, kCounts[1],
-           large, large / small);
+    // Per tab beyond what one tab costs.
+    auto perTab = [](const std::vector<double>* seconds, int c) {
+        return (bench::Median(seconds[c]) - bench::Median(seconds[0])) / (kCounts[c] - kCounts[0]);
+    };
+    printf("one tab: shown in %.2f s, closed in %.2f s\n", bench::Median(opens[0]), bench::Median(closes[0]));
+    for (const auto& [name, seconds] : {std::pair{"open ", opens}, std::pair{"close", closes}}) {
+        const double small = perTab(seconds, 1), large = perTab(seconds, 2);
+        printf("%s per tab: %d tabs %6.1f ms, %d tabs %6.1f ms: %.2f times (linear: 1)\n", name, kCounts[1],
+               small * 1000, kCounts[2], large * 1000, large / small);
+    }
     return 0;
 }

@@ -12,9 +12,12 @@ set(VEMO_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-test.sh)
 
 # Small stand-in programs and DLLs that tests load or start (tests/standins/*).
 file(GLOB standins CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/standins/*/CMakeLists.txt)
+set(standin_targets)
 foreach(s IN LISTS standins)
   get_filename_component(dir ${s} DIRECTORY)
   add_subdirectory(${dir})
+  get_property(made DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  list(APPEND standin_targets ${made})
 endforeach()
 
 file(GLOB test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
@@ -44,6 +47,9 @@ set(VEMO_TEST_PROBE_settings HeapPeak)
 set(VEMO_TEST_PROBE_layout HeapPeak)
 set(VEMO_TEST_PROBE_view HeapPeak)
 
+# Programs run in shares: the frame program's tests took over 1,200 s on a two-core machine.
+set(VEMO_TEST_SHARDS_frame 4)
+
 foreach(dir IN LISTS test_dirs)
   get_filename_component(name ${dir} NAME)
   if(NOT IS_DIRECTORY ${dir} OR name STREQUAL "standins" OR name STREQUAL "data" OR name STREQUAL "support"
@@ -69,16 +75,40 @@ foreach(dir IN LISTS test_dirs)
   target_precompile_headers(${name}_tests REUSE_FROM vemo_test_support)
   vemo_use_unity(${name}_tests)
   vemo_link_all(${name}_tests)
-  add_test(NAME ${name} COMMAND ${VEMO_WINE_RUN} $<TARGET_FILE:${name}_tests> --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${VEMO_CTEST_TIMEOUT})
+  # The stand-ins and programs tests start or load beside them are built with every test program:
+  # building one program alone cannot leave its tests failing on a program that was never made.
+  if(standin_targets)
+    add_dependencies(${name}_tests ${standin_targets})
+  endif()
+  foreach(program Vemo VemoHelper)
+    if(TARGET ${program})
+      add_dependencies(${name}_tests ${program})
+    endif()
+  endforeach()
+  # A long program runs as several CTest entries, each a share of its tests (GoogleTest's own
+  # sharding), so that no entry comes near the runner's limit on a slow machine.
+  set(entries)
+  if(DEFINED VEMO_TEST_SHARDS_${name})
+    math(EXPR last "${VEMO_TEST_SHARDS_${name}} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}_${i} COMMAND ${VEMO_WINE_RUN} $<TARGET_FILE:${name}_tests> --gtest_brief=1)
+      set_tests_properties(${name}_${i} PROPERTIES
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${VEMO_TEST_SHARDS_${name}};GTEST_SHARD_INDEX=${i}")
+      list(APPEND entries ${name}_${i})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${VEMO_WINE_RUN} $<TARGET_FILE:${name}_tests> --gtest_brief=1)
+    set(entries ${name})
+  endif()
+  set_tests_properties(${entries} PROPERTIES TIMEOUT ${VEMO_CTEST_TIMEOUT})
   # The longest programs start first while CTest has no times of its own yet.
   if(name MATCHES "^(frame|document|text|view)$")
-    set_tests_properties(${name} PROPERTIES COST 100)
+    set_tests_properties(${entries} PROPERTIES COST 100)
   endif()
   # These programs copy, paste and watch the clipboard, which every program of the one Wine
   # prefix shares: run side by side, one program's copy landed in another's paste or check.
   if(name MATCHES "^(automation|editing|frame|panes|view)$")
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK clipboard)
+    set_tests_properties(${entries} PROPERTIES RESOURCE_LOCK clipboard)
   endif()
   # The chrome program drives the mouse hooks with real input (SendInput): the keys go to the
   # foreground window and the clicks to whatever window lies under the pointer, so no other
@@ -88,7 +118,7 @@ foreach(dir IN LISTS test_dirs)
   # never seen when it ran alone). The automation program types into the completion popup's view
   # through the system's input, which goes to the foreground window as well.
   if(name MATCHES "^(automation|chrome|widgets)$")
-    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    set_tests_properties(${entries} PROPERTIES RUN_SERIAL TRUE)
   endif()
 endforeach()
 
@@ -100,18 +130,6 @@ if(TEST shellext AND TEST helper)
 endif()
 if(TEST options)
   set_tests_properties(options PROPERTIES RESOURCE_LOCK shell_registration)
-endif()
-
-# Programs some tests start or load beside them: built with the test program, so building only
-# that target cannot leave a test failing for a missing program.
-if(TARGET panes_tests AND TARGET VemoHelper)
-  add_dependencies(panes_tests VemoHelper)  # its icons fill the file lists' image list
-endif()
-if(TARGET settings_tests AND TARGET ProfileExitStandin)
-  add_dependencies(settings_tests ProfileExitStandin)
-endif()
-if(TARGET settings_tests AND TARGET ArgsRecorderStandin)
-  add_dependencies(settings_tests ArgsRecorderStandin)  # the external tools' tests start it
 endif()
 
 # Wide formats the compiler must refuse (tests/compile-fail): case 0 compiles, every other case

@@ -158,7 +158,7 @@ void CQVDocument::InsertText(QV_TEXT_POS& pos, const wchar_t* text, int32_t coun
         return;
     }
     if (!loading)
-        RemoveRowCounts(line, -1);
+        RemoveRowCounts(line, line);
 
     int32_t endColumn, endLine, lastChanged;
     const int32_t oldStamp = p->GetStamp();
@@ -232,6 +232,9 @@ void CQVDocument::InsertLineBefore(QV_TEXT_POS& pos, const wchar_t* text, int32_
     std::unique_ptr<CQVLine> fresh(new CQVLine(text, static_cast<uint32_t>(count), eol));
     if (!loading)
         fresh->AddFlags(QV_LINE_MODIFIED);
+    // No line is taken out: the run opens empty, so that a look-up before the rows are added
+    // sees one line more in it rather than a line count nobody told of.
+    RemoveRowCounts(line, line - 1);
     {
         CSingleLock lock(&m_lock);
         TouchText();
@@ -268,6 +271,7 @@ void CQVDocument::InsertLine(const QV_TEXT_POS& pos, CQVLine* record, QV_TEXT_PO
     int32_t line = std::clamp(pos.line, 0, LastLine() + 1);
     const bool atEnd = line > LastLine();
     int32_t columnIndex = GetColumnIndex(std::min(line, LastLine()), pos.column);
+    RemoveRowCounts(line, line - 1);
     {
         CSingleLock lock(&m_lock);
         TouchText();
@@ -317,6 +321,18 @@ void CQVDocument::DeleteRange(const QV_TEXT_POS& startIn, QV_TEXT_POS& end, QV_T
     if (outStart)
         *outStart = outStartPos;
     const QV_TEXT_POS oldEnd = MakeTextPos(end.column, end.line);
+    {
+        // A range reaching past the end of its last line takes that line's line end with it. The
+        // end is settled before the rows are told, so that both halves name the same lines.
+        CSingleLock lock(&m_lock);
+        const int32_t endLength = static_cast<int32_t>(LineAt(end.line)->GetLength());
+        if (end.column > endLength) {
+            if (end.line < LastLine())
+                end = MakeTextPos(0, end.line + 1);
+            else
+                end.column = endLength;
+        }
+    }
     RemoveRowCounts(start.line, end.line);
     const int32_t oldStamp = LineAt(start.line)->GetStamp();
 
@@ -324,14 +340,6 @@ void CQVDocument::DeleteRange(const QV_TEXT_POS& startIn, QV_TEXT_POS& end, QV_T
     {
         CSingleLock lock(&m_lock);
         TouchText();
-        // A range reaching past the end of its last line takes that line's line end with it.
-        int32_t endLength = static_cast<int32_t>(LineAt(end.line)->GetLength());
-        if (end.column > endLength) {
-            if (end.line < LastLine())
-                end = MakeTextPos(0, end.line + 1);
-            else
-                end.column = endLength;
-        }
         CQVLine* first = LineAt(start.line);
         start.column = std::min(start.column, static_cast<int32_t>(first->GetLength()));
         const uint8_t startMark = first->GetFlags() & QV_LINE_MODIFIED;

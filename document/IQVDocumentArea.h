@@ -20,7 +20,8 @@ public:
     virtual HWND GetWindow() const = 0;
     // Recomputes the row count of every line; without forced nothing happens during a load.
     virtual void RecalcAll(bool forced) = 0;
-    // Before lines change: takes their cached row counts off the total (last -1 = first only).
+    // Before lines change: takes their cached row counts off the total (last first - 1: no line,
+    // the edit only puts lines in).
     virtual void RemoveRowCount(int first, int last) = 0;
     // After lines changed: recomputes their row counts and adds them to the total.
     virtual void AddRowCount(int first, int last) = 0;

@@ -268,6 +268,20 @@ int CChildFrame::AskUser(const std::wstring& text, UINT captionId, UINT type)
     return CenteredMessageBox(m_hWnd, text.c_str(), LoadResourceString(captionId).c_str(), type);
 }
 
+bool CChildFrame::AsksToSave()
+{
+    if (!m_pDocument || m_pDocument->GetFrameCount() > 1 || m_pDocument->GetUndoList().IsCurrentSaved())
+        return false;
+    const bool untitled = m_pDocument->GetPathName().empty();
+    return !untitled || (CQVSettings::GetInstance()->GetOptions().windowFlag & kAskForUntitled);
+}
+
+bool CChildFrame::AsksBeforeClosing()
+{
+    return (m_pDocument && m_pDocument->IsBusy()) || (m_pView && (m_pView->IsSaving() || m_pView->IsAskingUser())) ||
+           AsksToSave();
+}
+
 LRESULT CChildFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     // A save keeps answering messages while it asks, shows its dialog or waits for the elevated
@@ -281,21 +295,17 @@ LRESULT CChildFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
     if (m_pView && m_pView->IsAskingUser())
         return E_FAIL;
     HRESULT saved = 0;
-    if (m_pDocument && m_pDocument->GetFrameCount() <= 1 && !m_pDocument->GetUndoList().IsCurrentSaved()) {
-        const bool untitled = m_pDocument->GetPathName().empty();
-        const bool ask = !untitled || (CQVSettings::GetInstance()->GetOptions().windowFlag & kAskForUntitled);
-        if (ask) {
-            const std::wstring text = FillPlaceholder(LoadResourceString(IDS_SAVE_BEFORE_CLOSE), GetDocumentName());
-            const int answer = AskUser(text, IDS_CONFIRM_CAPTION, MB_YESNOCANCEL | MB_ICONQUESTION);
-            if (answer == IDCANCEL)
+    if (AsksToSave()) {
+        const std::wstring text = FillPlaceholder(LoadResourceString(IDS_SAVE_BEFORE_CLOSE), GetDocumentName());
+        const int answer = AskUser(text, IDS_CONFIRM_CAPTION, MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL)
+            return E_FAIL;
+        if (answer == IDYES) {
+            if (!m_pView)
                 return E_FAIL;
-            if (answer == IDYES) {
-                if (!m_pView)
-                    return E_FAIL;
-                saved = m_pView->Save();
-                if (FAILED(saved))
-                    return saved;
-            }
+            saved = m_pView->Save();
+            if (FAILED(saved))
+                return saved;
         }
     }
     if (m_pDocument) {

@@ -111,7 +111,13 @@ public:
 
     void OnFinalMessage(HWND hWnd) override;
 
+    // Whether closing this window shows a message or a question first (a save under way, or a
+    // changed document whose last window this is).
+    bool AsksBeforeClosing();
+
 protected:
+    // Whether closing this window asks to save its changed document first.
+    bool AsksToSave();
     // The question before a modified document closes; tests answer it.
     virtual int AskUser(const std::wstring& text, UINT captionId, UINT type);
 

@@ -1089,11 +1089,42 @@ HWND CMainFrame::FirstChild() const
     return children.empty() ? nullptr : children.front();
 }
 
+namespace {
+
+// Whether the children of the MDI client are drawn; drawn again, and the client redrawn whole, when
+// this goes.
+class ChildrenRedraw {
+public:
+    explicit ChildrenRedraw(HWND client) : m_client(client) {}
+    ~ChildrenRedraw() { Set(true); }
+    void Set(bool on)
+    {
+        if (!m_client || on == m_on)
+            return;
+        m_on = on;
+        ::SendMessageW(m_client, WM_SETREDRAW, on, 0);
+        if (on)
+            ::RedrawWindow(m_client, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
+
+private:
+    HWND m_client;
+    bool m_on = true;
+};
+
+}  // namespace
+
 bool CMainFrame::CloseAllChildren(uint32_t exitAllRequest)
 {
     m_bClosingChildren = true;
     bool closedOne = false;
+    // As a child goes, the system shows the next one and the windows behind are laid bare, each
+    // drawn again: a close that grows with the tabs left. The children are not drawn while they
+    // close, but they are before a child asks the user, who is to see the file asked about.
+    ChildrenRedraw redraw(m_hWndMDIClient);
     while (HWND child = GetActiveChild() ? GetActiveChild() : FirstChild()) {
+        CChildFrame* frame = GetChildFrameOf(child);
+        redraw.Set(!frame || frame->AsksBeforeClosing());
         // The user may have called the exit-all off in its own frame while this frame asked about
         // the tab before: the tabs left stay.
         const bool calledOff = exitAllRequest && !CQVExitAllRequests::GetInstance().IsOpen(exitAllRequest);

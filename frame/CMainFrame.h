@@ -407,6 +407,8 @@ public:
     void ShowQuickView(CQVEditorView* view, CQVDocument* document, int32_t line) override;
     // A preview of the document goes at once.
     void ForgetQuickView(const CQVDocument* document) override;
+    // The preview beside that view takes its marks now, not at the pointer's next move.
+    void ViewMarksChanged(CQVEditorView* view) override;
     CQVEditorQuickView* GetQuickView() const { return m_pQuickView.get(); }
     // The display menu's switches: the option bit of the program flips, and every view of every
     // tab of every main frame takes the new state (search results keep theirs).

@@ -189,10 +189,12 @@ LRESULT CMainFrame::OnClearTabHistory(WORD, WORD, HWND, BOOL&)
                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return 0;
     // The file is emptied first: when it cannot be written, the history and the pane stay as
-    // the file still holds them, and the settings store tells the user once (a later flush of
-    // the same file does not tell again).
+    // the file still holds them, and the settings store tells the user (each time the user
+    // asks; a later flush of the same file does not tell again).
     if (!store->ClearFile()) {
-        CQVProfile::GetInstance()->ReportWriteFailure(path);
+        CQVProfile* profile = CQVProfile::GetInstance();
+        profile->ForgetReported(path.c_str());
+        profile->ReportWriteFailure(path);
         return 0;
     }
     // The pane empties the store and its own tree.

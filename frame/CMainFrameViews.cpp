@@ -105,7 +105,11 @@ void CMainFrame::UpdateAllViews()
 void CMainFrame::ShowQuickView(CQVEditorView* view, CQVDocument* document, int32_t line)
 {
     if (!document || !view || !view->m_hWnd) {
-        if (m_pQuickView)
+        // The pointer left a view's bar: a preview the pointer brought up beside another view
+        // meanwhile stays.
+        const bool other = view && view->m_hWnd && m_pQuickView && m_pQuickView->GetShownDocument() &&
+                           !m_pQuickView->IsBeside(view->m_hWnd);
+        if (m_pQuickView && !other)
             m_pQuickView->FadeOut();
         return;
     }
@@ -133,6 +137,12 @@ void CMainFrame::ForgetQuickView(const CQVDocument* document)
 {
     if (m_pQuickView && document && m_pQuickView->GetShownDocument() == document)
         m_pQuickView->Release();
+}
+
+void CMainFrame::ViewMarksChanged(CQVEditorView* view)
+{
+    if (m_pQuickView && view && view->m_hWnd && m_pQuickView->IsBeside(view->m_hWnd))
+        m_pQuickView->ShowMarksOf(*view);
 }
 
 namespace {

@@ -389,6 +389,8 @@ int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
                 m_hReady = CreateEventW(nullptr, TRUE, FALSE, QV_HAND_OVER_READY_EVENT);
             g_readyEvent = m_hReady;
         }
+        if (m_beforeOwnFrame)
+            m_beforeOwnFrame();
         AddThread(commandLine, showCommand, nullptr, 0, firstLeft, handOverFailed);
         while (m_dwCount && WaitOnce()) {
         }

@@ -3,6 +3,7 @@
 // last UI thread has ended.
 #pragma once
 #include <windows.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "frame/CommandLine.h"
@@ -59,6 +60,10 @@ public:
     // is disabled by a question of its own), never another window it owns such as a floating
     // pane; null when the frame is enabled or asks nothing (an exit-all waiting for others).
     static HWND FindQuestionOf(HWND frame);
+
+    // Run calls this once it knows the start opens a frame of its own (not when it only handed
+    // its items to a running instance), before the first frame's thread starts.
+    std::function<void()> m_beforeOwnFrame;
 
     // Releases and closes the single-instance mutex when this record holds it.
     void ReleaseInstanceMutex();

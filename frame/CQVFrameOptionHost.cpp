@@ -70,10 +70,13 @@ std::wstring CQVFrameOptionHost::ClearInputHistory(HWND owner, int kind)
 std::wstring CQVFrameOptionHost::ClearTabHistory()
 {
     // The store and its file are the process's: cleared here whether or not a pane shows them;
-    // the panes hear of it and refresh on their own threads.
+    // the panes hear of it and refresh on their own threads. The file is emptied first: when it
+    // cannot be written, the history and every pane stay as the file still holds them.
     CQVTabHistory* store = CQVTabHistory::GetInstance();
+    if (!store->ClearFile())
+        return store->GetFilePath();
     store->Clear();
-    return WriteNow(store->GetFilePath());
+    return std::wstring();
 }
 
 bool CQVFrameOptionHost::GetShortcuts(HWND owner, CQVAccelItems& items)

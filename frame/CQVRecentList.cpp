@@ -39,7 +39,7 @@ struct PendingChanges {
     bool any = false;      // a save could not take the lock since the last save under it
     bool cleared = false;  // the user cleared the list meanwhile: what the disk holds is gone
     int maximum = 0;       // the user's maximum at the last of those saves
-    std::vector<std::wstring> touched;
+    std::vector<CQVRecentList::Use> touched;
     std::vector<std::wstring> removed;
     std::wstring iniPath;
     CQVRecentList::Kind kind = CQVRecentList::Kind::Files;
@@ -57,6 +57,43 @@ PendingChanges& PendingOf(const wchar_t* iniPath, const wchar_t* section, CQVRec
     pending.iniPath = iniPath;
     pending.kind = kind;
     return pending;
+}
+
+ULONGLONG Now()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+// "<16 hex digits> <path>"
+std::wstring FormatTime(const CQVRecentList::Use& use)
+{
+    return FormatText(L"%016llX ", static_cast<unsigned long long>(use.time)) + use.path;
+}
+
+bool ParseTime(const std::wstring& value, CQVRecentList::Use& use)
+{
+    constexpr size_t kDigits = 16;
+    if (value.size() <= kDigits + 1 || value[kDigits] != L' ')
+        return false;
+    ULONGLONG time = 0;
+    for (size_t i = 0; i < kDigits; ++i) {
+        const wchar_t c = value[i];
+        int digit;
+        if (c >= L'0' && c <= L'9')
+            digit = c - L'0';
+        else if (c >= L'A' && c <= L'F')
+            digit = c - L'A' + 10;
+        else if (c >= L'a' && c <= L'f')
+            digit = c - L'a' + 10;
+        else
+            return false;
+        time = (time << 4) | static_cast<ULONGLONG>(digit);
+    }
+    use.time = time;
+    use.path = value.substr(kDigits + 1);
+    return true;
 }
 
 wchar_t AcceleratorOf(int position)
@@ -86,33 +123,52 @@ const wchar_t* CQVRecentList::Section() const
     return m_kind == Kind::Files ? L"MruFile" : L"MruFolder";
 }
 
+const wchar_t* CQVRecentList::TimeSection() const
+{
+    return m_kind == Kind::Files ? L"MruFileTime" : L"MruFolderTime";
+}
+
 std::wstring CQVRecentList::KeyName(int number) const
 {
     return m_kind == Kind::Files ? FormatText(L"Item%02d.Path", number) : FormatText(L"Item%02d", number);
 }
 
-std::vector<std::wstring> CQVRecentList::ReadStored(const wchar_t* iniPath, bool fromDisk) const
+std::vector<CQVRecentList::Use> CQVRecentList::ReadStored(const wchar_t* iniPath, bool fromDisk) const
 {
-    std::vector<std::wstring> stored;
     CQVProfile* profile = CQVProfile::GetInstance();
-    QV_PROFILE_SECTION disk;
-    if (fromDisk && CQVProfile::ReadDiskSection(Section(), iniPath, disk) == CQVProfile::DiskSection::unreadable)
+    QV_PROFILE_SECTION disk, diskTimes;
+    if (fromDisk && CQVProfile::ReadDiskSections(iniPath, {{Section(), &disk}, {TimeSection(), &diskTimes}}) ==
+                        CQVProfile::DiskSection::unreadable)
         fromDisk = false;
+    auto read = [&](const wchar_t* section, const QV_PROFILE_SECTION& fromFile, int n, std::wstring& value) {
+        if (!fromDisk)
+            return profile->GetString(section, KeyName(n).c_str(), iniPath, value);
+        auto it = fromFile.keys.find(KeyName(n));
+        if (it == fromFile.keys.end())
+            return false;
+        value = it->second;
+        return true;
+    };
+    std::vector<Use> stored;
+    std::vector<Use> times;
     for (int n = 1; n <= KeyLimit(m_kind); ++n) {
         std::wstring value;
-        bool found;
-        if (fromDisk) {
-            auto it = disk.keys.find(KeyName(n));
-            found = it != disk.keys.end();
-            if (found)
-                value = it->second;
-        } else {
-            found = profile->GetString(Section(), KeyName(n).c_str(), iniPath, value);
-        }
         // A value longer than the field would have been cut into another path, and a device is
         // no file: both are left out.
-        if (found && Fits(value))
-            stored.push_back(value);
+        if (read(Section(), disk, n, value) && Fits(value))
+            stored.push_back({value, 0});
+        Use time;
+        if (read(TimeSection(), diskTimes, n, value) && ParseTime(value, time))
+            times.push_back(std::move(time));
+    }
+    // A time still to come (a damaged file, another computer's clock) would keep its entry, and
+    // every entry above it, ahead of all later uses: it counts as unknown.
+    const ULONGLONG now = Now();
+    ULONGLONG below = 0;
+    for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
+        auto time = std::find_if(times.begin(), times.end(), [&](const Use& t) { return SamePath(t.path, it->path); });
+        it->time = std::max(below, time != times.end() && time->time <= now ? time->time : 0);
+        below = it->time;
     }
     return stored;
 }
@@ -123,11 +179,11 @@ BOOL CQVRecentList::Load(const wchar_t* iniPath)
     m_touched.clear();
     m_removed.clear();
     m_replaceOnSave = false;
-    std::vector<std::wstring> stored = ReadStored(iniPath);
+    std::vector<Use> stored = ReadStored(iniPath);
     if (static_cast<int>(stored.size()) > m_maximum)
         stored.resize(m_maximum);
     for (auto it = stored.rbegin(); it != stored.rend(); ++it)
-        Append(*it);
+        Append(it->path);
     return TRUE;
 }
 
@@ -139,11 +195,25 @@ BOOL CQVRecentList::Save(const wchar_t* iniPath)
     // sent to this thread, and the process's lock is not held meanwhile.
     CQVSharedFileLock fileLock(iniPath, CQVProfile::kFileLockWaitMs);
     std::lock_guard<std::mutex> guard(SaveLock());
-    std::vector<std::wstring> merged;  // newest first
+    std::vector<Use> merged;  // newest first
     PendingChanges& pending = PendingOf(iniPath, Section(), m_kind);
     auto sameAs = [](const std::wstring& path) { return [&path](const std::wstring& other) { return SamePath(other, path); }; };
+    auto usedAs = [](const std::wstring& path) { return [&path](const Use& other) { return SamePath(other.path, path); }; };
+    // A path met twice keeps its latest use.
+    auto merge = [&](const Use& use) {
+        auto it = std::find_if(merged.begin(), merged.end(), usedAs(use.path));
+        if (it == merged.end())
+            merged.push_back(use);
+        else
+            it->time = std::max(it->time, use.time);
+    };
+    auto touchedTime = [&](const std::wstring& path) {
+        auto it = std::find_if(m_touched.begin(), m_touched.end(), usedAs(path));
+        return it != m_touched.end() ? it->time : 0;
+    };
     if (m_replaceOnSave) {
-        merged.assign(m_entries.rbegin(), m_entries.rend());
+        for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
+            merged.push_back({*it, touchedTime(*it)});
         // Nothing added before the clear may come back: the next save under the lock writes
         // only what was added after it.
         const std::wstring iniPathOf = pending.iniPath;
@@ -157,19 +227,18 @@ BOOL CQVRecentList::Save(const wchar_t* iniPath)
         }
     } else {
         for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
-            if (std::any_of(m_touched.begin(), m_touched.end(), sameAs(*it)))
-                merged.push_back(*it);
+            if (std::any_of(m_touched.begin(), m_touched.end(), usedAs(*it)))
+                merge({*it, touchedTime(*it)});
         }
         std::vector<std::wstring> removed = m_removed;
         // What this process's earlier saves changed without the lock comes next; the disk does
         // not hold it yet.
-        for (const std::wstring& path : pending.touched) {
-            if (std::none_of(merged.begin(), merged.end(), sameAs(path)) &&
-                std::none_of(removed.begin(), removed.end(), sameAs(path)))
-                merged.push_back(path);
+        for (const Use& use : pending.touched) {
+            if (std::none_of(removed.begin(), removed.end(), sameAs(use.path)))
+                merge(use);
         }
         for (const std::wstring& path : pending.removed) {
-            if (std::none_of(merged.begin(), merged.end(), sameAs(path)))
+            if (std::none_of(merged.begin(), merged.end(), usedAs(path)))
                 removed.push_back(path);
         }
         // Under the lock the list is read from the disk. Other changes of this process that have
@@ -177,19 +246,20 @@ BOOL CQVRecentList::Save(const wchar_t* iniPath)
         // processes wrote; but not the old merge of a save that could not take the lock, which
         // would go over the other processes' changes: the disk is read as it is then.
         const bool fromDisk = fileLock.Held() && (pending.any || CQVProfile::GetInstance()->SaveFile(iniPath));
-        for (const std::wstring& path : pending.cleared ? std::vector<std::wstring>() : ReadStored(iniPath, fromDisk)) {
-            if (std::none_of(merged.begin(), merged.end(), sameAs(path)) &&
-                std::none_of(removed.begin(), removed.end(), sameAs(path)))
-                merged.push_back(path);
+        for (const Use& use : pending.cleared ? std::vector<Use>() : ReadStored(iniPath, fromDisk)) {
+            if (std::none_of(removed.begin(), removed.end(), sameAs(use.path)))
+                merge(use);
         }
+        // Newest use first; on equal times this list's own changes, then the stored order.
+        std::stable_sort(merged.begin(), merged.end(), [](const Use& a, const Use& b) { return a.time > b.time; });
         if (fileLock.Held()) {
             pending = PendingChanges();
         } else {
-            std::vector<std::wstring> touched;
-            for (const std::wstring& path : merged) {
-                if (std::any_of(m_touched.begin(), m_touched.end(), sameAs(path)) ||
-                    std::any_of(pending.touched.begin(), pending.touched.end(), sameAs(path)))
-                    touched.push_back(path);
+            std::vector<Use> touched;
+            for (const Use& use : merged) {
+                if (std::any_of(m_touched.begin(), m_touched.end(), usedAs(use.path)) ||
+                    std::any_of(pending.touched.begin(), pending.touched.end(), usedAs(use.path)))
+                    touched.push_back(use);
             }
             pending.any = true;
             pending.maximum = m_maximum;
@@ -207,14 +277,20 @@ BOOL CQVRecentList::Save(const wchar_t* iniPath)
     if (fileLock.Held() || m_replaceOnSave || m_storeWithoutLock) {
         CQVProfile* profile = CQVProfile::GetInstance();
         profile->DeleteSection(Section(), iniPath);
-        for (size_t i = 0; i < merged.size(); ++i)
-            profile->WriteString(Section(), KeyName(static_cast<int>(i) + 1).c_str(), merged[i].c_str(), iniPath);
+        profile->DeleteSection(TimeSection(), iniPath);
+        for (size_t i = 0; i < merged.size(); ++i) {
+            const std::wstring key = KeyName(static_cast<int>(i) + 1);
+            profile->WriteString(Section(), key.c_str(), merged[i].path.c_str(), iniPath);
+            profile->WriteString(TimeSection(), key.c_str(), FormatTime(merged[i]).c_str(), iniPath);
+        }
         // A failed write stays in the store for the next flush, which tells the user.
         if (fileLock.Held())
             profile->SaveFile(iniPath);
     }
 
-    m_entries.assign(merged.rbegin(), merged.rend());
+    m_entries.clear();
+    for (auto it = merged.rbegin(); it != merged.rend(); ++it)
+        m_entries.push_back(it->path);
     m_touched.clear();
     m_removed.clear();
     m_replaceOnSave = false;
@@ -261,14 +337,18 @@ void CQVRecentList::NoteTouched(const std::wstring& path)
 {
     auto same = [&](const std::wstring& other) { return SamePath(other, path); };
     m_removed.erase(std::remove_if(m_removed.begin(), m_removed.end(), same), m_removed.end());
-    if (std::none_of(m_touched.begin(), m_touched.end(), same))
-        m_touched.push_back(path);
+    auto touched = std::find_if(m_touched.begin(), m_touched.end(), [&](const Use& use) { return same(use.path); });
+    if (touched == m_touched.end())
+        m_touched.push_back({path, Now()});
+    else
+        touched->time = Now();
 }
 
 void CQVRecentList::NoteRemoved(const std::wstring& path)
 {
     auto same = [&](const std::wstring& other) { return SamePath(other, path); };
-    m_touched.erase(std::remove_if(m_touched.begin(), m_touched.end(), same), m_touched.end());
+    m_touched.erase(std::remove_if(m_touched.begin(), m_touched.end(), [&](const Use& use) { return same(use.path); }),
+                    m_touched.end());
     if (std::none_of(m_removed.begin(), m_removed.end(), same))
         m_removed.push_back(path);
 }

@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+// Every entry also has the time it was last used, in a parallel section ([MruFileTime],
+// [MruFolderTime]; keys as in the list, values "<16 hex digits of the UTC FILETIME> <path>"), so
+// that saves of several Vemos order the merged list by time of use, not by who saved last. The
+// list's own section keeps its keys and values: builds that do not know the times read it as
+// before, and a list they rewrote is still read in their order (see ReadStored).
+//
 // Threads: a list belongs to the UI thread of its frame; only that thread calls its members.
 // Every frame of the process keeps its own lists over the same two sections, so Save merges
 // under one process-wide lock (see Save). That lock also guards the process-wide changes of saves
@@ -41,10 +47,12 @@ public:
     // Empties the list, then reads its section, Item01 the newest. Empty values, values too long
     // for the field and names of devices are skipped. Always true.
     BOOL Load(const wchar_t* iniPath);
-    // Writes the list as its section, Item01 the newest, and saves the file. What other frames
-    // and other running Vemos saved since this list was last loaded or saved is kept: the entries this list added or moved since then come
-    // first, then the stored ones this list did not remove, up to the maximum. The list then
-    // holds what was written. After Clear the section is replaced by this list alone.
+    // Writes the list as its section, Item01 the newest, with the times of use, and saves the
+    // file. What other frames and other running Vemos saved since this list was last loaded or
+    // saved is kept: the entries this list added or moved since then and the stored ones this
+    // list did not remove, newest use first (on equal times this list's own first), up to the
+    // maximum. The list then holds what was written. After Clear the section is replaced by
+    // this list alone.
     BOOL Save(const wchar_t* iniPath);
     // Merges what saves that could not take Vemo.ini's lock changed with the disk (waiting for
     // the lock); the end of the last window and the end of the session call it. When the lock
@@ -79,13 +87,23 @@ public:
     // empty-list text.
     void UpdateMenu();
 
+    // A path and the time it was last used (UTC FILETIME as a number; 0 when unknown).
+    struct Use {
+        std::wstring path;
+        ULONGLONG time = 0;
+    };
+
 private:
     const wchar_t* Section() const;
+    const wchar_t* TimeSection() const;
     std::wstring KeyName(int number) const;
-    // The section as stored, newest first, with the rules of Load.
+    // The section as stored, newest first, with the rules of Load, and each entry's time of use.
+    // The stored order stands: an entry is taken as used no earlier than any entry below it, so
+    // an entry that a build without times moved up (its time missing or older) keeps its place.
+    // A time later than now counts as missing.
     // fromDisk: the file as it is on disk now rather than the store's copy (the store's copy
     // when the file cannot be read).
-    std::vector<std::wstring> ReadStored(const wchar_t* iniPath, bool fromDisk = false) const;
+    std::vector<Use> ReadStored(const wchar_t* iniPath, bool fromDisk = false) const;
     int Find(const std::wstring& path) const;
     void NoteTouched(const std::wstring& path);
     void NoteRemoved(const std::wstring& path);
@@ -95,7 +113,7 @@ private:
     int m_maximum;
     // Since the last Load or Save: the paths this list added or moved, and the ones it removed.
     // Save merges by them; a path is in at most one of the two.
-    std::vector<std::wstring> m_touched;
+    std::vector<Use> m_touched;
     std::vector<std::wstring> m_removed;
     bool m_replaceOnSave = false;
     bool m_storeWithoutLock = false;  // the last try: stored even when the file's lock was not had

@@ -1,5 +1,8 @@
 // The main routine of Vemo.exe and its start-up steps.
 #include "frame/Startup.h"
+
+#include <optional>
+
 #include "base/Folders.h"
 #include "base/Object.h"
 #include "base/Singletons.h"
@@ -16,7 +19,9 @@
 #include "outline/CQVOutline.h"
 #include "resources/MainFrameIds.h"
 #include "search/CQVTags.h"
+#include "settings/CQVFormat.h"
 #include "settings/CQVFormatManager.h"
+#include "view/CQVDWShared.h"
 
 namespace {
 
@@ -116,8 +121,12 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     }
     // The formats are made here, before any frame's UI thread opens a document with them.
     CQVFormatManager* formats = CQVFormatManager::GetInstance();
-    formats->GetBuiltinFormat(0);
+    CQVFormat* standard = formats->GetBuiltinFormat(0);
     formats->GetBuiltinFormat(1);
+    // The first DirectWrite view would read the system's fonts before its first paint: they are
+    // read while the frame is made (a start that only hands its files over reads none).
+    std::optional<CQVDWFontPreload> fontPreload;
+    const bool readFontsAhead = standard && (standard->GetDocumentSettings()->DirectWriteFlag & QV_DW_FLAG_ON);
     // Every document keeps an outline from here on.
     SetOutlineFactory(&CQVOutline::Create);
     // A tags outline reads the tag file nearest to its document.
@@ -131,6 +140,8 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     int result;
     {
         CMultiMdiThreadManager manager;
+        if (readFontsAhead)
+            manager.m_beforeOwnFrame = [&fontPreload] { fontPreload.emplace(); };
         result = manager.Run(line.c_str(), showCommand);
         SetDroppedFilesHandler(nullptr);
         SetOutlineFactory(nullptr);

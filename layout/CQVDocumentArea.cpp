@@ -163,11 +163,28 @@ CQVDocumentArea::~CQVDocumentArea()
 
 CQVFormat* CQVDocumentArea::GetFormat() const { return m_pDocument->GetFormat()->GetFullFormat(); }
 
-int CQVDocumentArea::GetPitch() const
+CQVFormat* CQVDocumentArea::GetPaintFormat() const
 {
-    const CQVFormat* format = GetFormat();
-    return m_nLineHeight + (format ? format->GetDocumentSettings()->LineGap : 0);
+    CQVFormat* format = GetFormat();
+    return format ? format : FallbackFormat();
 }
+
+CQVFormat* CQVDocumentArea::FallbackFormat()
+{
+    if (CQVFormat* builtin = GetBuiltinDocumentFormat(0)->GetFullFormat())
+        return builtin;
+    static CQVFormat* const defaults = [] {
+        // Kept to the end of the process: views of any frame may paint with it until then.
+        auto* format = new CQVFormat(-1);
+        CQVFormatRecord record;
+        CQVFormat::ApplyFileDefaults(record);
+        format->AssignRecord(record);
+        return format;
+    }();
+    return defaults;
+}
+
+int CQVDocumentArea::GetPitch() const { return m_nLineHeight + GetPaintFormat()->GetDocumentSettings()->LineGap; }
 
 bool CQVDocumentArea::IsSeparated() const { return m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL; }
 
@@ -290,11 +307,7 @@ void CQVDocumentArea::CreateFonts()
     }
     ReleaseFonts();
     HDC screen = GetDC(nullptr);
-    LOGFONTW base{};
-    if (const CQVFormat* format = GetFormat())
-        base = format->GetDocumentSettings()->Font;
-    else
-        GetObjectW(GetStockObject(SYSTEM_FIXED_FONT), sizeof base, &base);
+    LOGFONTW base = GetPaintFormat()->GetDocumentSettings()->Font;
     const LOGFONTW unzoomed = base;
     if (m_nZoom != 100)
         base.lfHeight = static_cast<LONG>(static_cast<float>(m_nZoom) / 100.0f * static_cast<float>(base.lfHeight));
@@ -510,6 +523,17 @@ void CQVDocumentArea::RecalcAll(bool force)
         ReleaseDC(m_hWnd, dc);
     }
     m_nTotalRows = total;
+    if (m_openEdit.state == OpenEdit::kOpen) {
+        // An edit under way: the total holds its lines as they are now, which its end replaces.
+        const int64_t lines = static_cast<int64_t>(m_openEdit.rows.size()) + count - m_openEdit.lineCount;
+        if (lines < 0 || m_openEdit.first + lines > count) {
+            m_openEdit.state = OpenEdit::kLost;
+        } else {
+            m_openEdit.rows = RowsOfLines(m_openEdit.first, static_cast<int32_t>(lines));
+            m_openEdit.lineCount = count;
+            m_openEdit.serial = m_pDocument->GetTextSerial();
+        }
+    }
 }
 
 void CQVDocumentArea::DoPendingChanges()
@@ -537,43 +561,159 @@ void CQVDocumentArea::DoPendingChanges()
 int32_t CQVDocumentArea::GetTotalRows()
 {
     DoPendingChanges();
+    CSingleLock lock(m_pDocument->GetLock());
+    if (m_editOpen.load())
+        FollowOpenEdit();
     return m_nTotalRows;
 }
 
-void CQVDocumentArea::ChangeRowCount(int first, int last, int sign)
+std::vector<int32_t> CQVDocumentArea::RowsOfLines(int32_t first, int32_t count)
+{
+    std::vector<int32_t> rows;
+    rows.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int32_t i = 0; i < count; ++i)
+        rows.push_back(RowsForIndex(first + i));
+    return rows;
+}
+
+void CQVDocumentArea::CountAllAgain()
+{
+    m_rowBlocks.Clear();
+    m_rowsStale.clear();
+    m_recountPending = true;
+}
+
+void CQVDocumentArea::CloseOpenEdit()
+{
+    m_openEdit = OpenEdit{};
+    m_editOpen = false;
+}
+
+void CQVDocumentArea::TakeInOpenEdit(int32_t count)
+{
+    OpenEdit& edit = m_openEdit;
+    // Nothing changed since the last look-up: a paint between the halves of a long paste does
+    // not measure the whole run again each time.
+    const uint32_t serial = m_pDocument->GetTextSerial();
+    if (serial == edit.serial && m_pDocument->GetLineCount() == edit.lineCount &&
+        count == static_cast<int64_t>(edit.rows.size()) && m_rowsStale.empty())
+        return;
+    std::vector<int32_t> rows = RowsOfLines(edit.first, count);
+    int32_t change = 0;
+    for (int32_t r : rows)
+        change += r;
+    for (int32_t r : edit.rows)
+        change -= r;
+    m_nTotalRows += change;
+    const int32_t lineCount = m_pDocument->GetLineCount();
+    const bool moved = lineCount != edit.lineCount;
+    auto rowsOf = [this](int32_t line) { return RowsForIndex(line); };
+    // The blocks follow at the cost of the edit's lines; they give up (counted whole at the next
+    // look-up) when the lines do not fit.
+    if (m_rowBlocks.IsBuilt() && (moved || rows != edit.rows) && m_rowBlocks.Remove(edit.first, edit.rows))
+        m_rowBlocks.Insert(edit.first, rows, rowsOf);
+    edit.rows = std::move(rows);
+    edit.lineCount = lineCount;
+    edit.serial = serial;
+    if (m_rowsStale.empty())
+        return;
+    // Rows a look-up met changed meanwhile: the edit's own lines were counted above; a line below
+    // them may have been numbered before the edit moved it or after, so then every block goes.
+    std::vector<int32_t> stale = std::move(m_rowsStale);
+    m_rowsStale.clear();
+    const int32_t end = edit.first + count;
+    stale.erase(std::remove_if(stale.begin(), stale.end(), [&](int32_t line) { return line >= edit.first && line < end; }),
+                stale.end());
+    if (moved && std::any_of(stale.begin(), stale.end(), [&](int32_t line) { return line >= end; })) {
+        m_rowBlocks.Clear();
+        return;
+    }
+    if (m_rowBlocks.IsBuilt())
+        for (int32_t line : stale)
+            m_rowBlocks.Recount(line, rowsOf);
+}
+
+bool CQVDocumentArea::FollowOpenEdit()
+{
+    if (m_openEdit.state != OpenEdit::kOpen)
+        return m_openEdit.state == OpenEdit::kNone;
+    // Only the edit changes the line count between its halves: the change tells how many lines
+    // its run holds now (the old ones until the text changes, the new ones after).
+    const int32_t lineCount = m_pDocument->GetLineCount();
+    const int64_t count = static_cast<int64_t>(m_openEdit.rows.size()) + lineCount - m_openEdit.lineCount;
+    if (count < 0 || m_openEdit.first + count > lineCount) {
+        m_openEdit.state = OpenEdit::kLost;
+        CountAllAgain();
+        return false;
+    }
+    TakeInOpenEdit(static_cast<int32_t>(count));
+    return true;
+}
+
+void CQVDocumentArea::BeginEditRows(int first, int last)
 {
     if (m_pDocument->GetLoadState() == QV_LOAD_LOADING)
         return;
     CSingleLock lock(m_pDocument->GetLock());
-    if (last == -1)
-        last = first;
-    // Measuring the edited lines anew is this change, not one the row index missed.
-    std::vector<int32_t> rows;
-    rows.reserve(static_cast<size_t>(std::max(last - first + 1, 0)));
-    for (int i = first; i <= last; ++i) {
-        rows.push_back(RowsForIndex(i));
-        m_nTotalRows += sign * rows.back();
-    }
-    if (!m_rowBlocks.IsBuilt())
-        return;
-    if (!m_rowsStale.empty()) {
+    const int32_t lineCount = m_pDocument->GetLineCount();
+    // An earlier edit that never told its end: what it changed cannot be told.
+    if (m_openEdit.state != OpenEdit::kNone)
+        CountAllAgain();
+    if (m_rowBlocks.IsBuilt() && m_rowBlocks.GetLineCount() != lineCount) {
+        // A line count no edit told of.
+        m_rowBlocks.Clear();
+        m_rowsStale.clear();
+    } else if (!m_rowsStale.empty()) {
         // Lines counted again by their numbers, before the edit moves them.
-        if (sign > 0) {
-            m_rowBlocks.Clear();
-            m_rowsStale.clear();
-            return;
-        }
         const std::vector<int32_t> stale = std::move(m_rowsStale);
         m_rowsStale.clear();
         for (int32_t changed : stale)
             m_rowBlocks.Recount(changed, [this](int32_t line) { return RowsForIndex(line); });
     }
-    // Lines first..last go (before the edit) or came (after it); the blocks follow at the cost of
-    // those lines. The blocks give up (counted whole at the next look-up) when they do not fit.
-    if (sign < 0)
-        m_rowBlocks.Remove(first, rows);
-    else
-        m_rowBlocks.Insert(first, rows, [this](int32_t line) { return RowsForIndex(line); });
+    // The lines stay in the total and the blocks until the edit's end replaces them, or a look-up
+    // meanwhile takes in what the edit changed so far.
+    m_openEdit.state = OpenEdit::kOpen;
+    m_openEdit.first = first;
+    m_openEdit.lineCount = lineCount;
+    m_openEdit.serial = m_pDocument->GetTextSerial();
+    m_openEdit.rows = RowsOfLines(first, std::max(last - first + 1, 0));
+    m_editOpen = true;
+}
+
+void CQVDocumentArea::EndEditRows(int first, int last)
+{
+    if (m_pDocument->GetLoadState() == QV_LOAD_LOADING)
+        return;
+    CSingleLock lock(m_pDocument->GetLock());
+    const int32_t count = last - first + 1;
+    const int32_t lineCount = m_pDocument->GetLineCount();
+    if (m_openEdit.state == OpenEdit::kOpen) {
+        const bool fits = first == m_openEdit.first &&
+                          count == static_cast<int64_t>(m_openEdit.rows.size()) + lineCount - m_openEdit.lineCount;
+        if (fits)
+            TakeInOpenEdit(count);
+        else
+            CountAllAgain();
+        CloseOpenEdit();
+        return;
+    }
+    if (m_openEdit.state == OpenEdit::kLost) {
+        CountAllAgain();
+        CloseOpenEdit();
+        return;
+    }
+    // Lines put in with nothing taken out.
+    const std::vector<int32_t> rows = RowsOfLines(first, count);
+    for (int32_t r : rows)
+        m_nTotalRows += r;
+    if (!m_rowBlocks.IsBuilt())
+        return;
+    if (!m_rowsStale.empty() || m_rowBlocks.GetLineCount() + count != lineCount) {
+        m_rowBlocks.Clear();
+        m_rowsStale.clear();
+        return;
+    }
+    m_rowBlocks.Insert(first, rows, [this](int32_t line) { return RowsForIndex(line); });
 }
 
 void CQVDocumentArea::RemoveRowCount(int first, int last)
@@ -581,10 +721,10 @@ void CQVDocumentArea::RemoveRowCount(int first, int last)
     // An edit adjusts the total a due recount would otherwise throw away; a recount noted later
     // than this counts the edited text whole.
     DoPendingChanges();
-    ChangeRowCount(first, last, -1);
+    BeginEditRows(first, last);
 }
 
-void CQVDocumentArea::AddRowCount(int first, int last) { ChangeRowCount(first, last, 1); }
+void CQVDocumentArea::AddRowCount(int first, int last) { EndEditRows(first, last); }
 
 void CQVDocumentArea::LineTextChanged(int line, int32_t oldStamp, int column)
 {
@@ -714,6 +854,8 @@ void CQVDocumentArea::GetPositionOfRow(int32_t row, int* line, int* subRow)
 void CQVDocumentArea::SyncRowIndex(int lineCount)
 {
     auto rowsOf = [this](int32_t line) { return RowsForIndex(line); };
+    // Between an edit's two halves: what the edit changed so far comes in first.
+    FollowOpenEdit();
     // A line count no edit told of: nothing of the blocks is known to hold.
     if (!m_rowBlocks.IsBuilt() || m_rowBlocks.GetLineCount() != lineCount) {
         m_rowsStale.clear();
@@ -920,12 +1062,9 @@ int CQVDocumentArea::GetSeparatedRowWidth(int line)
 {
     Walk w(*this, line);
     const wchar_t separator = m_pDocument->GetSeparator();
-    std::wstring tabMark = L" ";
-    if (const CQVFormat* format = GetFormat()) {
-        std::wstring mark = format->GetTabMark();
-        if (!mark.empty())
-            tabMark = std::move(mark);
-    }
+    std::wstring tabMark = GetPaintFormat()->GetTabMark();
+    if (tabMark.empty())
+        tabMark = L" ";
     bool quoted = false;
     int column = 0;
     for (int k = 0; k < w.length; ++k) {

@@ -111,7 +111,15 @@ public:
 
     CQVDocument* GetDocument() const { return m_pDocument; }
     // The document's format when it is a full format (it always is in the program); else null.
+    // Whatever changes or saves a format takes this one.
     CQVFormat* GetFormat() const;
+    // The fonts and colours the area measures with and views paint with: the document's format,
+    // or FallbackFormat for a plain one. Never null; for reading only, as the default is shared.
+    CQVFormat* GetPaintFormat() const;
+    // The standard built-in format when it is a full one, else one format of file defaults made
+    // once and never changed (kept until the process ends). Its readers are for any thread, as
+    // every format's painters are.
+    static CQVFormat* FallbackFormat();
 
     // ---- Measuring ----
     // The letter spacing and tab width of the format's published settings, read once for a
@@ -225,7 +233,20 @@ private:
     // Walks to index: pixel x and sub-row, the caret rule at the end applied.
     void WalkTo(int line, int index, int* x, int* subRow);
     void ClearCache();
-    void ChangeRowCount(int first, int last, int sign);
+    // The halves of an edit of lines first..last (none when last is first - 1): before it changes them (the
+    // lines it takes out) and after (the lines it put in their place); under the document lock.
+    void BeginEditRows(int first, int last);
+    void EndEditRows(int first, int last);
+    // The rows of count lines from first, for the row index.
+    std::vector<int32_t> RowsOfLines(int32_t first, int32_t count);
+    // The open edit's run, count lines long now, replaces its rows in the total and the blocks.
+    void TakeInOpenEdit(int32_t count);
+    // Takes in what an open edit changed so far; false when its lines cannot be told (the edit is
+    // then lost and every line is to be counted again).
+    bool FollowOpenEdit();
+    void CloseOpenEdit();
+    // Nothing of the blocks or the total is known to hold: the owner counts every line again.
+    void CountAllAgain();
     // Brings the row index up to the document under the document lock (held by the caller): the
     // blocks of lines whose rows changed untold are counted again, and a line count no edit told
     // of counts every line.
@@ -285,6 +306,23 @@ private:
     };
     CQVRowBlocks m_rowBlocks;
     std::vector<int32_t> m_rowsStale;
+    // An edit told of its first half and not yet of its second: lines first.. of the document as
+    // it was at lineCount lines, and their rows as the total and the blocks count them now. A
+    // look-up between the halves takes in what the edit changed so far (the line count tells how
+    // many lines its run holds); an edit whose lines cannot be told any more is lost, and its end
+    // has every line counted again. m_editOpen tells the owner, without the lock, to look.
+    struct OpenEdit {
+        enum State : uint8_t { kNone, kOpen, kLost };
+        State state = kNone;
+        int32_t first = 0;
+        int32_t lineCount = 0;
+        // The document's text serial when the rows were last taken: while it and the line count
+        // stay, a look-up has nothing to take in.
+        uint32_t serial = 0;
+        std::vector<int32_t> rows;
+    };
+    OpenEdit m_openEdit;
+    std::atomic<bool> m_editOpen{false};
     bool m_measuringEdit = false;
     RowIndexCell m_rowIndexCell;
     // Checkpoints of the walk along long lines and the line changes they outlive; both under the

@@ -5,10 +5,10 @@
 #include <dwrite.h>
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/ComPtr.h"
@@ -19,9 +19,10 @@ struct QVStringHash {
     size_t operator()(std::wstring_view text) const;
 };
 
-// Copies of the strings that cached layouts are keyed by. A copy's address never changes while
-// it is in the pool (the set's nodes do not move), so a key may point into it. Bounded: the
-// owner empties it (and every key pointing into it) before a copy would pass the limits.
+// Copies of the strings that cached layouts are keyed by, in the order they were last used. A
+// copy's address never changes while it is in the pool (list nodes do not move), so a key may
+// point into it. Bounded: before a new copy would pass the limits, the owner lets the least
+// recently used strings go (and every key pointing into them).
 class QV_STRING_POOL {
 public:
     static constexpr size_t kMaxStrings = 4096;
@@ -29,18 +30,24 @@ public:
 
     // The pooled copy of text, or an empty view.
     std::wstring_view Find(std::wstring_view text) const;
-    // The pooled copy, made when missing. The caller checks Fits first.
+    // The pooled copy, made when missing, now the most recently used. A new copy must fit.
     std::wstring_view Add(std::wstring_view text);
+    // Marks a pooled copy as the most recently used.
+    void Touch(std::wstring_view text);
     void Remove(std::wstring_view text);
+    // The least recently used copy; empty when the pool is.
+    std::wstring_view Oldest() const;
     // Whether a new copy of this many units stays within the limits.
     bool Fits(size_t units) const;
     // Whether a string this long may be pooled at all.
     static bool IsPoolable(size_t units) { return units > 0 && units <= kMaxUnits / 4; }
     void Clear();
-    size_t GetCount() const { return m_strings.size(); }
+    size_t GetCount() const { return m_index.size(); }
 
 private:
-    std::unordered_set<std::wstring, QVStringHash, std::equal_to<>> m_strings;
+    using Order = std::list<std::wstring>;
+    Order m_order;  // the most recently used first
+    std::unordered_map<std::wstring_view, Order::iterator, QVStringHash> m_index;
     size_t m_units = 0;
 };
 
@@ -68,6 +75,7 @@ struct QV_RECORDED_RUN {
 // How one string was drawn in one style with one set of advances: its runs, its underline and
 // everything its ink covers (relative to the top left of its rectangle).
 struct QV_RECORDED_STRING {
+    int style = 0;              // underline 1, bold 2, italic 4
     std::vector<int> advances;  // empty: the caller gave none
     float yOffset = 0.0f;
     std::vector<QV_RECORDED_RUN> runs;
@@ -75,8 +83,22 @@ struct QV_RECORDED_STRING {
     float underline[4] = {};  // left, top, right, bottom
     bool inkKnown = true;     // false when a run's ink could not be told
     RECT ink{0, 0, 0, 0};
+    size_t bytes = 0;  // the memory it holds, as CountBytes gave it when it was made
 
-    bool Matches(const int* given, int length, float offset) const;
+    // Whether it is the drawing of the string in this style, with these advances (one per unit,
+    // may be null) and this offset: what decides its glyph runs.
+    bool Matches(int drawStyle, const int* given, int length, float offset) const;
+    size_t CountBytes() const;
+};
+
+// A cached layout and its drawings, the most recently used first (at most kMaxDrawings: a
+// string is seldom drawn in more than two styles or with more than two sets of advances).
+struct QV_KEPT_LAYOUT {
+    static constexpr size_t kMaxDrawings = 4;
+    ComPtr<IDWriteTextLayout> layout;
+    std::vector<QV_RECORDED_STRING> drawings;
+
+    size_t DrawingBytes() const;
 };
 
 // Everything cached for one font height. Layouts are made with the entry's own text format, so
@@ -90,15 +112,13 @@ struct QV_LAYOUT_CACHE_ENTRY {
     ComPtr<IDWriteTextFormat> format;
     std::wstring face;  // the GDI face the entry was made for
     // Layouts of strings of two or more units, or of one unit from U+00FF on; keys point into
-    // the pool.
-    std::unordered_map<std::wstring_view, ComPtr<IDWriteTextLayout>, QVStringHash> layouts;
-    ComPtr<IDWriteTextLayout> singles[kSingleCount];
+    // the pool. Each keeps its drawings, which go with it.
+    std::unordered_map<std::wstring_view, QV_KEPT_LAYOUT, QVStringHash> layouts;
+    QV_KEPT_LAYOUT singles[kSingleCount];
     // Cached advances; 0 means none. Latin-1 and hiragana by index, the rest by code point
     // (a surrogate pair under its whole code point).
     int widths[kWidthCount] = {};
     std::unordered_map<uint32_t, int> widthMap;
-    // Drawings of cached layouts, by RecordKey; each goes with its layout.
-    std::unordered_map<uintptr_t, QV_RECORDED_STRING> recorded;
     // Measured when the entry is made: the natural width of "X" (the cell) and its whole-pixel
     // width, the whole-pixel line heights of "X" and of a character that a colour font may
     // draw taller (U+1F46A).
@@ -111,17 +131,10 @@ struct QV_LAYOUT_CACHE_ENTRY {
     int GetWidth(uint32_t codePoint) const;
     void SetWidth(uint32_t codePoint, int width);
 
-    // The key of a layout's drawing in a style (underline 1, bold 2, italic 4).
-    static uintptr_t RecordKey(const IDWriteTextLayout* layout, int style)
-    {
-        return reinterpret_cast<uintptr_t>(layout) ^ static_cast<uintptr_t>(style & 7);
-    }
-    // Drops the drawings of a layout that leaves the cache.
-    void ForgetRecorded(const IDWriteTextLayout* layout)
-    {
-        for (int style = 0; style < 8; ++style)
-            recorded.erase(RecordKey(layout, style));
-    }
+    // The memory the drawings of its layouts hold.
+    size_t DrawingBytes() const;
+    // Drops the drawings of every layout; returns how many went.
+    size_t ClearDrawings();
 };
 
 // How well the caches served, for the benchmark and for tests of what is measured when.
@@ -135,8 +148,14 @@ struct QV_DW_CACHE_STATS {
     // Strings drawn again from how they were drawn before, and strings laid out to learn it.
     uint64_t replays = 0;
     uint64_t recordings = 0;
+    // Strings whose layouts (and drawings) went to make room, and drawings that went for any
+    // reason (their layout's going included).
+    uint64_t layoutsEvicted = 0;
+    uint64_t drawingsDropped = 0;
     // Strings whose ink reached the paint, and the area (pixels) of the ink rectangles drawn
     // within their clip.
     uint64_t stringsDrawn = 0;
     uint64_t inkArea = 0;
+    // Glyph run calls made to DirectWrite (runs of one row gathered count once).
+    uint64_t glyphRunCalls = 0;
 };

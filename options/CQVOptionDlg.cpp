@@ -174,6 +174,7 @@ HWND CQVOptionDlg::CreatePage(int number)
     if (m_pageWindows[number])
         return m_pageWindows[number];
     m_pages[number] = MakeOptionPage(number);
+    m_pageLoaded[number] = m_pSettings->GetOptions();
     HWND page = m_pages[number] ? m_pages[number]->CreatePage(m_hWnd, m_pSettings, &m_host, this) : nullptr;
     if (!page) {
         m_pages[number].reset();
@@ -191,18 +192,45 @@ IQVOptionPage* CQVOptionDlg::GetPage(int number) const
 
 bool CQVOptionDlg::Apply()
 {
+    // Each page stores onto what it was loaded from, so only what the user changed on it counts:
+    // a value another window changed after the page was made, and that the page still shows as
+    // it was, is not taken for the dialog's.
     const CQVOptionSet start = m_pSettings->GetOptions();
     CQVOptionSet options = start;
+    std::vector<unsigned> turnedBits(g_optionKeyCount);
+    CQVOptionSet stored[kPageCount + 1];
     for (int number = 1; number <= kPageCount; ++number) {
         if (!m_pages[number])
             continue;
-        if (const int refused = m_pages[number]->Store(options)) {
+        const CQVOptionSet& loaded = m_pageLoaded[number];
+        CQVOptionSet& mine = stored[number];
+        mine = loaded;
+        if (const int refused = m_pages[number]->Store(mine)) {
             if (refused == IQVOptionPage::kStoreFailedTold)
                 SelectPage(number);
             else
                 TellRefused(number, refused);
             return false;
         }
+        for (size_t i = 0; i < g_optionKeyCount; ++i) {
+            const QV_OPTION_KEY& k = g_optionKeys[i];
+            const unsigned turned = static_cast<unsigned>(mine.*k.field ^ loaded.*k.field);
+            turnedBits[i] |= turned;
+            if (!k.bits && turned)
+                options.*k.field = mine.*k.field;
+            else if (k.bits)
+                options.*k.field = static_cast<int>((static_cast<unsigned>(options.*k.field) & ~turned) |
+                                                    (static_cast<unsigned>(mine.*k.field) & turned));
+        }
+        auto take = [](auto& target, const auto& was, const auto& now) {
+            if (now != was)
+                target = now;
+        };
+        take(options.browser, loaded.browser, mine.browser);
+        take(options.backupFolder, loaded.backupFolder, mine.backupFolder);
+        take(options.gestures, loaded.gestures, mine.gestures);
+        take(options.mouseAssign, loaded.mouseAssign, mine.mouseAssign);
+        take(options.menus, loaded.menus, mine.menus);
     }
     for (int number = 1; number <= kPageCount; ++number) {
         if (m_pages[number] && m_pages[number]->Commit() == IQVOptionPage::kStoreFailedTold) {
@@ -212,11 +240,17 @@ bool CQVOptionDlg::Apply()
     }
     // Only what the pages changed goes back: a whole copy would undo what another thread
     // changed in the live set while the pages stored.
+    // Of a word of switches only the bits the user turned on a page go back, so a switch another
+    // window turns is neither undone nor taken for the dialog's own by Cancel.
     const auto takeChanges = [&](CQVOptionSet& target) {
         for (size_t i = 0; i < g_optionKeyCount; ++i) {
-            const auto field = g_optionKeys[i].field;
-            if (options.*field != start.*field)
-                target.*field = options.*field;
+            const QV_OPTION_KEY& k = g_optionKeys[i];
+            const unsigned turned = turnedBits[i] | static_cast<unsigned>(options.*k.field ^ start.*k.field);
+            if (k.bits)
+                target.*k.field = static_cast<int>((static_cast<unsigned>(target.*k.field) & ~turned) |
+                                                   (static_cast<unsigned>(options.*k.field) & turned));
+            else if (turned)
+                target.*k.field = options.*k.field;
         }
         if (options.browser != start.browser)
             target.browser = options.browser;
@@ -230,6 +264,9 @@ bool CQVOptionDlg::Apply()
             target.menus = options.menus;
     };
     m_pSettings->ChangeOptions(takeChanges);
+    for (int number = 1; number <= kPageCount; ++number)
+        if (m_pages[number])
+            m_pageLoaded[number] = stored[number];
     HWND owner = GetParent();
     if (owner) {
         QV_QUERY_RECORD query;
@@ -242,8 +279,10 @@ bool CQVOptionDlg::Apply()
     if (changes & QV_SETTINGS_WRITE_FAILED) {
         // A settings file that could not be written was named to the user by the store; OK then
         // keeps the dialog open, so the edits are not taken for saved, and Cancel takes them
-        // back like the dialog's other unsaved changes.
+        // back like the dialog's other unsaved changes. What another file took is saved, as
+        // by an apply: Cancel leaves it as that file holds it.
         takeChanges(m_ownChanges);
+        KeepSaved(m_pSettings->GetBackup());
         m_unsavedApply = true;
         return false;
     }
@@ -256,6 +295,31 @@ void CQVOptionDlg::MarkSaved()
     m_saved = m_pSettings->GetOptions();
     m_ownChanges = m_saved;
     m_unsavedApply = false;
+}
+
+void CQVOptionDlg::KeepSaved(const CQVOptionSet& backup)
+{
+    auto keep = [](auto& saved, const auto& own, const auto& written) {
+        if (own == written)
+            saved = own;
+    };
+    for (size_t i = 0; i < g_optionKeyCount; ++i) {
+        const QV_OPTION_KEY& k = g_optionKeys[i];
+        if (!k.bits) {
+            keep(m_saved.*k.field, m_ownChanges.*k.field, backup.*k.field);
+            continue;
+        }
+        const unsigned written = ~static_cast<unsigned>(m_ownChanges.*k.field ^ backup.*k.field);
+        m_saved.*k.field = static_cast<int>((static_cast<unsigned>(m_saved.*k.field) & ~written) |
+                                            (static_cast<unsigned>(m_ownChanges.*k.field) & written));
+    }
+    keep(m_saved.backupFolder, m_ownChanges.backupFolder, backup.backupFolder);
+    keep(m_saved.gestures, m_ownChanges.gestures, backup.gestures);
+    keep(m_saved.browser, m_ownChanges.browser, backup.browser);
+    keep(m_saved.mouseAssign, m_ownChanges.mouseAssign, backup.mouseAssign);
+    keep(m_saved.menus, m_ownChanges.menus, backup.menus);
+    keep(m_saved.skin, m_ownChanges.skin, backup.skin);
+    keep(m_saved.commandFiles, m_ownChanges.commandFiles, backup.commandFiles);
 }
 
 void CQVOptionDlg::ChangeAtOnce(const std::function<void(CQVOptionSet&)>& change)

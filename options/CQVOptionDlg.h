@@ -79,6 +79,9 @@ private:
     void Remember();
     // The live set was saved: from here Cancel has nothing of the dialog's to put back.
     void MarkSaved();
+    // After a save that failed for some file: each of the dialog's changes the backup holds
+    // reached its file and counts as saved; the rest stays for Cancel to put back.
+    void KeepSaved(const CQVOptionSet& backup);
     void TellRefused(int number, int field);
 
     IQVOptionHost& m_host;
@@ -88,6 +91,9 @@ private:
     std::wstring m_captionText;
     std::unique_ptr<IQVOptionPage> m_pages[kPageCount + 1];  // slot 0 unused
     HWND m_pageWindows[kPageCount + 1] = {};
+    // What each open page shows the user as unchanged: the live options when it was made, then
+    // what it stored at the last Apply. A page's change is what it stores that differs from this.
+    CQVOptionSet m_pageLoaded[kPageCount + 1];
     // The live options at the dialog's last save (its opening or an Apply), and the same with
     // only the dialog's own changes since: Cancel puts back what differs between the two and
     // leaves what other threads and windows changed in the live set meanwhile.

@@ -3,6 +3,7 @@
 
 #include "base/Utility.h"
 #include "options/OptionsUi.h"
+#include "resources/UtilityIds.h"
 #include "settings/CQVHistoryData.h"
 
 namespace {
@@ -31,11 +32,14 @@ void CQVOptionHistoryPage::Clear(int button)
     case IDC_QV_OPT_CLEAR_TABS: unwritten = m_pHost->ClearTabHistory(); break;
     default: break;
     }
-    // The user took the history for gone from the disk: a file that kept it is named.
-    if (!unwritten.empty())
-        OptionsUi().messageBox(::GetParent(m_hWnd),
-                               FillPlaceholder(LoadResourceString(IDS_QV_OPTION_HISTORY_UNWRITTEN), unwritten),
+    // The user took the history for gone from the disk: a file that kept it is named. The tab
+    // history is cleared only once its file is written, so there the file could not be saved
+    // and the history is still all there.
+    if (!unwritten.empty()) {
+        const int text = button == IDC_QV_OPT_CLEAR_TABS ? IDS_SETTINGS_WRITE_FAILED : IDS_QV_OPTION_HISTORY_UNWRITTEN;
+        OptionsUi().messageBox(::GetParent(m_hWnd), FillPlaceholder(LoadResourceString(text), unwritten),
                                MB_OK | MB_ICONWARNING);
+    }
 }
 
 void CQVOptionHistorySavePage::Load(const CQVOptionSet& options)

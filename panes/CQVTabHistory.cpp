@@ -361,6 +361,11 @@ bool CQVTabHistory::ClearFile()
 {
     CQVProfile* profile = CQVProfile::GetInstance();
     const std::wstring path = GetFilePath();
+    // A file that is there but cannot be read (held open unshared, damaged) is not taken for
+    // one without items: the items to remove are not known, and the file keeps them.
+    profile->LoadFile(path.c_str());
+    if (profile->ReadFailed(path.c_str()))
+        return false;
     DeleteSavedItems(path);
     if (profile->SaveFile(path.c_str()))
         return true;

@@ -80,8 +80,8 @@ public:
     // Empties the store and removes the items from TabHistory.ini.
     void Clear();
     // Writes TabHistory.ini without its items, leaving the store as it is. False when the file
-    // could not be written: it stays byte-identical and the cache holds it as it was again (the
-    // caller tells the user).
+    // could not be read or written: it stays byte-identical and the cache holds it as it was
+    // again (the caller tells the user).
     bool ClearFile();
     // Trims the history and writes TabHistory.ini beside and in place of the old file, and
     // "UseTabHistory" of Vemo.ini. With saving switched off (bit 0x40000 of historyFlag clear)

@@ -2,6 +2,7 @@
 #include "search/GrepFileQueue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -45,7 +46,7 @@ CQVGrepFileQueue::~CQVGrepFileQueue()
         std::lock_guard<std::mutex> guard(m_lock);
         m_ending = true;
     }
-    m_changed.notify_all();
+    m_work.notify_all();
     for (std::thread& thread : m_threads)
         thread.join();
 }
@@ -56,17 +57,43 @@ void CQVGrepFileQueue::QueueFolder(const std::wstring& folder)
     slot->result.folder = true;
     slot->result.path = folder;
     slot->done = true;
+    Push(std::move(slot));
+}
+
+void CQVGrepFileQueue::QueueFile(const std::wstring& path, const std::wstring& name, int fallbackCodePage)
+{
+    auto slot = std::make_shared<Slot>();
+    slot->result.path = path;
+    slot->result.name = name;
+    slot->result.fallbackCodePage = fallbackCodePage;
+    Push(std::move(slot));
+}
+
+void CQVGrepFileQueue::Push(std::shared_ptr<Slot> slot)
+{
+    const bool file = !slot->done;
+    bool wakeTaker = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_slots.push_back(std::move(slot));
+        // A taker waits for a first item, or for the front to be done: a folder at the front is.
+        wakeTaker = m_takerWaits && m_slots.size() == 1;
     }
-    m_changed.notify_all();
+    if (file)
+        m_work.notify_one();
+    if (wakeTaker)
+        m_ready.notify_one();
 }
 
 bool CQVGrepFileQueue::WaitForRoom()
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    m_changed.wait(lock, [this] { return m_abandoned || m_slots.size() < kAhead; });
+    if (m_slots.size() >= kAhead) {
+        // Once full, the walk goes on when half is taken: one wake for many files, not one each.
+        m_walkerWaits = true;
+        m_room.wait(lock, [this] { return m_abandoned || m_slots.size() <= kAhead / 2; });
+        m_walkerWaits = false;
+    }
     return !m_abandoned;
 }
 
@@ -76,7 +103,7 @@ void CQVGrepFileQueue::CloseInput()
         std::lock_guard<std::mutex> guard(m_lock);
         m_closed = true;
     }
-    m_changed.notify_all();
+    m_ready.notify_all();
 }
 
 void CQVGrepFileQueue::Abandon()
@@ -85,27 +112,17 @@ void CQVGrepFileQueue::Abandon()
         std::lock_guard<std::mutex> guard(m_lock);
         m_abandoned = true;
     }
-    m_changed.notify_all();
-}
-
-void CQVGrepFileQueue::QueueFile(const std::wstring& path, const std::wstring& name, int fallbackCodePage)
-{
-    auto slot = std::make_shared<Slot>();
-    slot->result.path = path;
-    slot->result.name = name;
-    slot->result.fallbackCodePage = fallbackCodePage;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_slots.push_back(std::move(slot));
-    }
-    m_changed.notify_all();
+    m_room.notify_all();
 }
 
 bool CQVGrepFileQueue::Take(Result& result, bool wait)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    if (wait)
-        m_changed.wait(lock, [this] { return m_closed || !m_slots.empty(); });
+    if (wait && !m_closed && m_slots.empty()) {
+        m_takerWaits = true;
+        m_ready.wait(lock, [this] { return m_closed || !m_slots.empty(); });
+        m_takerWaits = false;
+    }
     if (m_slots.empty())
         return false;
     if (wait && m_threads.empty() && !m_slots.front()->done) {
@@ -115,16 +132,24 @@ bool CQVGrepFileQueue::Take(Result& result, bool wait)
         lock.lock();
         slot->done = true;
     }
-    if (wait)
-        m_changed.wait(lock, [this] { return m_slots.front()->done; });
-    else if (!m_slots.front()->done)
+    if (wait && !m_slots.front()->done) {
+        // The searching threads wake the taker for a few results at once; a long file behind the
+        // front keeps them waiting no longer than this.
+        m_takerWaits = true;
+        while (!m_slots.front()->done)
+            m_ready.wait_for(lock, std::chrono::milliseconds(kBatchWaitMs));
+        m_takerWaits = false;
+    } else if (!m_slots.front()->done) {
         return false;
+    }
     result = std::move(m_slots.front()->result);
     m_slots.pop_front();
     if (m_started > 0)
         --m_started;
+    const bool wakeWalker = m_walkerWaits && m_slots.size() <= kAhead / 2;
     lock.unlock();
-    m_changed.notify_all();  // room for the walk
+    if (wakeWalker)
+        m_room.notify_one();
     return true;
 }
 
@@ -141,7 +166,7 @@ void CQVGrepFileQueue::Search()
     std::unique_ptr<CQVFileGrep> grep;
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
-        m_changed.wait(lock, [this] {
+        m_work.wait(lock, [this] {
             while (m_started < m_slots.size() && m_slots[m_started]->done)
                 ++m_started;  // a folder's start: nothing to search
             return m_ending || m_started < m_slots.size();
@@ -149,12 +174,30 @@ void CQVGrepFileQueue::Search()
         if (m_ending)
             return;
         std::shared_ptr<Slot> slot = m_slots[m_started++];
+        ++m_searching;
         lock.unlock();
         SearchSlot(grep, *slot);
         lock.lock();
         slot->done = true;
-        m_changed.notify_all();
+        --m_searching;
+        if (m_takerWaits && m_slots.front()->done && (DoneFromFront() >= kBatch || Idle()))
+            m_ready.notify_one();
     }
+}
+
+size_t CQVGrepFileQueue::DoneFromFront() const
+{
+    size_t n = 0;
+    while (n < m_slots.size() && n < kBatch && m_slots[n]->done)
+        ++n;
+    return n;
+}
+
+bool CQVGrepFileQueue::Idle()
+{
+    while (m_started < m_slots.size() && m_slots[m_started]->done)
+        ++m_started;
+    return m_searching == 0 && m_started == m_slots.size();
 }
 
 void CQVGrepFileQueue::SearchSlot(std::unique_ptr<CQVFileGrep>& grep, Slot& slot)

@@ -18,7 +18,10 @@
 // Abandon on the taking thread, which writes the results (it may be the walking thread itself);
 // the destructor on the owner's thread, after the walking and taking threads are done. The
 // searching threads belong to the queue and end in its destructor. m_lock guards m_slots,
-// m_started, m_closed, m_abandoned, m_ending and every slot's done flag; a searching thread fills
+// m_started, m_closed, m_abandoned, m_ending, the waiting flags and every slot's done flag; each
+// kind of thread waits on a condition of its own (searching threads on m_work, the taker on
+// m_ready for a few results at once, the walk on m_room for half the queue) and is woken only
+// when it can go on, so that a file costs few thread switches; a searching thread fills
 // only the result of the slot it took, and the taker reads a result only once its slot is done.
 // The stop flag belongs to the owner and may be set from any thread: the searches stop at their
 // next line, and no file is opened after it is seen. The searching threads read no settings: the
@@ -41,6 +44,10 @@ public:
     };
     // Files queued and not yet taken at most; QueueFile waits for nothing, the owner takes first.
     static constexpr size_t kAhead = 16;
+    // Results the taker is woken for at once, unless the searches stand idle; and the longest a
+    // done result at the front waits for them.
+    static constexpr size_t kBatch = 4;
+    static constexpr int kBatchWaitMs = 20;
 
     CQVGrepFileQueue(const std::atomic<bool>* stop, const QV_GREP_OPTIONS& options, unsigned threads);
     // Stops waiting searches from starting, lets the running ones end, and joins the threads.
@@ -50,8 +57,9 @@ public:
 
     void QueueFolder(const std::wstring& folder);
     void QueueFile(const std::wstring& path, const std::wstring& name, int fallbackCodePage);
-    // Waits while kAhead items are queued and not taken, so that memory stays with a few items'
-    // results however large the tree; false once the taker abandoned the queue.
+    // Once kAhead items are queued and not taken, waits until half of them are taken, so that
+    // memory stays with a few items' results however large the tree; false once the taker
+    // abandoned the queue.
     bool WaitForRoom();
     // Nothing more is queued: a waiting Take ends once the queue is empty.
     void CloseInput();
@@ -76,14 +84,24 @@ private:
         Result result;
         bool done = false;
     };
+    void Push(std::shared_ptr<Slot> slot);
     void Search();
+    // Done items at the front, up to kBatch; whether no item is being searched or waits for it
+    // (under m_lock).
+    size_t DoneFromFront() const;
+    bool Idle();
     void SearchSlot(std::unique_ptr<CQVFileGrep>& grep, Slot& slot);
     bool Stopped() const { return m_stop && m_stop->load(); }
 
     const std::atomic<bool>* m_stop;
     const QV_GREP_OPTIONS m_options;
     std::mutex m_lock;
-    std::condition_variable m_changed;
+    std::condition_variable m_work;   // a file is queued, or the queue ends
+    std::condition_variable m_ready;  // the front is done, a first item is queued, or the input closed
+    std::condition_variable m_room;   // half the queue is taken, or the taker abandoned it
+    bool m_takerWaits = false;
+    size_t m_searching = 0;  // items the searching threads have taken and not finished
+    bool m_walkerWaits = false;
     std::deque<std::shared_ptr<Slot>> m_slots;  // oldest first
     size_t m_started = 0;                       // m_slots before it are taken by a searching thread or done
     bool m_ending = false;

@@ -779,7 +779,7 @@ uint32_t CQVFormat::WriteRecord(const wchar_t* path, bool force, const CQVFormat
 
     // [Marker]
     if (force || !a.Markers.IsEqual(s.Markers)) {
-        CQVMarkerList::Save(a.Markers, *m_pProfile, path);
+        CQVMarkerList::Save(a.Markers, *m_pProfile, path, force ? nullptr : &s.Markers);
         w.Mark(0);
     }
     return w.bits;

@@ -36,16 +36,6 @@ void ReadCondition(QV_MARKER_CONDITION& condition, CQVProfile& profile, const st
     }
 }
 
-void WriteCondition(const QV_MARKER_CONDITION& condition, CQVProfile& profile, const std::wstring& prefix,
-                    const wchar_t* path)
-{
-    for (int k = 0; k < CQVMarkerList::kConditionKeyCount; ++k) {
-        auto it = condition.find(CQVMarkerList::kConditionKeys[k]);
-        if (it != condition.end())
-            profile.WriteString(kSection, (prefix + it->first).c_str(), it->second.c_str(), path);
-    }
-}
-
 void LoadBuiltin(CQVMarkerItem& item, CQVProfile& profile, const std::wstring& prefix, const wchar_t* path)
 {
     std::wstring enable;
@@ -268,23 +258,68 @@ CQVMarkerList CQVMarkerList::Missing()
     return list;
 }
 
-void CQVMarkerList::Save(const CQVMarkerList& shared, CQVProfile& profile, const wchar_t* path)
+std::map<std::wstring, std::wstring> CQVMarkerList::StoredKeys() const
 {
-    // Written from a copy: the store is not called under the list's lock.
-    const CQVMarkerList list(shared);
-    profile.DeleteSection(kSection, path);
-    profile.WriteInt(kSection, L"Count", static_cast<int>(list.m_items.size()), path);
-    for (size_t i = 0; i < list.m_items.size(); ++i) {
-        const CQVMarkerItem& item = list.m_items[i];
+    std::map<std::wstring, std::wstring> keys;
+    auto condition = [&keys](const QV_MARKER_CONDITION& c, const std::wstring& prefix) {
+        for (int k = 0; k < kConditionKeyCount; ++k) {
+            auto it = c.find(kConditionKeys[k]);
+            if (it != c.end())
+                keys[prefix + it->first] = it->second;
+        }
+    };
+    keys[L"Count"] = std::to_wstring(m_items.size());
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const CQVMarkerItem& item = m_items[i];
         const std::wstring prefix = NumberedKey(L"Marker%02d-", static_cast<int>(i));
-        profile.WriteInt(kSection, (prefix + L"Color").c_str(), item.color, path);
-        profile.WriteString(kSection, (prefix + L"Name").c_str(), item.name.c_str(), path);
-        profile.WriteInt(kSection, (prefix + L"Hidden").c_str(), item.hidden ? 1 : 0, path);
-        profile.WriteInt(kSection, (prefix + L"Enable").c_str(), item.enabled ? 1 : 0, path);
-        WriteCondition(item.condition, profile, prefix, path);
+        keys[prefix + L"Color"] = std::to_wstring(item.color);
+        keys[prefix + L"Name"] = item.name;
+        keys[prefix + L"Hidden"] = item.hidden ? L"1" : L"0";
+        keys[prefix + L"Enable"] = item.enabled ? L"1" : L"0";
+        condition(item.condition, prefix);
     }
-    profile.WriteInt(kSection, L"MarkerAuto-Enable", list.m_auto.enabled ? 1 : 0, path);
-    WriteCondition(list.m_auto.condition, profile, L"MarkerAuto-", path);
-    profile.WriteInt(kSection, L"MarkerSelect-Enable", list.m_select.enabled ? 1 : 0, path);
-    WriteCondition(list.m_select.condition, profile, L"MarkerSelect-", path);
+    keys[L"MarkerAuto-Enable"] = m_auto.enabled ? L"1" : L"0";
+    condition(m_auto.condition, L"MarkerAuto-");
+    keys[L"MarkerSelect-Enable"] = m_select.enabled ? L"1" : L"0";
+    condition(m_select.condition, L"MarkerSelect-");
+    return keys;
+}
+
+void CQVMarkerList::Save(const CQVMarkerList& shared, CQVProfile& profile, const wchar_t* path, const CQVMarkerList* saved)
+{
+    // Written from copies: the store is not called under the lists' locks.
+    const CQVMarkerList list(shared);
+    const std::map<std::wstring, std::wstring> keys = list.StoredKeys();
+    // Keys are numbered by position: when a marker was added, removed or moved here, or another
+    // Vemo's save changed the number on disk, a merge key by key would mix two lists, so the
+    // section is written whole.
+    const CQVMarkerList before = saved ? CQVMarkerList(*saved) : CQVMarkerList();
+    bool sameShape = saved && list.m_items.size() == before.m_items.size();
+    for (size_t i = 0; sameShape && i < list.m_items.size(); ++i)
+        sameShape = list.m_items[i].id == before.m_items[i].id;
+    if (sameShape) {
+        std::wstring count;
+        sameShape = profile.GetString(kSection, L"Count", path, count) && count == std::to_wstring(before.m_items.size());
+    }
+    if (!sameShape) {
+        profile.DeleteSection(kSection, path);
+        for (const auto& [key, value] : keys)
+            profile.WriteString(kSection, key.c_str(), value.c_str(), path);
+        return;
+    }
+    // Only the keys that differ from what was saved, and those the file lacks (a missing key
+    // reads as a default that is not always the list's value): a marker another Vemo changed
+    // meanwhile keeps that change unless this save changes the same key, and a save that changes
+    // nothing leaves the file as it is.
+    const std::map<std::wstring, std::wstring> stored = before.StoredKeys();
+    for (const auto& [key, value] : stored) {
+        if (!keys.count(key))
+            profile.DeleteKey(kSection, key.c_str(), path);
+    }
+    for (const auto& [key, value] : keys) {
+        auto it = stored.find(key);
+        std::wstring held;
+        if (it == stored.end() || it->second != value || !profile.GetString(kSection, key.c_str(), path, held))
+            profile.WriteString(kSection, key.c_str(), value.c_str(), path);
+    }
 }

@@ -90,10 +90,15 @@ public:
     static void Load(CQVMarkerList& list, CQVProfile& profile, const wchar_t* path);
     // What Load gives for a file without section "Marker".
     static CQVMarkerList Missing();
-    // Deletes section "Marker" and writes it again.
-    static void Save(const CQVMarkerList& list, CQVProfile& profile, const wchar_t* path);
+    // Without saved: deletes section "Marker" and writes it again. With saved (the list as the
+    // file held it after this process's last load or save): writes only the keys whose values
+    // differ from saved's or that the file lacks, and deletes those the list no longer has.
+    static void Save(const CQVMarkerList& list, CQVProfile& profile, const wchar_t* path,
+                     const CQVMarkerList* saved = nullptr);
 
 private:
+    // Key (without the section) -> value, as Save writes them.
+    std::map<std::wstring, std::wstring> StoredKeys() const;
     // A new id for a marker entering a list, unique in the process.
     static uint64_t NextId();
 

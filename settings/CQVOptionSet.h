@@ -74,6 +74,9 @@ struct QV_OPTION_KEY {
     const wchar_t* key;
     int CQVOptionSet::*field;
     int dflt;
+    // A word of switches that windows turn on and off one at a time (a frame's menu, the
+    // options dialog's boxes): a writer changes and puts back its own bits only.
+    bool bits;
 };
 extern const QV_OPTION_KEY g_optionKeys[];
 extern const size_t g_optionKeyCount;

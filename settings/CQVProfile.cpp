@@ -268,6 +268,7 @@ public:
                 sections = c.sections;
                 entered = c.entered;
                 c.used = ++m_clock;
+                ++m_served;
                 return true;
             }
         }
@@ -299,6 +300,12 @@ public:
         it->used = ++m_clock;
     }
 
+    uint64_t Served()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_served;
+    }
+
 private:
     struct Copy {
         std::wstring path;
@@ -310,6 +317,7 @@ private:
     std::mutex m_lock;
     std::vector<Copy> m_copies;
     uint64_t m_clock = 0;
+    uint64_t m_served = 0;  // reads that Find answered
 };
 
 // Never destroyed: settings changed in the process's last exit hooks still reach the disk.
@@ -516,6 +524,24 @@ CQVProfile::DiskSection CQVProfile::ReadDiskSection(const wchar_t* section, cons
         return DiskSection::missing;
     out = std::move(s->second);
     return DiskSection::found;
+}
+
+CQVProfile::DiskSection CQVProfile::ReadDiskSections(
+    const wchar_t* path, std::initializer_list<std::pair<const wchar_t*, QV_PROFILE_SECTION*>> sections)
+{
+    std::map<std::wstring, QV_PROFILE_SECTION> disk;
+    bool entered = false;
+    if (ReadIniFileFromDisk(Str(path), disk, entered) == DiskRead::unreadable)
+        return DiskSection::unreadable;
+    DiskSection result = DiskSection::missing;
+    for (const auto& [section, out] : sections) {
+        auto s = disk.find(Str(section));
+        if (s != disk.end()) {
+            *out = std::move(s->second);
+            result = DiskSection::found;
+        }
+    }
+    return result;
 }
 
 QV_PROFILE_FILE& CQVProfile::Record(const std::wstring& path)
@@ -963,6 +989,11 @@ std::vector<std::wstring> CQVProfile::FlushUntold(std::vector<std::wstring>& unt
     return failed;
 }
 
+uint64_t CQVProfile::KeptCopyReads()
+{
+    return KeptDiskCopies().Served();
+}
+
 void CQVProfile::ReportWriteFailures(const std::vector<std::wstring>& paths)
 {
     for (const std::wstring& path : paths)
@@ -1036,11 +1067,36 @@ void CQVProfile::TakeBackKeys(const wchar_t* path, const std::vector<std::pair<s
                 file->sections.erase(s);
         }
     }
-    // The keys come back from the disk under what the record still holds.
-    file->readFromDisk = false;
-    if (file->changedKeys.empty() && file->changedSections.empty() && file->changedLists.empty() &&
-        file->deletedSections.empty() && file->deletedKeys.empty() && !file->replacesWhole)
-        file->changed = 0;
+    EndTakeBack(*file);
+}
+
+void CQVProfile::TakeBackSections(const wchar_t* path, const std::vector<std::wstring>& sections)
+{
+    CSingleLock lock(&m_cs);
+    QV_PROFILE_FILE* file = Find(Str(path));
+    if (!file || sections.empty())
+        return;
+    auto inSection = [](const std::wstring& name) {
+        return [&name](const std::pair<std::wstring, std::wstring>& k) { return k.first == name; };
+    };
+    for (const std::wstring& name : sections) {
+        file->changedSections.erase(name);
+        file->changedLists.erase(name);
+        file->deletedSections.erase(name);
+        std::erase_if(file->changedKeys, inSection(name));
+        std::erase_if(file->deletedKeys, inSection(name));
+        file->sections.erase(name);
+    }
+    EndTakeBack(*file);
+}
+
+void CQVProfile::EndTakeBack(QV_PROFILE_FILE& file)
+{
+    // What was taken back comes from the disk again, under what the record still holds.
+    file.readFromDisk = false;
+    if (file.changedKeys.empty() && file.changedSections.empty() && file.changedLists.empty() &&
+        file.deletedSections.empty() && file.deletedKeys.empty() && !file.replacesWhole)
+        file.changed = 0;
 }
 
 bool CQVProfile::ReadFailed(const wchar_t* path)

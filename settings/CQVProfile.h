@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -43,6 +44,9 @@ public:
     // failed leaves no value that looks saved and that a later flush would write unasked.
     // Keys already written stay as the file now holds them.
     void TakeBackKeys(const wchar_t* path, const std::vector<std::pair<std::wstring, std::wstring>>& keys);
+    // The same for sections a writer replaced whole (deleted and wrote again): each comes back
+    // as the file holds it, with every change of its keys and list this store had not written.
+    void TakeBackSections(const wchar_t* path, const std::vector<std::wstring>& sections);
     // Whether the last read of the file found it but could not read it (kept open by another
     // program, too large, damaged): such a file is not the same as a missing one.
     bool ReadFailed(const wchar_t* path);
@@ -88,6 +92,13 @@ public:
     // CQVSharedFileLock, write the merged section and save the file before letting go.
     enum class DiskSection { found, missing, unreadable };
     static DiskSection ReadDiskSection(const wchar_t* section, const wchar_t* path, QV_PROFILE_SECTION& out);
+    // Several sections from one read of the file: each that the file holds is moved into its
+    // target; found when any of them was.
+    static DiskSection ReadDiskSections(const wchar_t* path,
+                                        std::initializer_list<std::pair<const wchar_t*, QV_PROFILE_SECTION*>> sections);
+    // How many reads of files so far took the copy kept of an unchanged file instead of a parse
+    // (any thread; the copies' own lock guards the count).
+    static uint64_t KeptCopyReads();
     bool HasSection(const wchar_t* section, const wchar_t* path);
     bool HasMarkerKey(const wchar_t* key, const wchar_t* path);
 
@@ -158,6 +169,8 @@ private:
     QV_PROFILE_SECTION* FindSection(const wchar_t* section, const wchar_t* path);
     const std::wstring* Value(const wchar_t* section, const wchar_t* key, const wchar_t* path);
     bool Save(const std::wstring& path, QV_PROFILE_FILE& file);
+    // Under the lock, after keys or sections were taken back from the record.
+    static void EndTakeBack(QV_PROFILE_FILE& file);
 
     CRITICAL_SECTION m_cs;
     std::map<std::wstring, QV_PROFILE_FILE> m_files;  // by path, exactly as the callers spell it

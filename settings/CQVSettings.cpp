@@ -36,9 +36,14 @@ CQVSettings::CQVSettings(CQVProfile* profile, const std::wstring& settingsFolder
     : m_pProfile(profile), m_folder(settingsFolder)
 {
     InitializeCriticalSection(&m_cs);
+    InitializeCriticalSection(&m_saveCs);
 }
 
-CQVSettings::~CQVSettings() { DeleteCriticalSection(&m_cs); }
+CQVSettings::~CQVSettings()
+{
+    DeleteCriticalSection(&m_saveCs);
+    DeleteCriticalSection(&m_cs);
+}
 
 CQVSettings* CQVSettings::GetInstance()
 {
@@ -105,57 +110,84 @@ int CQVSettings::Save()
 {
     int changes = 0;
     int failed = 0;
-    std::wstring ini;
+    std::wstring ini, mouseIni;
     std::vector<std::pair<std::wstring, std::wstring>> written;  // the keys of the settings file
-    std::optional<CQVOptionSet> before;                          // the backup: what the file held
+    std::vector<std::wstring> iniSections, mouseSections;        // sections rewritten whole
+    std::optional<CQVOptionSet> before;                          // the backup: what the files held
     std::optional<CQVOptionSet> assigned;                        // the backup this save made
-    {
-        CSingleLock lock(&m_cs);
-        ini = GetIniPath();
-        before.emplace(m_backup);
-        changes = WriteOptions(ini, written);
-        WriteGestures(GetMouseIniPath());
-        WriteMouseAssign(GetMouseIniPath());
-        const bool menusWritten = WriteMenus();
-        failed = menusWritten ? 0 : QV_SETTINGS_WRITE_FAILED;
-        if (m_live.skin != m_backup.skin) {
-            m_pProfile->WriteString(L"Skin", L"Skin", m_live.skin.c_str(), ini.c_str());
-            written.emplace_back(L"Skin", L"Skin");
-        }
-        WriteCommandFiles(ini);
-        // Menus that did not reach the disk stay different from the backup, so the next save
-        // writes them again instead of taking the failed write for done.
-        CQVMenuTrees unsavedMenus;
-        if (!menusWritten) unsavedMenus = m_backup.menus;
-        m_backup.Assign(m_live);
-        if (!menusWritten) m_backup.menus = unsavedMenus;
-        assigned.emplace(m_backup);
-    }
-    // Flushed outside the lock: every UI thread reads the options while the files are written.
     std::vector<std::wstring> untold;
-    const std::vector<std::wstring> unwritten = m_pProfile->FlushUntold(untold);
-    if (!unwritten.empty())
-        failed = QV_SETTINGS_WRITE_FAILED;
-    if (std::find(unwritten.begin(), unwritten.end(), ini) != unwritten.end()) {
-        // Nothing unwritten looks saved: the store holds again what the file holds (no later
-        // flush writes these values unasked), and the backup what it held before, so the next
-        // save writes the values that are live then. A field another save has changed in the
-        // backup since is left to that save. Done before the user is told: while a message box
-        // is up, other threads save and read.
-        m_pProfile->TakeBackKeys(ini.c_str(), written);
-        CSingleLock lock(&m_cs);
-        auto restore = [](auto& backup, const auto& was, const auto& saved) {
-            if (backup == saved)
-                backup = was;
-        };
-        for (size_t i = 0; i < g_optionKeyCount; ++i) {
-            const auto field = g_optionKeys[i].field;
-            restore(m_backup.*field, (*before).*field, (*assigned).*field);
+    {
+        // One save at a time from its write to its take-back: a second save must neither take the
+        // first one's unflushed backup for what the file holds nor have its own writes taken back
+        // by the first one's failure.
+        CSingleLock saving(&m_saveCs);
+        {
+            CSingleLock lock(&m_cs);
+            ini = GetIniPath();
+            mouseIni = GetMouseIniPath();
+            before.emplace(m_backup);
+            changes = WriteOptions(ini, written);
+            if (WriteGestures(mouseIni))
+                mouseSections.push_back(L"Gesture");
+            if (WriteMouseAssign(mouseIni))
+                mouseSections.push_back(L"Assign");
+            const bool menusWritten = WriteMenus();
+            failed = menusWritten ? 0 : QV_SETTINGS_WRITE_FAILED;
+            if (m_live.skin != m_backup.skin) {
+                m_pProfile->WriteString(L"Skin", L"Skin", m_live.skin.c_str(), ini.c_str());
+                written.emplace_back(L"Skin", L"Skin");
+            }
+            if (WriteCommandFiles(ini))
+                iniSections.push_back(L"CommandFile");
+            // Menus that did not reach the disk stay different from the backup, so the next save
+            // writes them again instead of taking the failed write for done.
+            CQVMenuTrees unsavedMenus;
+            if (!menusWritten) unsavedMenus = m_backup.menus;
+            m_backup.Assign(m_live);
+            if (!menusWritten) m_backup.menus = unsavedMenus;
+            assigned.emplace(m_backup);
         }
-        restore(m_backup.browser, before->browser, assigned->browser);
-        restore(m_backup.backupFolder, before->backupFolder, assigned->backupFolder);
-        restore(m_backup.skin, before->skin, assigned->skin);
-    }
+        // Flushed outside the lock: every UI thread reads the options while the files are written.
+        const std::vector<std::wstring> unwritten = m_pProfile->FlushUntold(untold);
+        if (!unwritten.empty())
+            failed = QV_SETTINGS_WRITE_FAILED;
+        auto failedFile = [&](const std::wstring& path) {
+            return std::find(unwritten.begin(), unwritten.end(), path) != unwritten.end();
+        };
+        const bool iniFailed = failedFile(ini), mouseFailed = failedFile(mouseIni);
+        if (iniFailed || mouseFailed) {
+            // Nothing unwritten looks saved: the store holds again what the file that failed holds
+            // (no later flush writes these values unasked), and the backup what it held before, so
+            // the next save writes the values that are live then. What another file took stays
+            // saved. A field another save has changed in the backup since is left to that save.
+            // Done before the user is told: while a message box is up, other threads save and read.
+            if (iniFailed) {
+                m_pProfile->TakeBackKeys(ini.c_str(), written);
+                m_pProfile->TakeBackSections(ini.c_str(), iniSections);
+            }
+            if (mouseFailed)
+                m_pProfile->TakeBackSections(mouseIni.c_str(), mouseSections);
+            CSingleLock lock(&m_cs);
+            auto restore = [](auto& backup, const auto& was, const auto& saved) {
+                if (backup == saved)
+                    backup = was;
+            };
+            if (iniFailed) {
+                for (size_t i = 0; i < g_optionKeyCount; ++i) {
+                    const auto field = g_optionKeys[i].field;
+                    restore(m_backup.*field, (*before).*field, (*assigned).*field);
+                }
+                restore(m_backup.browser, before->browser, assigned->browser);
+                restore(m_backup.backupFolder, before->backupFolder, assigned->backupFolder);
+                restore(m_backup.skin, before->skin, assigned->skin);
+                restore(m_backup.commandFiles, before->commandFiles, assigned->commandFiles);
+            }
+            if (mouseFailed) {
+                restore(m_backup.gestures, before->gestures, assigned->gestures);
+                restore(m_backup.mouseAssign, before->mouseAssign, assigned->mouseAssign);
+            }
+        }
+    }  // the next save may start while this one's failure is told
     CQVProfile::ReportWriteFailures(untold);
     return changes | failed;
 }
@@ -180,8 +212,18 @@ void CQVSettings::Revert(const CQVOptionSet& before, const CQVOptionSet& after)
     };
     CSingleLock lock(&m_cs);
     for (size_t i = 0; i < g_optionKeyCount; ++i) {
-        const auto field = g_optionKeys[i].field;
-        putBack(m_live.*field, before.*field, after.*field);
+        const QV_OPTION_KEY& k = g_optionKeys[i];
+        if (!k.bits) {
+            putBack(m_live.*k.field, before.*k.field, after.*k.field);
+            continue;
+        }
+        // Bit by bit: a switch another window turned since keeps its state, and so does
+        // every bit the writer did not change.
+        const unsigned live = static_cast<unsigned>(m_live.*k.field);
+        const unsigned was = static_cast<unsigned>(before.*k.field);
+        const unsigned made = static_cast<unsigned>(after.*k.field);
+        const unsigned mine = (was ^ made) & ~(live ^ made);
+        m_live.*k.field = static_cast<int>((live & ~mine) | (was & mine));
     }
     putBack(m_live.backupFolder, before.backupFolder, after.backupFolder);
     putBack(m_live.gestures, before.gestures, after.gestures);
@@ -300,13 +342,14 @@ void CQVSettings::ReadCommandFiles(const std::wstring& path)
     }
 }
 
-void CQVSettings::WriteCommandFiles(const std::wstring& path)
+bool CQVSettings::WriteCommandFiles(const std::wstring& path)
 {
     if (m_live.commandFiles == m_backup.commandFiles)
-        return;
+        return false;
     m_pProfile->DeleteSection(L"CommandFile", path.c_str());
     for (const auto& [id, file] : m_live.commandFiles)
         m_pProfile->WriteString(L"CommandFile", std::to_wstring(id).c_str(), file.c_str(), path.c_str());
+    return true;
 }
 
 void CQVSettings::SetDefaultGestures()
@@ -348,9 +391,9 @@ void CQVSettings::ReadGestures(const std::wstring& path)
     if (!ReadGestureSection(*m_pProfile, path, m_live.gestures)) SetDefaultGestures();
 }
 
-void CQVSettings::WriteGestures(const std::wstring& path)
+bool CQVSettings::WriteGestures(const std::wstring& path)
 {
-    WriteGestureSection(*m_pProfile, path, m_live.gestures, m_backup.gestures);
+    return WriteGestureSection(*m_pProfile, path, m_live.gestures, m_backup.gestures);
 }
 
 void CQVSettings::ReadMouseAssign(const std::wstring& path)
@@ -358,9 +401,9 @@ void CQVSettings::ReadMouseAssign(const std::wstring& path)
     if (!ReadAssignSection(*m_pProfile, path, m_live.mouseAssign)) SetDefaultMouseAssign();
 }
 
-void CQVSettings::WriteMouseAssign(const std::wstring& path)
+bool CQVSettings::WriteMouseAssign(const std::wstring& path)
 {
-    WriteAssignSection(*m_pProfile, path, m_live.mouseAssign, m_backup.mouseAssign);
+    return WriteAssignSection(*m_pProfile, path, m_live.mouseAssign, m_backup.mouseAssign);
 }
 
 void CQVSettings::AddGesture(int command, const std::wstring& stroke)

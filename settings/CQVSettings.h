@@ -65,9 +65,11 @@ public:
 
     void Load();
     // Writes what differs from the backup, makes the backup equal the live set and flushes the
-    // ini store. Returns QV_SETTINGS_CHANGED_ bits. When the settings could not be written
+    // ini store. Returns QV_SETTINGS_CHANGED_ bits. When a settings file could not be written
     // (QV_SETTINGS_WRITE_FAILED, the user told by the store) the store and the backup keep what
-    // the file holds, and the next save writes the live values again.
+    // that file holds for its own values ("Vemo.ini": the option words, strings and macro
+    // files; "Mouse.ini": gestures and mouse buttons), and the next save writes them again;
+    // what the other files took stays saved.
     int Save();
     // A save the user asks for explicitly tells a failed write again, even if the same file
     // failed before and the user was told then.
@@ -78,7 +80,8 @@ public:
     // Puts back what one writer changed, no more: each option that differs between before and
     // after (what the writer's own changes made of it) takes its before value again, unless
     // another writer has changed it since. Every other option keeps what the live set holds:
-    // what other threads and windows changed meanwhile stays.
+    // what other threads and windows changed meanwhile stays. Words of switches are put back
+    // bit by bit.
     void Revert(const CQVOptionSet& before, const CQVOptionSet& after);
 
     std::wstring GetBackupFolder();
@@ -136,12 +139,13 @@ private:
     void ReadOptions(const std::wstring& path);
     // Adds the (section, key) of each value written to written.
     int WriteOptions(const std::wstring& path, std::vector<std::pair<std::wstring, std::wstring>>& written);
+    // The section writers answer whether they rewrote their section.
     void ReadCommandFiles(const std::wstring& path);
-    void WriteCommandFiles(const std::wstring& path);
+    bool WriteCommandFiles(const std::wstring& path);
     void ReadGestures(const std::wstring& path);
-    void WriteGestures(const std::wstring& path);
+    bool WriteGestures(const std::wstring& path);
     void ReadMouseAssign(const std::wstring& path);
-    void WriteMouseAssign(const std::wstring& path);
+    bool WriteMouseAssign(const std::wstring& path);
     void ReadMenus();
     bool WriteMenus();  // false when "MenuW.dat" could not be written or deleted
     std::wstring MacroFolder() const { return m_folder + L"Macro"; }
@@ -149,6 +153,10 @@ private:
     // Guards both sets and the menu-file flag: the UI threads and the document workers share
     // the settings; every read and every change of a set takes it.
     mutable CRITICAL_SECTION m_cs;
+    // Held by Save from its writes through the flush to the take-back of what failed, taken
+    // before m_cs and the store's lock. Readers never take it, and it is let go before a
+    // failure is told, so no thread waits on it behind a message box.
+    CRITICAL_SECTION m_saveCs;
     CQVProfile* m_pProfile;  // not owned
     std::wstring m_folder;   // the settings folder, with trailing backslash
     CQVOptionSet m_live;

@@ -96,21 +96,22 @@ bool ReadGestureSection(CQVProfile& profile, const std::wstring& path, std::vect
     return true;
 }
 
-void WriteGestureSection(CQVProfile& profile, const std::wstring& path, const std::vector<QV_GESTURE_ITEM>& live,
+bool WriteGestureSection(CQVProfile& profile, const std::wstring& path, const std::vector<QV_GESTURE_ITEM>& live,
                          const std::vector<QV_GESTURE_ITEM>& backup)
 {
     const auto builtIn = GetDefaultGestures();
     const bool isBuiltIn = live == builtIn;
-    if (live == backup && !isBuiltIn) return;
+    if (live == backup && !isBuiltIn) return false;
     const wchar_t* ini = path.c_str();
     profile.LoadFile(ini);
     profile.DeleteSection(L"Gesture", ini);
-    if (isBuiltIn) return;
+    if (isBuiltIn) return true;
     profile.WriteInt(L"Gesture", L"Count", int(live.size()), ini);
     for (size_t i = 0; i < live.size(); ++i) {
         profile.WriteInt(L"Gesture", NumberedKey(L"Command%02d", int(i)).c_str(), live[i].command, ini);
         profile.WriteString(L"Gesture", NumberedKey(L"Gesture%02d", int(i)).c_str(), live[i].stroke.c_str(), ini);
     }
+    return true;
 }
 
 bool ReadAssignSection(CQVProfile& profile, const std::wstring& path, QV_MOUSE_TABLES& tables)
@@ -129,15 +130,15 @@ bool ReadAssignSection(CQVProfile& profile, const std::wstring& path, QV_MOUSE_T
     return true;
 }
 
-void WriteAssignSection(CQVProfile& profile, const std::wstring& path, const QV_MOUSE_TABLES& live,
+bool WriteAssignSection(CQVProfile& profile, const std::wstring& path, const QV_MOUSE_TABLES& live,
                         const QV_MOUSE_TABLES& backup)
 {
     const bool isBuiltIn = MouseTablesEqual(live, GetDefaultMouseAssign());
-    if (MouseTablesEqual(live, backup) && !isBuiltIn) return;
+    if (MouseTablesEqual(live, backup) && !isBuiltIn) return false;
     const wchar_t* ini = path.c_str();
     profile.LoadFile(ini);
     profile.DeleteSection(L"Assign", ini);
-    if (isBuiltIn) return;
+    if (isBuiltIn) return true;
     for (int t = 0; t < QV_MOUSE_TABLE_COUNT; ++t) {
         const auto& table = live[size_t(t)];
         for (size_t type = 0; type < table.size() && type < QV_MOUSE_EVENT_COUNT; ++type) {
@@ -146,6 +147,7 @@ void WriteAssignSection(CQVProfile& profile, const std::wstring& path, const QV_
             profile.WriteInt(L"Assign", key.c_str(), table[type], ini);
         }
     }
+    return true;
 }
 
 std::vector<std::wstring> FormatGestureExport(const std::vector<QV_GESTURE_ITEM>& gestures, const QV_COMMAND_CAPTION& caption)

@@ -28,13 +28,14 @@ void SetMouseAssign(QV_MOUSE_TABLES& tables, int table, int type, int command);
 // built-in list); entries without a command or a stroke are skipped; 32900 is read as 33399.
 bool ReadGestureSection(CQVProfile& profile, const std::wstring& path, std::vector<QV_GESTURE_ITEM>& gestures);
 // Rewrites [Gesture] when live differs from backup or equals the built-in list; a list equal
-// to the built-in one leaves no section.
-void WriteGestureSection(CQVProfile& profile, const std::wstring& path, const std::vector<QV_GESTURE_ITEM>& live,
+// to the built-in one leaves no section. False when it left the section alone.
+bool WriteGestureSection(CQVProfile& profile, const std::wstring& path, const std::vector<QV_GESTURE_ITEM>& live,
                          const std::vector<QV_GESTURE_ITEM>& backup);
 
 // [Assign] of "Mouse.ini": false when the section is missing; missing keys read as 0.
 bool ReadAssignSection(CQVProfile& profile, const std::wstring& path, QV_MOUSE_TABLES& tables);
-void WriteAssignSection(CQVProfile& profile, const std::wstring& path, const QV_MOUSE_TABLES& live,
+// Rewrites [Assign] as WriteGestureSection does [Gesture]; false when it left the section alone.
+bool WriteAssignSection(CQVProfile& profile, const std::wstring& path, const QV_MOUSE_TABLES& live,
                         const QV_MOUSE_TABLES& backup);
 
 // Exchange files as lines without line ends. The parsers return false when the first line is

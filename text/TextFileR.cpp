@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "text/CQVLine.h"
 #include "text/CharCode.h"
@@ -82,6 +83,14 @@ bool Utf32WithoutMark(const uint8_t* s, size_t length, bool bigEndian)
     return score > static_cast<int64_t>(m);
 }
 
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+inline uint64_t LoadEight(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
 bool IsUtf7RunChar(uint8_t c)
 {
     return c == '+' || c == '/' || (c >= '0' && c <= '9') || (c >= ':' && c <= '?') || (c >= 'A' && c <= 'Z') ||
@@ -114,10 +123,14 @@ public:
         while (p <= last) {
             const uint8_t c = m_s[p];
             if (c < 0x80) {
-                if (m_score[kUtf7] < 0 || p + 2 > last)
-                    ++p;
-                else
+                if (m_score[kUtf7] >= 0 && p + 2 <= last) {
                     p = Utf7Run(p, last);
+                    continue;
+                }
+                // Plain ASCII scores nothing once UTF-7 is out: eight bytes at a time.
+                ++p;
+                while (m_score[kUtf7] < 0 && p + 8 <= m_length && !(LoadEight(m_s + p) & kHighBits))
+                    p += 8;
                 continue;
             }
             if (c >= 0xC0 && c <= 0xFD && m_score[kUtf8] >= 0) {
@@ -378,6 +391,10 @@ bool IsMostlyUtf8(const uint8_t* s, size_t length)
         } else {
             ++strays;
             ++p;
+            // Every sequence takes two bytes or more: once the rest of the sample could not
+            // bring enough of them, the answer is no (Shift_JIS text gets here in a few lines).
+            if (sequences + (length - p) / 2 < kSequencesPerStray * strays)
+                return false;
         }
     }
     return sequences >= kSequencesPerStray * (strays ? strays : 1);

@@ -2,8 +2,8 @@
 # Checks tools/wineprefix.sh with a stand-in for Wine: a first boot that fails is tried once
 # more, and every failure says which step failed and shows what Wine printed. Then checks that
 # tools/debian-archive.sh finds the Debian archive in either layout of apt's sources, and says
-# what to add when there is none, and that two runs of tools/ctest-wine.sh on one prefix take
-# turns.
+# what to add when there is none, that two runs of tools/ctest-wine.sh on one prefix take
+# turns, and that tools/wine-test.sh names the test a hung program was in.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -121,5 +121,30 @@ if [ "$order" != "start end start end " ]; then
   bad=1
 fi
 
-[ $bad -eq 0 ] && echo "setup-check: all ${#cases[@]} Wine prefix cases, the apt source cases and the test run turns as expected"
+# tools/wine-test.sh: a program that hangs is stopped and the test it hung in named; a brief run
+# shows a failure but not the tests that passed.
+cat >"$work/bin/gtest-program" <<'STANDIN'
+#!/usr/bin/env bash
+echo "[ RUN      ] Suite.Passes"
+echo "[       OK ] Suite.Passes (1 ms)"
+echo "[ RUN      ] Suite.Fails"
+echo "here.cpp:1: Failure"
+echo "[  FAILED  ] Suite.Fails (1 ms)"
+echo "[ RUN      ] Suite.Hangs"
+exec sleep 60
+STANDIN
+chmod +x "$work/bin/gtest-program"
+out=$(VEMO_WINE="$work/bin/gtest-program" VEMO_TEST_TIME_LIMIT=2 VEMO_WINEPREFIX="$work/shared-prefix" \
+  bash "$here/wine-test.sh" program.exe --gtest_brief=1 2>&1)
+case "$out" in
+  *"was in Suite.Hangs when it was stopped"*"no end within 2 s"*) ;;
+  *) echo "setup-check: the test runner did not name the test a hung program was in:"; echo "$out"; bad=1 ;;
+esac
+case "$out" in
+  *"Suite.Passes"*) echo "setup-check: a brief run showed a test that passed:"; echo "$out"; bad=1 ;;
+  *"here.cpp:1: Failure"*) ;;
+  *) echo "setup-check: a brief run hid a failure:"; echo "$out"; bad=1 ;;
+esac
+
+[ $bad -eq 0 ] && echo "setup-check: all ${#cases[@]} Wine prefix cases, the apt source cases, the test run turns and the hung-test report as expected"
 exit $bad

@@ -2,10 +2,13 @@
 # Runs one GoogleTest program under Wine for CTest and passes it only for a complete run: exit
 # code 0 and a written XML result that lists no failure. A program that crashed or quit early
 # writes no result, whatever its exit code (under Wine a crash can end a process with code 0);
-# one that hangs is stopped after VEMO_TEST_TIME_LIMIT seconds (default 1200, room for the frame
-# tests on a two-core machine; CTest's own limit is only a backstop behind it).
+# one that hangs is stopped after VEMO_TEST_TIME_LIMIT seconds (default 1200, room for a share of
+# the frame tests on a two-core machine; CTest's own limit is only a backstop behind it), and the
+# test it was in is named.
 # The output goes through a file, so that a program the test started and left running cannot
 # hold CTest's output pipe open.
+# --gtest_brief=1 is not handed to the program: it runs with its full output, of which only the brief
+# part is shown, so that the test a hung program was in can still be named.
 source "$(dirname "$0")/wine-env.sh"
 limit=${VEMO_TEST_TIME_LIMIT:-1200}
 work=$(mktemp -d)
@@ -13,15 +16,31 @@ trap 'rm -rf "$work"' EXIT
 xml=$work/result.xml
 # Without --foreground, timeout stops the whole process group: a program that hangs and what it
 # started.
-timeout -k 10 "$limit" "$WINE" "$@" "--gtest_output=xml:Z:${xml//\//\\}" >"$work/output" 2>&1 </dev/null
+brief=0
+args=()
+for a in "$@"; do
+  if [ "$a" = "--gtest_brief=1" ]; then brief=1; else args+=("$a"); fi
+done
+timeout -k 10 "$limit" "$WINE" "${args[@]}" "--gtest_output=xml:Z:${xml//\//\\}" >"$work/output" 2>&1 </dev/null
 rc=$?
-cat "$work/output"
+if [ $brief = 1 ]; then
+  # What the brief mode leaves out: the start and end of every test that passed, and the banners.
+  grep -av -E '^\[ +(RUN|OK) +\]|^\[(-+|=+)\]|^\[ +PASSED +\]|^Note: Google Test filter|^$' "$work/output"
+else
+  cat "$work/output"
+fi
 
 fail() {
   echo "wine-test: FAILED: $*"
   exit 1
 }
 if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
+  # The last test that started and did not end is the one it hung in.
+  last=$(grep -a -E '^\[ +(RUN|OK|FAILED) +\]' "$work/output" | tail -n 1)
+  case "$last" in
+    "[ RUN"*) echo "wine-test: the program was in ${last#*] } when it was stopped" ;;
+    *) echo "wine-test: the program was between tests when it was stopped (last: ${last:-none})" ;;
+  esac
   fail "no end within $limit s (the program hung and was stopped)"
 fi
 summary=$(grep -o '<testsuites [^>]*>' "$xml" 2>/dev/null | head -n 1)

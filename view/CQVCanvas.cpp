@@ -43,7 +43,7 @@ void CQVCanvas::BeginPass()
 
 CQVCanvas::~CQVCanvas() = default;
 
-CQVFormat* CQVCanvas::Format() const { return m_pArea ? m_pArea->GetFormat() : nullptr; }
+CQVFormat* CQVCanvas::Format() const { return m_pArea ? m_pArea->GetPaintFormat() : nullptr; }
 
 COLORREF CQVCanvas::TextColor(int slot) const
 {

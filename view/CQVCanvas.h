@@ -17,9 +17,11 @@ class CQVDocumentArea;
 class CQVFormat;
 class CQVRender;
 
-// Threads: the view's UI thread, under the document lock while painting (a text item points
-// into a line's text, which only a holder of that lock may change). Items come from the small-
-// object pool, which has its own lock.
+// Threads: owned by the view's UI thread, which alone adds, drops and replays items, under the
+// document lock while painting (a text item points into a line's text, which only a holder of
+// that lock may change). Items come from the small-object pool, which has its own lock. The
+// colours come from the area's paint format (CQVDocumentArea::GetPaintFormat), read through the
+// format's colour lock: that format may be one shared by the views of every frame's thread.
 class CQVCanvas {
 public:
     // A run of one style. The characters are not copied: the paint drops the items of changed

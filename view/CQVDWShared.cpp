@@ -2,7 +2,9 @@
 #include "view/CQVDWShared.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <system_error>
 
 #include "platform/ThreadLocal.h"
 
@@ -22,6 +24,61 @@ const QV_DW_FACTORIES& GetSharedDWFactories()
                             reinterpret_cast<IUnknown**>(factories.dwrite.AddressOf()));
     });
     return factories;
+}
+
+ComPtr<IDWriteFactory> GetDWFactoryForMode(int renderingMode)
+{
+    static std::mutex lock;
+    static int firstMode = -1;
+    // Kept for the process's life, like the shared factory.
+    static std::map<int, ComPtr<IDWriteFactory>>* isolated = new std::map<int, ComPtr<IDWriteFactory>>();
+    const ComPtr<IDWriteFactory>& shared = GetSharedDWFactories().dwrite;
+    std::lock_guard<std::mutex> hold(lock);
+    if (firstMode < 0)
+        firstMode = renderingMode;
+    if (renderingMode == firstMode || !shared)
+        return shared;
+    ComPtr<IDWriteFactory>& own = (*isolated)[renderingMode];
+    if (!own &&
+        FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_ISOLATED, __uuidof(IDWriteFactory),
+                                   reinterpret_cast<IUnknown**>(own.AddressOf()))))
+        return nullptr;
+    return own;
+}
+
+std::mutex& GetDWFontLookupLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+CQVDWFontPreload::CQVDWFontPreload(bool failStart)
+{
+    // Without a thread the first view reads the fonts itself: slower, never fatal.
+    try {
+        if (failStart)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        m_thread = std::thread([] {
+            ComPtr<IDWriteFactory> factory = GetSharedDWFactories().dwrite;
+            if (!factory)
+                return;
+            std::lock_guard<std::mutex> hold(GetDWFontLookupLock());
+            // Kept, so that the collection read stays read whatever the factory caches.
+            static ComPtr<IDWriteFontCollection>* kept = new ComPtr<IDWriteFontCollection>();
+            if (!*kept)
+                factory->GetSystemFontCollection(kept->AddressOf());
+        });
+    } catch (const std::system_error&) {
+        OutputDebugStringW(L"The fonts are not read ahead: no thread could be started.\n");
+    }
+}
+
+bool CQVDWFontPreload::IsRunning() const { return m_thread.joinable(); }
+
+CQVDWFontPreload::~CQVDWFontPreload()
+{
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 CQVDWThreadTarget* CQVDWThreadTarget::Acquire()

@@ -4,20 +4,24 @@
 // bitmap to keep pixels in while a glyph run is drawn, sized to what it keeps.
 //
 // Threads: the factory is made on the first call from whichever thread (under a once-only guard)
-// and lives until the process ends; DirectWrite's shared factory is free-threaded. Nothing else
-// is shared between threads, so paints take no lock: each frame thread paints on its own target
-// while the others paint on theirs. A thread target belongs to the thread that acquired it: its
-// bitmaps, device contexts and generation are read and changed on that thread only, while it has
-// users; the views of one thread paint one after the other, each paint drawing its whole band, so
-// one target serves them all. Its count of users is guarded by its own lock (m_lock): a render
-// object may be destroyed on another thread, and the last Release, on whichever thread, lets the
-// target and its bitmaps go (a Release elsewhere than the owner leaves the owner's slot holding
-// an empty target, which its next Acquire fills again).
+// and lives until the process ends; DirectWrite's shared factory is free-threaded. Resolving a
+// font's family in its system font collection, and the preload that reads that collection ahead,
+// take turns under GetDWFontLookupLock; text formats, layouts and font fallback are made without
+// it (the factory guards itself). Nothing else is shared between threads, so paints take no lock: each frame
+// thread paints on its own target while the others paint on theirs. A thread target belongs to the
+// thread that acquired it: its bitmaps, device contexts and generation are read and changed on that
+// thread only, while it has users; the views of one thread paint one after the other, each paint
+// drawing its whole band, so one target serves them all. Its count of users is guarded by its own
+// lock (m_lock): a render object may be destroyed on another thread, and the last Release, on
+// whichever thread, lets the target and its bitmaps go (a Release elsewhere than the owner leaves
+// the owner's slot holding an empty target, which its next Acquire fills again).
 #pragma once
 #include <windows.h>
 #include <dwrite_2.h>
 
+#include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "platform/ComPtr.h"
 
@@ -27,6 +31,38 @@ struct QV_DW_FACTORIES {
 
 // The process's factory; null when the system cannot make it.
 const QV_DW_FACTORIES& GetSharedDWFactories();
+
+// The factory for render objects drawing in a rendering mode: the shared one for the first mode
+// asked for in the process, an isolated factory of its own (made once, kept) for each other mode.
+// Font faces of one factory drawn in two modes corrupt each other's glyph caches on some
+// systems; separate factories share no font faces. Null when the factory cannot be made.
+ComPtr<IDWriteFactory> GetDWFactoryForMode(int renderingMode);
+
+// [DirectWrite] Flag: this bit of a format asks for the DirectWrite back end.
+constexpr uint32_t QV_DW_FLAG_ON = 0x10000;
+
+// Resolving a family in the system's font collection, and the preload, take turns under this lock:
+// the collection's first use reads every font of the system, and views of several frame threads
+// may ask at once. Whoever holds it calls only DirectWrite and GDI.
+std::mutex& GetDWFontLookupLock();
+
+// Reads the system's font collection into the process's factory on a thread of its own, so that
+// the first view to draw with DirectWrite finds it read (reading takes a good part of a second,
+// and the program's windows are made meanwhile). The thread holds the look-up lock while it
+// reads, and the collection it read is kept for the process's life; destroying the object waits for it. When no thread can be started the object does
+// nothing (failStart makes that happen on purpose).
+class CQVDWFontPreload {
+public:
+    explicit CQVDWFontPreload(bool failStart = false);
+    // A thread reads, or has read, the fonts.
+    bool IsRunning() const;
+    ~CQVDWFontPreload();
+    CQVDWFontPreload(const CQVDWFontPreload&) = delete;
+    CQVDWFontPreload& operator=(const CQVDWFontPreload&) = delete;
+
+private:
+    std::thread m_thread;
+};
 
 class CQVDWThreadTarget {
 public:

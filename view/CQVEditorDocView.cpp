@@ -181,7 +181,7 @@ void CQVEditorDocView::OnBookmarksCleared()
 void CQVEditorDocView::PaintGutterMarks(HDC, const RECT& clip)
 {
     CQVBookmarkList* list = m_pDocument ? m_pDocument->GetBookmarkEntry() : nullptr;
-    CQVFormat* format = GetFormat();
+    CQVFormat* format = GetPaintFormat();
     if (!list || !format || !m_pRender || m_textLeft <= 0 || list->GetCount() == 0)
         return;
     const int pitch = GetLineHeight();

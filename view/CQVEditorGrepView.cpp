@@ -307,7 +307,7 @@ int CQVEditorGrepView::GetLinePrefixLength(int line)
 
 void CQVEditorGrepView::PaintColumnGuides()
 {
-    CQVFormat* format = GetFormat();
+    CQVFormat* format = GetPaintFormat();
     CQVRender* render = GetRender();
     if (!format || !render || !m_pDocument || !format->IsColorFlagSet(QV_ITEM_ROW_GUIDE, 1))
         return;

@@ -96,9 +96,9 @@ void CQVEditorQuickView::ShowDocument(CQVDocument* document)
         m_shownArea = std::move(area);
         // The back end the document's format asks for (DirectWrite or GDI), made again only for
         // another format.
-        if (GetFormat() != m_renderFormat) {
+        if (GetPaintFormat() != m_renderFormat) {
             CreateRender(nullptr);
-            m_renderFormat = GetFormat();
+            m_renderFormat = GetPaintFormat();
         }
         Listen(document, true);
     }
@@ -149,6 +149,7 @@ void CQVEditorQuickView::ShowLine(int32_t line)
 void CQVEditorQuickView::ShowAt(CQVEditorView& source, CQVDocument* document, int32_t line, const RECT& place)
 {
     ShowDocument(document);
+    m_sourceWindow = source.m_hWnd;
     ShowMarksOf(source);
     RECT now{};
     ::GetWindowRect(m_hWnd, &now);
@@ -167,11 +168,17 @@ CQVDocument* CQVEditorQuickView::GetShownDocument() const
     return m_shownArea ? m_shownArea->GetDocument() : nullptr;
 }
 
+bool CQVEditorQuickView::IsBeside(HWND source) const
+{
+    return m_shownArea && m_hWnd && source && source == m_sourceWindow && ::IsWindowVisible(m_hWnd);
+}
+
 void CQVEditorQuickView::Release()
 {
     if (!m_shownArea)
         return;
     Hide();
+    m_sourceWindow = nullptr;
     CQVDocument* shown = m_shownArea->GetDocument();
     Listen(shown, false);
     Point(m_ownDocument.get(), m_ownArea.get());
@@ -260,7 +267,7 @@ void CQVEditorQuickView::OnFormatReset()
     m_shownArea->DoPendingChanges();
     // The format may ask for the other back end.
     CreateRender(nullptr);
-    m_renderFormat = GetFormat();
+    m_renderFormat = GetPaintFormat();
     // A format saved sets every area of the document back to full size.
     if (m_shownArea->GetZoom() != kZoom) {
         m_shownArea->SetZoom(kZoom);

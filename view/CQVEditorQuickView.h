@@ -64,6 +64,9 @@ public:
     void ShowMarksOf(CQVEditorView& source);
     // The previewed document, null while the view shows its own empty one.
     CQVDocument* GetShownDocument() const;
+    // Whether the preview shows a document beside that view (the last ShowAt's), as it fades in,
+    // stays or fades out.
+    bool IsBeside(HWND source) const;
     // Stops showing the document (before it goes): the view hides at once and points back at its
     // own document.
     void Release();
@@ -137,6 +140,8 @@ private:
     // The area on the previewed document while there is one (registered with that document).
     std::unique_ptr<CQVDocumentArea> m_shownArea;
     QV_TEXT_POS m_sourceCaret{};
+    // The view whose pointer placed the preview last (compared, never used).
+    HWND m_sourceWindow = nullptr;
     // The shown document's text serial when ShowLine last placed the top row; whether the change
     // being applied is older than that (its lines are in the top already).
     uint32_t m_topSerial = 0;

@@ -72,6 +72,16 @@ CQVFormat* CQVEditorView::GetFormat() const
     return m_pDocument ? m_pDocument->GetFormat()->GetFullFormat() : nullptr;
 }
 
+CQVFormat* CQVEditorView::GetPaintFormat() const
+{
+    if (m_pArea)
+        return m_pArea->GetPaintFormat();
+    if (!m_pDocument)
+        return nullptr;
+    CQVFormat* format = m_pDocument->GetFormat()->GetFullFormat();
+    return format ? format : CQVDocumentArea::FallbackFormat();
+}
+
 CQVCanvas* CQVEditorView::AttachArea(CQVDocumentArea* area)
 {
     m_pArea = area;

@@ -281,7 +281,12 @@ public:
     // Slot 11: the view and its display list take another area (not owned); answers the list.
     virtual CQVCanvas* AttachArea(CQVDocumentArea* area);
     CQVDocumentArea* GetArea() const { return m_pArea; }
+    // The document's own format; null for a plain one (and without a document). Commands that
+    // change or save the format take this one.
     CQVFormat* GetFormat() const;
+    // The format the view paints with: the document's, or the default one while the document's
+    // is a plain one (see CQVDocumentArea::GetPaintFormat); null only without a document.
+    CQVFormat* GetPaintFormat() const;
     DWORD GetOwnerThreadId() const { return m_ownerThreadId; }
     // The main frame the view writes its panes to and asks for its menus: the one set here (not
     // owned), else the one the installed finder names for the window; null when there is none.
@@ -469,6 +474,9 @@ public:
     CQVFindCondition& GetSelectionCondition() { return m_selectionCondition; }
     // Another view's markers and highlight (the quick view shows what its source shows).
     void CopyHighlights(const CQVEditorView& other);
+    // Tells the frame that the marks above (or the caret's line, which shows none) changed, so a
+    // preview beside the view shows them now.
+    void TellMarksChanged();
     // Kills and sets a 100 ms timer of the view.
     void RestartTimer(UINT_PTR id);
 

@@ -27,7 +27,7 @@ int CountDigits(int n)
 
 bool CQVEditorView::UpdateGutterWidth()
 {
-    const CQVFormat* format = GetFormat();
+    const CQVFormat* format = GetPaintFormat();
     const int lineCount = m_pDocument ? m_pDocument->GetLineCount() : 0;
     m_lineNumberDigits = std::max(CountDigits(lineCount), 4);
     const int width =
@@ -40,7 +40,7 @@ bool CQVEditorView::UpdateGutterWidth()
 
 void CQVEditorView::UpdateRulerHeight()
 {
-    const CQVFormat* format = GetFormat();
+    const CQVFormat* format = GetPaintFormat();
     m_rulerHeight = format && format->IsColorFlagSet(QV_ITEM_RULER, 1) ? m_rulerOption + 4 : 0;
     m_rulerMetrics = TEXTMETRICW{};
     HFONT font = m_pArea ? m_pArea->GetFont(CQVDocumentArea::kRulerFont) : nullptr;
@@ -57,7 +57,7 @@ void CQVEditorView::PaintColumnGuides()
 {
     if (m_pDocument->GetDisplayMode() == QV_DISPLAY_NORMAL)
         return;
-    CQVFormat* format = GetFormat();
+    CQVFormat* format = GetPaintFormat();
     const RECT clip = m_pRender->GetClip();
     const int cell = GetCellWidth();
     const int lineHeight = GetLineHeight();
@@ -115,7 +115,7 @@ void CQVEditorView::PaintLineNumbers()
 {
     if (m_textLeft <= 0)
         return;
-    CQVFormat* format = GetFormat();
+    CQVFormat* format = GetPaintFormat();
     const POINT origin = m_pRender->GetOrigin();
     m_pRender->SetOrigin(0, 0);
     const COLORREF numberColor = GetItemTextColor(QV_ITEM_LINE_NUMBER);
@@ -175,7 +175,7 @@ void CQVEditorView::PaintRuler()
         PaintColumnHeader();
         return;
     }
-    CQVFormat* format = GetFormat();
+    CQVFormat* format = GetPaintFormat();
     const POINT origin = m_pRender->GetOrigin();
     m_pRender->SelectFont(CQVDocumentArea::kRulerFont);
     RECT clip = m_pRender->GetClip();
@@ -213,7 +213,7 @@ void CQVEditorView::PaintRuler()
 
 void CQVEditorView::PaintColumnHeader()
 {
-    CQVFormat* format = GetFormat();
+    CQVFormat* format = GetPaintFormat();
     const POINT origin = m_pRender->GetOrigin();
     m_pRender->SelectFont(CQVDocumentArea::kRulerFont);
     RECT clip = m_pRender->GetClip();

@@ -132,10 +132,17 @@ BOOL CQVEditorView::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_FILE_SAVE:
         ui->Enable(!m_pDocument->GetUndoList().IsCurrentSaved());
         return TRUE;
-    case QV_ID_RECONVERT:
-        // The input method's result is not taken into a read-only document.
-        ui->Enable(!m_pDocument->IsReadOnly());
+    case QV_ID_RECONVERT: {
+        // The input method's result is not taken into a read-only document; without an input
+        // method, or with none attached to this window, nothing would convert the word.
+        bool canConvert = false;
+        if (HIMC context = ::ImmGetContext(m_hWnd)) {
+            canConvert = ::ImmIsIME(::GetKeyboardLayout(0)) != FALSE;
+            ::ImmReleaseContext(m_hWnd, context);
+        }
+        ui->Enable(canConvert && !m_pDocument->IsReadOnly());
         return TRUE;
+    }
     case ID_EDIT_WRITE_PROTECT:
         ui->Enable(TRUE);
         ui->SetCheck(m_pDocument->IsReadOnly() ? 1 : 0);

@@ -146,6 +146,7 @@ void CQVEditorView::SetHighlight(const CQVFindCondition& condition)
     RestartTimer(QV_TIMER_HIGHLIGHT);
     if (m_hWnd)
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    TellMarksChanged();
 }
 
 void CQVEditorView::ClearHighlight()
@@ -155,6 +156,7 @@ void CQVEditorView::ClearHighlight()
     m_vScrollBar.ClearHighlightLane();
     if (m_hWnd)
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    TellMarksChanged();
 }
 
 void CQVEditorView::HighlightText(const std::wstring& text)

@@ -10,6 +10,7 @@
 #include "settings/CQVFormat.h"
 #include "document/CQVDocument.h"
 #include "view/CQVHighlightWorker.h"
+#include "view/IQVViewHost.h"
 
 void CQVEditorView::RestartTimer(UINT_PTR id)
 {
@@ -126,13 +127,17 @@ void CQVEditorView::UpdateAutoMarker()
         }
         m_autoMarkerCaret = caret;
         RestartTimer(QV_TIMER_HIGHLIGHT);
+        TellMarksChanged();
         return;
     }
-    if (caret.line != m_autoMarkerCaret.line) {
+    const bool lineLeft = caret.line != m_autoMarkerCaret.line;
+    if (lineLeft) {
         InvalidateLine(m_autoMarkerCaret.line);
         InvalidateLine(caret.line);
     }
     m_autoMarkerCaret = caret;
+    if (lineLeft)
+        TellMarksChanged();
 }
 
 void CQVEditorView::InvalidateLine(int32_t line)
@@ -193,6 +198,7 @@ void CQVEditorView::ClearAutoMarker()
     m_canvasWhole = false;
     ::InvalidateRect(m_hWnd, nullptr, FALSE);
     RestartTimer(QV_TIMER_HIGHLIGHT);
+    TellMarksChanged();
 }
 
 void CQVEditorView::HighlightText(const CQVFindCondition& condition)
@@ -203,6 +209,15 @@ void CQVEditorView::HighlightText(const CQVFindCondition& condition)
         m_vScrollBar.ClearHighlightLane();
     InvalidateAll();
     RestartTimer(QV_TIMER_HIGHLIGHT);
+    TellMarksChanged();
+}
+
+void CQVEditorView::TellMarksChanged()
+{
+    if (!m_hWnd)
+        return;
+    if (IQVViewHost* host = GetHost())
+        host->ViewMarksChanged(this);
 }
 
 void CQVEditorView::CopyHighlights(const CQVEditorView& other)

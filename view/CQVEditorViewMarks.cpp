@@ -40,7 +40,7 @@ CQVEditorView::OverlayState CQVEditorView::GetOverlayState()
     state.firstColumn = GetFirstColumn();
     state.clientWidth = m_clientWidth;
     state.clientHeight = m_clientHeight;
-    const CQVFormat* format = GetFormat();
+    const CQVFormat* format = GetPaintFormat();
     if (!format || !m_pArea || m_cursor.HasSelection() || m_cursor.GetSelState() == QV_SELSTATE_BOX ||
         m_bracketFlags != 0 || (m_cursorMarksEnabled && format->IsColorFlagSet(QV_ITEM_CURSOR_COLUMN, 1)))
         return state;
@@ -82,7 +82,7 @@ void CQVEditorView::PaintOverlays()
 
 void CQVEditorView::PaintCursorLine()
 {
-    const CQVFormat* format = GetFormat();
+    const CQVFormat* format = GetPaintFormat();
     if (!format->IsColorFlagSet(QV_ITEM_CURSOR_LINE, 1) || m_cursor.GetSelState() == QV_SELSTATE_BOX ||
         m_cursor.HasSelection())
         return;
@@ -123,7 +123,7 @@ void CQVEditorView::DrawCursorLine()
 
 void CQVEditorView::PaintCursorColumnLine()
 {
-    if (!GetFormat()->IsColorFlagSet(QV_ITEM_CURSOR_COLUMN, 1) || m_cursor.GetSelState() == QV_SELSTATE_BOX ||
+    if (!GetPaintFormat()->IsColorFlagSet(QV_ITEM_CURSOR_COLUMN, 1) || m_cursor.GetSelState() == QV_SELSTATE_BOX ||
         !m_cursor.GetCaret().IsEqual(m_cursor.GetAnchor(), m_cursor.GetSelMode()))
         return;
     DrawCursorColumnLine();
@@ -197,7 +197,7 @@ void CQVEditorView::SetBracketPair(const POINT& first, const POINT& second, uint
 void CQVEditorView::PaintBracketPair()
 {
     if (m_cursor.GetSelState() == QV_SELSTATE_BOX || m_cursor.HasSelection() ||
-        !GetFormat()->IsColorFlagSet(QV_ITEM_BRACKET, 1))
+        !GetPaintFormat()->IsColorFlagSet(QV_ITEM_BRACKET, 1))
         return;
     QV_TEXT_POS top, last;
     GetVisibleRowRange(&top, &last);
@@ -250,7 +250,7 @@ void CQVEditorView::PaintBracketChar(int index, int line)
         if (found)
             break;
     }
-    CQVFormat* format = GetFormat();
+    CQVFormat* format = GetPaintFormat();
     m_pRender->SelectTextColor(GetItemTextColor(item));
     m_pRender->SelectFont(format->GetFontStyle(QV_ITEM_BRACKET));
     QV_TEXT_POS origin;
@@ -369,7 +369,7 @@ void CQVEditorView::DrawSelectionRect(RECT rect)
     const LONG right = std::max(rect.left, rect.right);
     rect.left = left + 1;
     rect.right = right + 1;
-    const CQVFormat* format = GetFormat();
+    const CQVFormat* format = GetPaintFormat();
     if (!format->IsColorFlagSet(QV_ITEM_SELECTION, 1)) {
         m_pRender->InvertRectangle(&rect);
     } else if (m_selectionPaintMode == 1) {

@@ -155,6 +155,7 @@ bool CQVEditorView::HandleKey(UINT key, bool ctrl, bool shift, bool alt, int rep
             m_canvasWhole = false;
             ::InvalidateRect(m_hWnd, nullptr, FALSE);
             RestartTimer(QV_TIMER_HIGHLIGHT);
+            TellMarksChanged();
         }
     }
     return true;

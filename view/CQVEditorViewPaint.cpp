@@ -85,7 +85,7 @@ public:
         : m_view(view), m_painter(painter), m_line(line), m_x(x), m_y(y)
     {
         CQVDocument& document = *view.m_pDocument;
-        m_format = view.GetFormat();
+        m_format = view.GetPaintFormat();
         m_parser = dynamic_cast<const CQVParser*>(m_format->GetParser());
         if (m_parser)
             m_keywords = m_parser->GetKeywordWords();
@@ -550,7 +550,7 @@ LRESULT CQVEditorView::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
     } else if (dc) {
         // Nothing to show yet (the text is still being read): the text's background, never
         // what the screen held before, such as another document's text.
-        const CQVFormat* format = GetFormat();
+        const CQVFormat* format = GetPaintFormat();
         SetBkColor(dc, format ? format->GetBackColor(QV_ITEM_TEXT) : GetSysColor(COLOR_WINDOW));
         ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &ps.rcPaint, nullptr, 0, nullptr);
     }
@@ -571,7 +571,7 @@ LRESULT CQVEditorView::OnPrintClient(UINT, WPARAM wParam, LPARAM, BOOL&)
         CQVMemoryDC memory(target, clip, &bitmap);
         if (m_paintingEnabled && m_pCanvas) {
             Paint(memory);
-        } else if (const CQVFormat* format = GetFormat()) {
+        } else if (const CQVFormat* format = GetPaintFormat()) {
             // Nothing to show yet (a file is being read again): the text's background.
             SetBkColor(memory, format->GetBackColor(QV_ITEM_TEXT));
             ExtTextOutW(memory, 0, 0, ETO_OPAQUE, &clip, nullptr, 0, nullptr);
@@ -630,7 +630,7 @@ void CQVEditorView::Paint(HDC dc, const RECT* band)
     TextLock lock(m_pDocument);
     if (ValidateCanvas())
         band = nullptr;
-    m_pRender->BeginDraw(m_pArea, GetFormat(), dc);
+    m_pRender->BeginDraw(m_pArea, GetPaintFormat(), dc);
     m_pPaintBand = band;
     try {
         PaintPass(true);
@@ -654,7 +654,7 @@ void CQVEditorView::Replay(HDC dc)
         return;
     TextLock lock(m_pDocument);
     const bool layLines = ValidateCanvas();
-    m_pRender->BeginDraw(m_pArea, GetFormat(), dc);
+    m_pRender->BeginDraw(m_pArea, GetPaintFormat(), dc);
     try {
         PaintPass(layLines);
     } catch (...) {
@@ -708,7 +708,7 @@ void CQVEditorView::PaintPass(bool layLines)
 
 void CQVEditorView::PaintBackground()
 {
-    CQVFormat* format = GetFormat();
+    CQVFormat* format = GetPaintFormat();
     const RECT clip = m_pRender->GetClip();
     const SIZE size = m_pRender->GetSize();
     RECT r{0, 0, m_clientWidth, m_clientHeight};
@@ -841,7 +841,7 @@ void CQVEditorView::PaintLines()
 
 void CQVEditorView::UsePaintMarks()
 {
-    const CQVFormat* format = GetFormat();
+    const CQVFormat* format = GetPaintFormat();
     CQVPaintMarks::Key key;
     key.format = format;
     key.render = m_pRender.get();
@@ -885,30 +885,30 @@ bool CQVEditorView::FindHighlightInLine(const wchar_t* text, int count, int from
 
 void CQVEditorView::PaintSpace(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count)
 {
-    painter->PaintSpace(GetFormat()->IsColorFlagSet(QV_ITEM_SPACE, 1), x, y, text, count);
+    painter->PaintSpace(GetPaintFormat()->IsColorFlagSet(QV_ITEM_SPACE, 1), x, y, text, count);
 }
 
 void CQVEditorView::PaintWideSpace(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count)
 {
-    painter->PaintWideSpace(GetFormat()->IsColorFlagSet(QV_ITEM_WIDE_SPACE, 1), x, y, text, count);
+    painter->PaintWideSpace(GetPaintFormat()->IsColorFlagSet(QV_ITEM_WIDE_SPACE, 1), x, y, text, count);
 }
 
 void CQVEditorView::PaintControlChar(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count)
 {
-    painter->PaintControlChar(GetFormat()->IsColorFlagSet(QV_ITEM_CONTROL, 1), x, y, text, count);
+    painter->PaintControlChar(GetPaintFormat()->IsColorFlagSet(QV_ITEM_CONTROL, 1), x, y, text, count);
 }
 
 void CQVEditorView::PaintTab(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count)
 {
-    painter->PaintTab(GetFormat()->IsColorFlagSet(QV_ITEM_TAB, 1), x, y, text, count);
+    painter->PaintTab(GetPaintFormat()->IsColorFlagSet(QV_ITEM_TAB, 1), x, y, text, count);
 }
 
 void CQVEditorView::PaintEol(CQVPaint* painter, int* x, int* y, int kind)
 {
-    painter->PaintEol(GetFormat()->IsColorFlagSet(QV_ITEM_EOL, 1), x, y, kind);
+    painter->PaintEol(GetPaintFormat()->IsColorFlagSet(QV_ITEM_EOL, 1), x, y, kind);
 }
 
 void CQVEditorView::PaintEof(CQVPaint* painter, int* x, int* y)
 {
-    painter->PaintEof(GetFormat()->IsColorFlagSet(QV_ITEM_EOF, 1), x, y);
+    painter->PaintEof(GetPaintFormat()->IsColorFlagSet(QV_ITEM_EOF, 1), x, y);
 }

@@ -7,21 +7,17 @@
 #include "layout/CQVDocumentArea.h"
 #include "settings/CQVFormat.h"
 #include "view/CQVCanvas.h"
+#include "view/CQVDWShared.h"
 #include "view/CQVPaintNoTurn.h"
 #include "view/CQVPaintSV.h"
 #include "view/CQVPaintTurn.h"
 #include "view/CQVRenderDW.h"
 #include "view/CQVRenderGDI.h"
 
-namespace {
-// [DirectWrite] Flag: this bit asks for the DirectWrite back end.
-constexpr uint32_t kDirectWriteBit = 0x10000;
-}  // namespace
-
 void CQVEditorView::CreateRender(const QV_DW_PREVIEW_SETTINGS* settings)
 {
-    CQVFormat* format = GetFormat();
-    const bool directWrite = settings || (format && (format->GetDocumentSettings()->DirectWriteFlag & kDirectWriteBit));
+    CQVFormat* format = GetPaintFormat();
+    const bool directWrite = settings || (format && (format->GetDocumentSettings()->DirectWriteFlag & QV_DW_FLAG_ON));
     std::unique_ptr<CQVRender> render;
     if (directWrite) {
         render = std::make_unique<CQVRenderDW>(settings);
@@ -70,7 +66,7 @@ void CQVEditorView::MakeCanvas()
 
 CQVPaint* CQVEditorView::CreatePainter(const RECT* band)
 {
-    CQVFormat* format = GetFormat();
+    CQVFormat* format = GetPaintFormat();
     CQVPaint* painter;
     if (m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL)
         painter = new CQVPaintSV(m_pCanvas.get(), band, this, m_pArea, format, m_textLeft);
@@ -95,7 +91,7 @@ int CQVEditorView::GetLineHeight()
 {
     if (!m_pArea)
         return 0;
-    const CQVFormat* format = m_pDocument ? GetFormat() : nullptr;
+    const CQVFormat* format = m_pDocument ? GetPaintFormat() : nullptr;
     const int gap = format ? format->GetDocumentSettings()->LineGap : 0;
     if (m_pArea->GetLineHeight() + gap <= 0)
         m_pArea->UpdateCharSize();
@@ -119,13 +115,13 @@ bool CQVEditorView::HasHScrollBar()
 
 COLORREF CQVEditorView::GetFormatColor(int item, int)
 {
-    const CQVFormat* format = GetFormat();
+    const CQVFormat* format = GetPaintFormat();
     return format ? format->GetBackColor(item) : 0xFFFFFF;
 }
 
 COLORREF CQVEditorView::GetItemTextColor(int item)
 {
-    CQVFormat* format = GetFormat();
+    CQVFormat* format = GetPaintFormat();
     if (!format)
         return 0xFFFFFF;
     return format->GetTextColor(format->TestColorFlag(item, 1) ? item : 0);

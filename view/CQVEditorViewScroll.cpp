@@ -61,7 +61,7 @@ void CQVEditorView::OnScrollBarHover(int32_t position)
     if (!host)
         return;
     if (position < 0 || !m_pDocument) {
-        host->ShowQuickView(nullptr, nullptr, 0);
+        host->ShowQuickView(this, nullptr, 0);
         return;
     }
     host->ShowQuickView(this, m_pDocument, GetLineOfScrollPosition(position));

@@ -71,8 +71,19 @@ void CQVRenderDW::SetFaults(uint32_t faults) { t_faults.Set(faults); }
 
 bool CQVRenderDW::EnsureFactories()
 {
-    if (!m_dwrite)
-        m_dwrite = GetSharedDWFactories().dwrite;
+    ComPtr<IDWriteFactory> wanted = GetDWFactoryForMode(m_renderingMode);
+    if (m_dwrite && m_dwrite.Get() != wanted.Get()) {
+        // Formats and layouts of the old factory are not drawn through the new one.
+        FlushRuns();
+        m_gathered = GATHERED_RUNS();
+        while (!m_cache.empty())
+            DropEntry(m_cache.begin());
+        m_current = nullptr;
+        m_measure = nullptr;
+        m_dwrite2 = nullptr;
+        m_renderingParams = nullptr;
+    }
+    m_dwrite = wanted;
     return m_dwrite != nullptr;
 }
 
@@ -146,7 +157,8 @@ HRESULT CQVRenderDW::ApplyRenderingParams()
     m_renderingParams = params.Get();
     // The ink of what was recorded depends on the parameters.
     for (auto& [height, entry] : m_cache)
-        entry->recorded.clear();
+        m_stats.drawingsDropped += entry->ClearDrawings();
+    m_drawingBytes = 0;
     return S_OK;
 }
 
@@ -162,7 +174,23 @@ HRESULT CQVRenderDW::EnsureTarget()
     }
     const SIZE size = GetSize();
     const SIZE need{RoundUpToHundreds(size.cx), RoundUpToHundreds(size.cy)};
-    HRESULT hr = m_shared->Ensure(m_dwrite, need, HasFault(QV_DW_FAULT_GROW));
+    const SIZE held = m_shared->GetBitmapSize();
+    const bool fits = m_shared->GetTarget() && held.cx >= need.cx && held.cy >= need.cy;
+    HRESULT hr = S_OK;
+    if (!fits && need.cx == m_failedNeed.cx && need.cy == m_failedNeed.cy) {
+        // Tried for this size before: a bitmap that could not be made then is not tried again
+        // on every paint, only once the size changes.
+        hr = m_shared->GetTarget() ? S_FALSE : m_failedResult;
+    } else {
+        hr = m_shared->Ensure(m_dwrite, need, HasFault(QV_DW_FAULT_GROW));
+        if (hr == S_OK) {
+            m_failedNeed = SIZE{0, 0};
+        } else {
+            ++m_failedGrows;
+            m_failedNeed = need;
+            m_failedResult = FAILED(hr) ? hr : E_OUTOFMEMORY;
+        }
+    }
     if (FAILED(hr)) {
         DiscardTarget();
         return hr;
@@ -183,6 +211,7 @@ HRESULT CQVRenderDW::EnsureTarget()
 
 void CQVRenderDW::DiscardTarget()
 {
+    m_gathered = GATHERED_RUNS();
     m_target = nullptr;
     m_dc = nullptr;
     m_pen = nullptr;
@@ -281,6 +310,7 @@ bool CQVRenderDW::BeginGdiPaint(CQVDocumentArea* area, CQVFormat* format, HDC dc
 
 void CQVRenderDW::EndDraw()
 {
+    FlushRuns();
     while (GetClipDepth() > 0)
         PushClip(nullptr);
     if (m_bGdiPaint) {
@@ -397,6 +427,7 @@ bool CQVRenderDW::MayShow(const RECT& rect) const
 
 void CQVRenderDW::SetOrigin(int x, int y)
 {
+    FlushRuns();
     CQVRender::SetOrigin(x, y);
     if (m_bGdiPaint)
         m_gdi->SetOrigin(x, y);
@@ -408,6 +439,7 @@ void CQVRenderDW::SetOrigin(int x, int y)
 
 void CQVRenderDW::PushClip(const RECT* rect)
 {
+    FlushRuns();
     CQVRender::PushClip(rect);
     if (m_bGdiPaint)
         m_gdi->PushClip(rect);
@@ -547,29 +579,39 @@ void CQVRenderDW::DrawString(const RECT* rect, const wchar_t* text, int length, 
     m_runClip = clip;
     // DirectWrite writes the bitmap's bits itself: GDI's fills drawn before must be in them.
     GdiFlush();
-    bool kept = false;
-    ComPtr<IDWriteTextLayout> layout = GetTextLayout(text, length, &kept);
-    QV_LAYOUT_CACHE_ENTRY* entry = GetFontCache(false);
-    if (!layout || !entry)
+    QV_KEPT_LAYOUT* kept = nullptr;
+    ComPtr<IDWriteTextLayout> layout = GetKeptLayout(text, length, &kept);
+    if (!layout)
         return;
     // A cached layout keeps how it was drawn: drawn again, it costs one glyph run call per run.
     const int style = (m_underline ? 1 : 0) | (m_bold ? 2 : 0) | (m_italic ? 4 : 0);
-    if (!kept) {
-        QV_RECORDED_STRING once;
-        Record(layout.Get(), text, length, advances, once);
-        Replay(once, *rect);
+    if (kept) {
+        std::vector<QV_RECORDED_STRING>& drawings = kept->drawings;
+        auto it = std::find_if(drawings.begin(), drawings.end(), [&](const QV_RECORDED_STRING& drawn) {
+            return drawn.Matches(style, advances, length, m_textYOffset);
+        });
+        if (it != drawings.end()) {
+            ++m_stats.replays;
+            std::rotate(drawings.begin(), it, std::next(it));
+            Replay(drawings.front(), *rect);
+            return;
+        }
+    }
+    QV_RECORDED_STRING fresh;
+    Record(layout.Get(), text, length, advances, fresh);
+    Replay(fresh, *rect);
+    if (!kept)
         return;
+    fresh.style = style;
+    fresh.bytes = fresh.CountBytes();
+    if (kept->drawings.size() >= QV_KEPT_LAYOUT::kMaxDrawings) {
+        m_drawingBytes -= std::min(m_drawingBytes, kept->drawings.back().bytes);
+        ++m_stats.drawingsDropped;
+        kept->drawings.pop_back();
     }
-    const uintptr_t key = QV_LAYOUT_CACHE_ENTRY::RecordKey(layout.Get(), style);
-    auto it = entry->recorded.find(key);
-    if (it == entry->recorded.end() || !it->second.Matches(advances, length, m_textYOffset)) {
-        QV_RECORDED_STRING fresh;
-        Record(layout.Get(), text, length, advances, fresh);
-        it = entry->recorded.insert_or_assign(key, std::move(fresh)).first;
-    } else {
-        ++m_stats.replays;
-    }
-    Replay(it->second, *rect);
+    m_drawingBytes += fresh.bytes;
+    kept->drawings.insert(kept->drawings.begin(), std::move(fresh));
+    TrimDrawings(std::wstring_view(text, static_cast<size_t>(length)));
 }
 
 void CQVRenderDW::Record(IDWriteTextLayout* layout, const wchar_t* text, int length, const int* advances,
@@ -648,13 +690,82 @@ void CQVRenderDW::Replay(const QV_RECORDED_STRING& drawn, const RECT& rect)
             ink = run.ink;
             OffsetRect(&ink, dx, dy);
         }
-        DrawRun(run.x + static_cast<float>(dx), run.y + static_cast<float>(dy), run.mode, run.GetRun(),
-                run.textColor ? m_textColor : run.color, run.alpha, run.inkKnown ? &ink : nullptr);
+        const float left = run.x + static_cast<float>(dx), baseline = run.y + static_cast<float>(dy);
+        const COLORREF color = run.textColor ? m_textColor : run.color;
+        if (run.inkKnown && run.alpha == 255 && !run.isSideways && run.bidiLevel == 0 && !run.glyphs.empty() &&
+            run.advances.size() == run.glyphs.size() &&
+            (run.offsets.empty() || run.offsets.size() == run.glyphs.size())) {
+            QueueRun(run, left, baseline, color, ink);
+            continue;
+        }
+        FlushRuns();
+        DrawRun(left, baseline, run.mode, run.GetRun(), color, run.alpha, run.inkKnown ? &ink : nullptr);
     }
     if (drawn.underlined)
         PaintUnderline(drawn.underline[0] + static_cast<float>(rect.left), drawn.underline[1] + static_cast<float>(rect.top),
                        drawn.underline[2] + static_cast<float>(rect.left), drawn.underline[3] + static_cast<float>(rect.top),
                        m_textColor);
+}
+
+void CQVRenderDW::QueueRun(const QV_RECORDED_RUN& run, float left, float baseline, COLORREF color, const RECT& ink)
+{
+    GATHERED_RUNS& g = m_gathered;
+    // Runs join when one font draws them in one colour on one baseline within one clip, each
+    // starting where the one before it ended or further right: the gap goes onto the advance
+    // of the glyph before it.
+    const bool joins = g.active && g.fontFace.Get() == run.fontFace.Get() && g.fontEmSize == run.fontEmSize &&
+                       g.mode == run.mode && g.color == color && g.y == baseline && EqualRect(&g.clip, &m_runClip) &&
+                       left >= g.endX - 0.01f;
+    if (!joins) {
+        FlushRuns();
+        g.active = true;
+        g.fontFace = run.fontFace.Get();
+        g.fontEmSize = run.fontEmSize;
+        g.mode = run.mode;
+        g.color = color;
+        g.x = left;
+        g.y = baseline;
+        g.endX = left;
+        g.clip = m_runClip;
+        g.ink = ink;
+    } else {
+        g.advances.back() += left - g.endX;
+        UnionRect(&g.ink, &g.ink, &ink);
+    }
+    if (!run.offsets.empty() && g.offsets.size() < g.glyphs.size())
+        g.offsets.resize(g.glyphs.size(), DWRITE_GLYPH_OFFSET{0.0f, 0.0f});
+    g.glyphs.insert(g.glyphs.end(), run.glyphs.begin(), run.glyphs.end());
+    g.advances.insert(g.advances.end(), run.advances.begin(), run.advances.end());
+    if (!run.offsets.empty())
+        g.offsets.insert(g.offsets.end(), run.offsets.begin(), run.offsets.end());
+    else if (!g.offsets.empty())
+        g.offsets.resize(g.glyphs.size(), DWRITE_GLYPH_OFFSET{0.0f, 0.0f});
+    g.endX = left;
+    for (float advance : run.advances)
+        g.endX += advance;
+}
+
+void CQVRenderDW::FlushRuns()
+{
+    GATHERED_RUNS& g = m_gathered;
+    if (!g.active)
+        return;
+    g.active = false;
+    DWRITE_GLYPH_RUN run{};
+    run.fontFace = g.fontFace.Get();
+    run.fontEmSize = g.fontEmSize;
+    run.glyphCount = static_cast<UINT32>(g.glyphs.size());
+    run.glyphIndices = g.glyphs.data();
+    run.glyphAdvances = g.advances.data();
+    run.glyphOffsets = g.offsets.empty() ? nullptr : g.offsets.data();
+    const RECT clip = m_runClip;
+    m_runClip = g.clip;
+    DrawRun(g.x, g.y, g.mode, run, g.color, 255, &g.ink);
+    m_runClip = clip;
+    g.fontFace = nullptr;
+    g.glyphs.clear();
+    g.advances.clear();
+    g.offsets.clear();
 }
 
 bool CQVRenderDW::InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
@@ -744,6 +855,7 @@ void CQVRenderDW::DrawRun(float left, float baseline, DWRITE_MEASURING_MODE mode
         if (seeThrough)
             BitBlt(keep, 0, under, shownWidth, shownHeight, m_dc, shown.left - origin.x, shown.top - origin.y, SRCCOPY);
     }
+    ++m_stats.glyphRunCalls;
     const HRESULT hr = HasFault(QV_DW_FAULT_RUN)
                            ? E_FAIL
                            : m_target->DrawGlyphRun(left, baseline, mode, &run, m_renderingParams, color, nullptr);
@@ -773,6 +885,7 @@ void CQVRenderDW::PaintUnderline(float left, float top, float right, float botto
 {
     if (!IsDrawing())
         return;
+    FlushRuns();
     // In view coordinates, within the string's clip (target pixels, less the origin).
     const POINT origin = GetOrigin();
     RECT line{std::lround(left), std::lround(top), std::lround(right), std::lround(bottom)};
@@ -791,6 +904,7 @@ void CQVRenderDW::DrawLine(int x1, int y1, int x2, int y2)
         return m_gdi->DrawLine(x1, y1, x2, y2);
     if (!IsDrawing() || !m_pen)
         return;
+    FlushRuns();
     MoveToEx(m_dc, x1, y1, nullptr);
     LineTo(m_dc, x2, y2);
 }
@@ -801,6 +915,7 @@ void CQVRenderDW::FillRectangle(const RECT* rect, COLORREF color, int alpha)
         return m_gdi->FillRectangle(rect, color, alpha);
     if (!IsDrawing() || !rect || !MayShow(*rect))
         return;
+    FlushRuns();
     if (alpha < 255) {
         AlphaFillRect(m_dc, *rect, color, static_cast<BYTE>(std::max(alpha, 0)));
         return;
@@ -814,30 +929,37 @@ void CQVRenderDW::DrawHighlightFrame(const RECT* rect)
 {
     if (m_bGdiPaint)
         return m_gdi->DrawHighlightFrame(rect);
-    if (IsDrawing() && rect)
+    if (IsDrawing() && rect) {
+        FlushRuns();
         DrawSelectionBackground(m_dc, *rect);
+    }
 }
 
 void CQVRenderDW::InvertRectangle(const RECT* rect)
 {
     if (m_bGdiPaint)
         return m_gdi->InvertRectangle(rect);
-    if (IsDrawing() && rect)
+    if (IsDrawing() && rect) {
+        FlushRuns();
         InvertRect(m_dc, rect);
+    }
 }
 
 void CQVRenderDW::DrawPolyline(const POINT* points, int count)
 {
     if (m_bGdiPaint)
         return m_gdi->DrawPolyline(points, count);
-    if (IsDrawing() && m_pen && points && count >= 2)
+    if (IsDrawing() && m_pen && points && count >= 2) {
+        FlushRuns();
         Polyline(m_dc, points, count);
+    }
 }
 
 void CQVRenderDW::StrokeMark(POINT cell, const QV_MARK_SHAPE& shape, int width, int height)
 {
     if (!IsDrawing() || !m_pen || !MayShow(RECT{cell.x, cell.y, cell.x + width, cell.y + height}))
         return;
+    FlushRuns();
     for (int line = 0; line < shape.lineCount; ++line) {
         POINT points[QV_MARK_SHAPE::kMaxPoints];
         const int count = std::min(shape.pointCounts[line], QV_MARK_SHAPE::kMaxPoints);

@@ -64,15 +64,28 @@ class CQVRenderGDI;
 // A cached layout is drawn through its layout once per style and set of advances: its glyph
 // runs, their ink and its underline are kept with it (and go with it), and later paints draw
 // them again directly, one glyph run call per run. A string whose kept ink misses the part the
-// paint shows is not drawn.
+// paint shows is not drawn. Kept runs of one font face, size and colour drawn one after another
+// on one baseline, left to right and within one clip (the strings of one colour in a row), are
+// gathered and drawn with one glyph run call, before anything else is drawn. The caches are
+// bounded per render object, that is per view: the pool's limits (in strings), and
+// kMaxDrawingBytes for the drawings; what is over them goes least recently used first. The
+// layouts themselves are not counted in bytes. A target that could not be made or grown for a
+// size is not tried again until the view's size changes, however long that takes: the view draws
+// with GDI meanwhile.
 class CQVRenderDW : public CQVRender {
 public:
     explicit CQVRenderDW(const QV_DW_PREVIEW_SETTINGS* preview = nullptr);
     ~CQVRenderDW() override;
 
+    // The memory the kept drawings of one render object's strings may hold together (each view
+    // has its own; the layouts they were drawn from are not counted here).
+    static constexpr size_t kMaxDrawingBytes = 8u << 20;
+
     static void SetFaults(uint32_t faults);
     // Glyph runs DirectWrite refused to draw, over this object's life.
     unsigned GetFailedRuns() const { return m_failedRuns; }
+    // Times a target could not be made or grown, over this object's life.
+    unsigned GetFailedGrows() const { return m_failedGrows; }
 
     // Factories, target and rendering parameters. Negative when any of them cannot be made, when
     // DirectWrite lacks the interfaces it needs, or when it knows no family for the format's
@@ -125,6 +138,10 @@ public:
     // The heights that have an entry, ascending.
     std::vector<int> GetCachedHeights() const;
     size_t GetPooledStringCount() const { return m_pool.GetCount(); }
+    // The memory the kept drawings hold now (QV_RECORDED_STRING::CountBytes).
+    size_t GetDrawingBytes() const { return m_drawingBytes; }
+    // A smaller bound than kMaxDrawingBytes, for tests.
+    void SetDrawingByteLimit(size_t bytes) { m_drawingByteLimit = bytes; }
 
 private:
     bool EnsureFactories();
@@ -154,6 +171,11 @@ private:
     // The pixels (target pixels) the run's ink covers when drawn with its baseline at x, y,
     // including the reach of ClearType's filter; false when DirectWrite cannot tell.
     bool InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run, RECT* ink) const;
+    // Adds a kept run (drawn in color, its ink known and not empty; places in target pixels) to
+    // the gathered runs, drawing those first when it cannot join them.
+    void QueueRun(const QV_RECORDED_RUN& run, float left, float baseline, COLORREF color, const RECT& ink);
+    // Draws the gathered runs, if any; everything that draws otherwise calls it first.
+    void FlushRuns();
     // A filled line (view coordinates) within m_runClip.
     void PaintUnderline(float left, float top, float right, float bottom, COLORREF color);
     // False when the rectangle (view coordinates, before the origin) lies wholly outside the
@@ -177,8 +199,11 @@ private:
     // The entry MeasureChar and MeasureRun use: the plain font's.
     QV_LAYOUT_CACHE_ENTRY* GetMeasureCache();
     // The entry's layout of the string, made (and cached) when missing; *made tells which.
+    // kept (may be null) receives the cache's slot, null when the cache does not keep it.
     ComPtr<IDWriteTextLayout> GetEntryLayout(QV_LAYOUT_CACHE_ENTRY& entry, const wchar_t* text, int length,
-                                             bool* made = nullptr, bool* kept = nullptr);
+                                             bool* made = nullptr, QV_KEPT_LAYOUT** kept = nullptr);
+    // The selected font's layout of the string and its slot in the cache (null when not kept).
+    ComPtr<IDWriteTextLayout> GetKeptLayout(const wchar_t* text, int length, QV_KEPT_LAYOUT** kept);
     ComPtr<IDWriteTextLayout> CreateLayout(const QV_LAYOUT_CACHE_ENTRY& entry, const wchar_t* text, int length);
     // Removes an entry; pooled text that no other entry needs goes with it.
     void DropEntry(std::map<int, std::unique_ptr<QV_LAYOUT_CACHE_ENTRY>>::iterator it);
@@ -190,7 +215,13 @@ private:
     void MeasureIntoCache(QV_LAYOUT_CACHE_ENTRY& entry, const wchar_t* text, int left);
     // Drops entries of heights the paint did not use, and pooled text no entry needs any more.
     void EvictUnusedHeights();
-    void ClearStringLayouts();
+    // Lets the pooled string go, with the layouts of every entry keyed by it and their drawings.
+    void DropString(std::wstring_view pooled);
+    // Lets the least recently used strings go, never keep (the string just drawn), until the
+    // drawings fit their bound.
+    void TrimDrawings(std::wstring_view keep);
+    // Drops a slot's drawings from the count (the slot itself is the caller's).
+    void UncountDrawings(const QV_KEPT_LAYOUT& kept);
 
 
     const QV_DW_PREVIEW_SETTINGS* m_pPreview;
@@ -218,6 +249,21 @@ private:
     HRGN m_clipRgn = nullptr;  // the paint's shown part in target pixels; null: the whole bitmap
     HRGN m_selectedClip = nullptr;  // a copy of what ApplyClip last selected into m_dc
     RECT m_runClip{0, 0, 0, 0};  // the glyph runs' clip during DrawString, target pixels
+    // Runs gathered for one glyph run call: their font, colour, baseline, clip and ink (target
+    // pixels), where the next may start (endX), and their glyphs one after the other.
+    struct GATHERED_RUNS {
+        bool active = false;
+        ComPtr<IDWriteFontFace> fontFace;
+        float fontEmSize = 0.0f;
+        DWRITE_MEASURING_MODE mode = DWRITE_MEASURING_MODE_NATURAL;
+        COLORREF color = 0;
+        float x = 0.0f, y = 0.0f, endX = 0.0f;
+        RECT clip{0, 0, 0, 0};
+        RECT ink{0, 0, 0, 0};
+        std::vector<UINT16> glyphs;
+        std::vector<float> advances;
+        std::vector<DWRITE_GLYPH_OFFSET> offsets;  // empty while no run has any
+    } m_gathered;
 
     // The selected font (its text format is its cache entry's).
     std::wstring m_face;
@@ -234,6 +280,8 @@ private:
     QV_LAYOUT_CACHE_ENTRY* m_measure = nullptr;
     std::set<int> m_usedHeights;
     QV_STRING_POOL m_pool;
+    size_t m_drawingBytes = 0;
+    size_t m_drawingByteLimit = kMaxDrawingBytes;
     std::map<std::wstring, std::wstring> m_families;
     std::vector<float> m_scratch;
     QV_DW_CACHE_STATS m_stats;
@@ -246,6 +294,11 @@ private:
     unsigned m_failedRuns = 0;
     bool m_bRunWarned = false, m_bGrowWarned = false, m_bBoundsWarned = false;
     bool m_bTargetFailed = false;  // the last pass found no target (the window was invalidated once)
+    // The size (rounded as asked of the thread target) a target could not be made or grown to,
+    // and what that gave; empty: none.
+    SIZE m_failedNeed{0, 0};
+    HRESULT m_failedResult = S_OK;
+    unsigned m_failedGrows = 0;  // attempts that failed, for GetFailedGrows
     HDC m_paintDC = nullptr;
     RECT m_paintBox{0, 0, 0, 0};  // the paint's clip box in client pixels; empty: everything
     // The parts of the paint box the device shows (client pixels); empty: everything.

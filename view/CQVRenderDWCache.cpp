@@ -1,4 +1,5 @@
 // CQVRenderDW: font selection, cell metrics, and the per-height layout and width caches.
+#include <algorithm>
 #include <cmath>
 
 #include "layout/CQVDocumentArea.h"
@@ -40,8 +41,7 @@ std::wstring CQVRenderDW::ResolveFamily(const LOGFONTW& font)
     ComPtr<IDWriteFontCollection> fonts;
     // Every frame's UI thread makes views, several at once when frames open together; the shared
     // system collection fills its caches on these first look-ups, so they go one at a time.
-    static std::mutex lookups;
-    std::lock_guard<std::mutex> hold(lookups);
+    std::lock_guard<std::mutex> hold(GetDWFontLookupLock());
     if (EnsureFactories() && SUCCEEDED(m_dwrite->GetSystemFontCollection(&fonts))) {
         auto exists = [&](const std::wstring& name) {
             UINT32 index = 0;
@@ -220,8 +220,12 @@ void CQVRenderDW::DropEntry(std::map<int, std::unique_ptr<QV_LAYOUT_CACHE_ENTRY>
         m_measure = nullptr;
     std::vector<std::wstring_view> keys;
     keys.reserve(entry->layouts.size());
-    for (const auto& [key, layout] : entry->layouts)
+    for (const auto& [key, kept] : entry->layouts) {
         keys.push_back(key);
+        UncountDrawings(kept);
+    }
+    for (const QV_KEPT_LAYOUT& kept : entry->singles)
+        UncountDrawings(kept);
     m_cache.erase(it);
     for (std::wstring_view key : keys) {
         const bool needed = std::any_of(m_cache.begin(), m_cache.end(),
@@ -243,13 +247,42 @@ void CQVRenderDW::EvictUnusedHeights()
         m_current = nullptr;
 }
 
-void CQVRenderDW::ClearStringLayouts()
+void CQVRenderDW::UncountDrawings(const QV_KEPT_LAYOUT& kept)
+{
+    m_drawingBytes -= std::min(m_drawingBytes, kept.DrawingBytes());
+    m_stats.drawingsDropped += kept.drawings.size();
+}
+
+void CQVRenderDW::DropString(std::wstring_view pooled)
 {
     for (auto& [height, entry] : m_cache) {
-        entry->layouts.clear();
-        entry->recorded.clear();
+        auto it = entry->layouts.find(pooled);
+        if (it == entry->layouts.end())
+            continue;
+        UncountDrawings(it->second);
+        entry->layouts.erase(it);
     }
-    m_pool.Clear();
+    m_pool.Remove(pooled);
+}
+
+void CQVRenderDW::TrimDrawings(std::wstring_view keep)
+{
+    while (m_drawingBytes > m_drawingByteLimit) {
+        const std::wstring_view oldest = m_pool.Oldest();
+        if (oldest.empty() || oldest == keep)
+            break;
+        DropString(oldest);
+        ++m_stats.layoutsEvicted;
+    }
+    if (m_drawingBytes <= m_drawingByteLimit)
+        return;
+    // Only the single characters' drawings (and keep's) are left: they start again.
+    for (auto& [height, entry] : m_cache) {
+        for (QV_KEPT_LAYOUT& kept : entry->singles) {
+            UncountDrawings(kept);
+            kept.drawings.clear();
+        }
+    }
 }
 
 // ---- Layouts -----------------------------------------------------------------------------------
@@ -264,50 +297,56 @@ ComPtr<IDWriteTextLayout> CQVRenderDW::CreateLayout(const QV_LAYOUT_CACHE_ENTRY&
 }
 
 ComPtr<IDWriteTextLayout> CQVRenderDW::GetEntryLayout(QV_LAYOUT_CACHE_ENTRY& entry, const wchar_t* text, int length,
-                                                      bool* made, bool* kept)
+                                                      bool* made, QV_KEPT_LAYOUT** kept)
 {
     if (made)
         *made = false;
     if (kept)
-        *kept = false;
+        *kept = nullptr;
     if (!text || length <= 0)
         return nullptr;
     if (length == 1 && text[0] < QV_LAYOUT_CACHE_ENTRY::kSingleCount) {
-        ComPtr<IDWriteTextLayout>& slot = entry.singles[text[0]];
-        if (!slot) {
-            slot = CreateLayout(entry, text, length);
+        QV_KEPT_LAYOUT& slot = entry.singles[text[0]];
+        if (!slot.layout) {
+            slot.layout = CreateLayout(entry, text, length);
             if (made)
                 *made = true;
         }
-        if (kept)
-            *kept = slot != nullptr;
-        return slot;
+        if (kept && slot.layout)
+            *kept = &slot;
+        return slot.layout;
     }
     const std::wstring_view key(text, static_cast<size_t>(length));
     auto it = entry.layouts.find(key);
     if (it != entry.layouts.end()) {
+        m_pool.Touch(it->first);
         if (kept)
-            *kept = true;
-        return it->second;
+            *kept = &it->second;
+        return it->second.layout;
     }
     if (made)
         *made = true;
     ComPtr<IDWriteTextLayout> layout = CreateLayout(entry, text, length);
     if (!layout || !QV_STRING_POOL::IsPoolable(key.size()))
         return layout;
-    // The pool is full: start again with what the next paints draw.
-    if (!m_pool.Fits(key.size()))
-        ClearStringLayouts();
-    entry.layouts[m_pool.Add(key)] = layout;
+    // The pool is full: the strings used least recently make room (another height may have
+    // pooled this one already).
+    if (m_pool.Find(key).empty()) {
+        while (!m_pool.Fits(key.size()) && m_pool.GetCount() > 0) {
+            DropString(m_pool.Oldest());
+            ++m_stats.layoutsEvicted;
+        }
+    }
+    QV_KEPT_LAYOUT& slot = entry.layouts[m_pool.Add(key)];
+    slot.layout = layout;
     if (kept)
-        *kept = true;
+        *kept = &slot;
     return layout;
 }
 
-ComPtr<IDWriteTextLayout> CQVRenderDW::GetTextLayout(const wchar_t* text, int length, bool* kept)
+ComPtr<IDWriteTextLayout> CQVRenderDW::GetKeptLayout(const wchar_t* text, int length, QV_KEPT_LAYOUT** kept)
 {
-    if (kept)
-        *kept = false;
+    *kept = nullptr;
     QV_LAYOUT_CACHE_ENTRY* entry = GetFontCache(false);
     if (!entry)
         return nullptr;
@@ -317,21 +356,22 @@ ComPtr<IDWriteTextLayout> CQVRenderDW::GetTextLayout(const wchar_t* text, int le
     return layout;
 }
 
+ComPtr<IDWriteTextLayout> CQVRenderDW::GetTextLayout(const wchar_t* text, int length, bool* kept)
+{
+    QV_KEPT_LAYOUT* slot = nullptr;
+    ComPtr<IDWriteTextLayout> layout = GetKeptLayout(text, length, &slot);
+    if (kept)
+        *kept = slot != nullptr;
+    return layout;
+}
+
 void CQVRenderDW::ForgetCharLayout(const wchar_t* text, int length)
 {
     if (!text || length != 1 || text[0] < QV_LAYOUT_CACHE_ENTRY::kSingleCount)
         return;
-    const std::wstring_view key(text, 1);
-    if (m_pool.Find(key).empty())
-        return;
-    for (auto& [height, entry] : m_cache) {
-        auto it = entry->layouts.find(key);
-        if (it == entry->layouts.end())
-            continue;
-        entry->ForgetRecorded(it->second.Get());
-        entry->layouts.erase(it);
-    }
-    m_pool.Remove(key);
+    const std::wstring_view pooled = m_pool.Find(std::wstring_view(text, 1));
+    if (!pooled.empty())
+        DropString(pooled);
 }
 
 // ---- Widths ------------------------------------------------------------------------------------

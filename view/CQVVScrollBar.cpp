@@ -401,17 +401,22 @@ LRESULT CQVVScrollBar::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 
 LRESULT CQVVScrollBar::OnNcCalcSize(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
 {
-    if (!IsActive()) {
+    const bool active = IsActive();
+    // A view without a horizontal bar takes the room the standard one would have had, whichever
+    // vertical bar it shows.
+    const bool noHBar = !m_hasHScrollBar() && (::GetWindowLongPtrW(Window(), GWL_STYLE) & WS_HSCROLL);
+    if (!active && !noHBar) {
         handled = FALSE;
         return 0;
     }
-    RemoveStandardBar();
+    if (active)
+        RemoveStandardBar();
     RECT* client = reinterpret_cast<RECT*>(lParam);  // the first rectangle of either form
     const int bottomBefore = client->bottom;
     const LRESULT result = m_owner.DefWindowProc(message, wParam, lParam);
-    client->right = std::max(client->left, client->right - GetSystemMetrics(SM_CXVSCROLL));
-    // A view without a horizontal bar takes the room the standard one would have had.
-    if (!m_hasHScrollBar() && (::GetWindowLongPtrW(Window(), GWL_STYLE) & WS_HSCROLL))
+    if (active)
+        client->right = std::max(client->left, client->right - GetSystemMetrics(SM_CXVSCROLL));
+    if (noHBar)
         client->bottom = std::min<LONG>(bottomBefore, client->bottom + GetSystemMetrics(SM_CYHSCROLL));
     return result;
 }

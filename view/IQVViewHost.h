@@ -52,11 +52,15 @@ public:
     // The message pane shows the text for a while, then the idle text again.
     virtual void SetStatusMessage(const std::wstring& text) { SetStatusPaneText(0, text); }
     // The frame's preview beside a view: the pointer rests over the view's scroll bar at that line
-    // of the document; a null document lets the preview fade out.
+    // of the document; a null document lets the preview fade out: with a view, only a preview
+    // beside that view, so a late leave of one view's bar keeps the preview another view shows.
     virtual void ShowQuickView(CQVEditorView*, CQVDocument*, int32_t) {}
     // The view's window goes: a preview of its document is taken down at once, before the
     // document may go with it.
     virtual void ForgetQuickView(const CQVDocument*) {}
+    // The view's marks (the searched text, the word at the caret and the caret's line) changed:
+    // a preview showing beside the view shows them at once.
+    virtual void ViewMarksChanged(CQVEditorView*) {}
 
 protected:
     ~IQVViewHost() = default;

@@ -101,7 +101,7 @@ private:
     {
         if (!measured)
             return;
-        for (int i = first; i <= std::max(first, last); ++i)
+        for (int i = first; i <= last; ++i)
             units += static_cast<size_t>(measured->GetLineLength(i));
     }
 };

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 #include "FrameTestSupport.h"
@@ -19,6 +21,8 @@
 #include "resources/FrameCommandIds.h"
 #include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
+#include "settings/CQVFormat.h"
+#include "settings/CQVFormatManager.h"
 #include "settings/CQVSettings.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/FileBytes.h"
@@ -657,5 +661,78 @@ TEST_F(CChildFrameTest, AChildIsNotClosedWhileTheWriteProtectCommandAsksAboutACh
     ASSERT_TRUE(IsWindow(child)) << "closed under the question";
     EXPECT_FALSE(ChildFrameOf(child)->GetDocument()->IsReadOnly());
     // Kept apart from the file on disk, the text is now a change of its own: asked, No.
+    CloseDiscarding(child);
+}
+
+namespace {
+
+// A format with settings and nothing to paint with, as the built-in one a document falls back to
+// when no format manager runs.
+class PlainFormat : public IQVDocumentFormat {
+public:
+    std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> GetDocumentSettings() const override { return m_settings; }
+    int ParseLine(CQVLine*, int state) override { return state; }
+    void AddFormatEventer(CQVFormatLink&) override {}
+    void RemoveFormatEventer(CQVFormatLink&) override {}
+
+private:
+    std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> m_settings = std::make_shared<QV_DOCUMENT_FORMAT_SETTINGS>();
+};
+
+// The settings files of every format, with their bytes.
+std::vector<std::pair<std::wstring, std::string>> FormatFiles()
+{
+    std::vector<std::pair<std::wstring, std::string>> files;
+    for (const wchar_t* folder : {L"Format\\Default\\", L"Format\\Registered\\"}) {
+        const std::wstring dir = GetSettingsFolder() + folder;
+        WIN32_FIND_DATAW found{};
+        HANDLE find = FindFirstFileW((dir + L"*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                files.emplace_back(dir + found.cFileName, ReadFileBytes(dir + found.cFileName));
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
+// The bar switches of a window whose document has a plain format (painted with the default
+// format) change no format: the standard one keeps its record and its file, and no other format
+// file appears.
+TEST_F(CChildFrameTest, BarSwitchesOfADocumentOnAPlainFormatSaveIntoNoFormat)
+{
+    ScopedFrame<> frame;
+    HWND child = Open(frame, L"plain.txt", "text on a plain format\r\n");
+    ASSERT_NE(nullptr, child);
+    CQVDocument* document = ChildFrameOf(child)->GetDocument();
+    PlainFormat plain;
+    document->SetFormat(&plain);
+    PumpMessages();
+    CQVFormat* standard = CQVFormatManager::GetInstance()->GetBuiltinFormat(0);
+    ASSERT_NE(standard, nullptr);
+    ASSERT_NE(ChildFrameOf(child)->GetView()->GetPaintFormat(), nullptr);
+    const struct {
+        const char* what;
+        UINT id;
+    } switches[] = {
+        {"the horizontal scroll bar", CChildFrame::QV_ID_HSCROLL_BAR},
+        {"the outline bar", CChildFrame::QV_ID_OUTLINE_BAR},
+    };
+    for (const auto& s : switches) {
+        const int32_t hScrollBar = standard->GetDocumentSettings()->HScrollBar;
+        const uint32_t outlineFlag = standard->GetDocumentSettings()->OutlineFlag;
+        const auto files = FormatFiles();
+        SendMessageW(child, WM_COMMAND, s.id, 0);
+        PumpMessages();
+        EXPECT_EQ(standard->GetDocumentSettings()->HScrollBar, hScrollBar) << s.what;
+        EXPECT_EQ(standard->GetDocumentSettings()->OutlineFlag, outlineFlag) << s.what;
+        EXPECT_EQ(FormatFiles(), files) << s.what;
+    }
+    document->SetFormat(standard);
     CloseDiscarding(child);
 }

@@ -277,6 +277,44 @@ TEST_F(CMainFrameDockingTest, ACancelledClosedLeavesThePanesWorking)
     view->GetDocument()->SetModified(false);
 }
 
+// Tabs are closed undrawn while the frame closes: the question about a changed document is asked
+// with the tabs drawn, and a close the user cancels leaves them drawn, the changed tab kept.
+TEST_F(CMainFrameDockingTest, TheTabsAreDrawnForTheCloseQuestionAndAfterACancel)
+{
+    const HWND client = FindWindowExW(frame->hwnd(), nullptr, L"MDIClient", nullptr);
+    ASSERT_TRUE(client);
+    SendMessageW(frame->hwnd(), WM_COMMAND, ID_FILE_NEW, 0);
+    PumpUntil([&] { return static_cast<IQVPaneHost&>(F()).GetActiveEditorView() != nullptr; }, 5000);
+    CQVEditorView* changed = static_cast<IQVPaneHost&>(F()).GetActiveEditorView();
+    ASSERT_TRUE(changed && changed->GetDocument());
+    CQVCmdInsert insert(MakeTextPos(0, 0), L"まだ保存していない", 9);
+    changed->GetDocument()->ExecuteCommand(&insert);
+    for (int i = 0; i < 3; ++i)
+        SendMessageW(frame->hwnd(), WM_COMMAND, ID_FILE_NEW, 0);
+    PumpUntil([&] { return static_cast<IQVPaneHost&>(F()).GetActiveEditorView() != changed; }, 5000);
+    // Whether the tabs were drawn when the question came up; -1 before it came.
+    static int drawnAtQuestion;
+    static HWND watched;
+    drawnAtQuestion = -1;
+    watched = client;
+    const UINT_PTR watch = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (drawnAtQuestion < 0 && FindWindowW(L"#32770", nullptr))
+            drawnAtQuestion = IsWindowVisible(watched) ? 1 : 0;
+    });
+    {
+        BoxAnswerer boxes(IDCANCEL);
+        SendMessageW(frame->hwnd(), WM_CLOSE, 0, 0);
+        PumpMessages();
+        EXPECT_EQ(1u, boxes.Seen().size()) << "the question about the changed document";
+    }
+    KillTimer(nullptr, watch);
+    ASSERT_TRUE(IsWindow(frame->hwnd()));
+    EXPECT_EQ(1, drawnAtQuestion);
+    EXPECT_TRUE(IsWindowVisible(client));
+    EXPECT_EQ(changed, static_cast<IQVPaneHost&>(F()).GetActiveEditorView());
+    changed->GetDocument()->SetModified(false);
+}
+
 // The panes are put back in the frame's restored size (a pane that goes to the default place
 // is as tall as half of it), not in the size the window was made with.
 TEST_F(CMainFrameDockingTest, PanesComeBackInTheRestoredFramesSize)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
+#include <string>
 #include <thread>
 #include "FrameTestSupport.h"
 #include "frame/CMultiMdiThreadManager.h"
@@ -249,6 +250,58 @@ TEST(CMultiMdiThreadManagerTest, TheInstanceThatTakesTheMutexClearsAReadyEventLe
         manager.ReleaseInstanceMutex();
     }
     CloseHandle(stale);
+}
+
+// A start that hands its items to a running instance makes no frame and runs nothing meant for
+// its own frame; a start that opens its frame runs it first. The running instance here never
+// answers, and stand-in threads end at once.
+class HandOverStandinManager : public CMultiMdiThreadManager {
+public:
+    bool severalInstances = false;
+    std::vector<std::string> events;
+
+protected:
+    bool AllowsSeveralInstances() override { return severalInstances; }
+    RunningInstance WaitForRunningInstance() override { return RunningInstance::NotReady; }
+    std::vector<HWND> FindRunningFrames() override { return {}; }
+    void ReportNotAnswering() override { events.push_back("not answering"); }
+    HANDLE StartThread(QV_THREAD_START_INFO* info, unsigned* threadId) override
+    {
+        delete info;
+        *threadId = 1;
+        events.push_back("frame");
+        return CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    }
+};
+
+TEST(CMultiMdiThreadManagerTest, OnlyAStartThatOpensItsOwnFrameRunsWhatPrecedesIt)
+{
+    struct Case {
+        const char* name;
+        bool severalInstances;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"ends beside a running instance", false, {"not answering"}},
+        {"opens its own frame", true, {"before own frame", "frame"}},
+    };
+    // This process stands for the running instance.
+    HANDLE running = CreateMutexW(nullptr, TRUE, L"Vemo.exe");
+    ASSERT_NE(nullptr, running);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::thread start([&] {
+            HandOverStandinManager manager;
+            manager.severalInstances = c.severalInstances;
+            manager.m_beforeOwnFrame = [&manager] { manager.events.push_back("before own frame"); };
+            EXPECT_EQ(0, manager.Run(L"", SW_HIDE));
+            manager.ReleaseInstanceMutex();
+            EXPECT_EQ(c.events, manager.events);
+        });
+        start.join();
+    }
+    ReleaseMutex(running);
+    CloseHandle(running);
 }
 
 // Real UI threads: no single-instance check, so it does not meet another test's mutex.

@@ -36,19 +36,23 @@ TEST(CQVFrameOptionHostTest, ClearsReachTheirFilesAtOnceOrNameTheFile)
         std::function<std::wstring()> clear;
         std::wstring path;
         std::string mark;  // in the file while the list is full
+        // The tab history is emptied only once its file is written: what it still holds (null
+        // for a list emptied first and told as such).
+        std::function<size_t()> kept;
     } cases[] = {
         {"find texts",
          [&] {
              histories.AddItem(QV_HISTORY_FIND, L"host-needle");
              histories.SaveHistory(QV_HISTORY_FIND, true);
          },
-         [&] { return host.ClearInputHistory(frame.hwnd(), QV_HISTORY_FIND); }, histories.GetIniPath(), "host-needle"},
+         [&] { return host.ClearInputHistory(frame.hwnd(), QV_HISTORY_FIND); }, histories.GetIniPath(), "host-needle",
+         nullptr},
         {"tab history",
          [&] {
              tabs->AddCurrentTabs(L"kept", {L"C:\\memo\\host-clear.txt"});
              tabs->Save(-1);
          },
-         [&] { return host.ClearTabHistory(); }, tabs->GetFilePath(), "host-clear"},
+         [&] { return host.ClearTabHistory(); }, tabs->GetFilePath(), "host-clear", [&] { return tabs->GetCount(); }},
     };
     for (bool writable : {true, false}) {
         for (const auto& c : cases) {
@@ -59,6 +63,7 @@ TEST(CQVFrameOptionHostTest, ClearsReachTheirFilesAtOnceOrNameTheFile)
             ASSERT_NE(before.find(c.mark), std::string::npos);
             if (!writable)
                 SetFileAttributesW(c.path.c_str(), FILE_ATTRIBUTE_READONLY);
+            const size_t held = c.kept ? c.kept() : 0;
             const std::wstring unwritten = c.clear();
             const std::string after = ReadBytes(c.path);
             SetFileAttributesW(c.path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -68,6 +73,9 @@ TEST(CQVFrameOptionHostTest, ClearsReachTheirFilesAtOnceOrNameTheFile)
             } else {
                 EXPECT_EQ(c.path, unwritten);
                 EXPECT_EQ(before, after);
+            }
+            if (c.kept) {
+                EXPECT_EQ(c.kept(), writable ? 0u : held);
             }
             EXPECT_TRUE(CQVProfile::GetInstance()->SaveFile(c.path.c_str()));
         }

@@ -2,6 +2,7 @@
 // last, menu items, and frames on two threads saving over each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -33,6 +34,27 @@ std::wstring StoredEntry(const wchar_t* section, const wchar_t* key, const std::
 std::wstring Numbered(const wchar_t* stem, int n)
 {
     return std::wstring(stem) + std::to_wstring(n) + L".txt";
+}
+
+// Returns once the system clock has moved on, so that the next use is later than the last.
+void WaitForTheClock()
+{
+    FILETIME start, now;
+    GetSystemTimeAsFileTime(&start);
+    do {
+        Sleep(1);
+        GetSystemTimeAsFileTime(&now);
+    } while (CompareFileTime(&now, &start) <= 0);
+}
+
+// The time of use as another Vemo stores it, hours from now.
+std::wstring TimeOfUse(const wchar_t* path, int hoursFromNow)
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long time = ((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) +
+                                    static_cast<long long>(hoursFromNow) * 36000000000LL;
+    return FormatText(L"%016llX ", time) + path;
 }
 
 }  // namespace
@@ -243,7 +265,9 @@ TEST(CQVRecentList, SavesOfTwoFramesKeepEachOthersEntriesInEitherOrder)
         CQVRecentList first(Kind::Files, 25), second(Kind::Files, 25);
         first.Load(ini.c_str());
         second.Load(ini.c_str());
+        WaitForTheClock();
         first.Add(L"C:\\first");
+        WaitForTheClock();
         second.Add(L"C:\\second");
         second.Add(L"C:\\old1");
         second.Remove(second.GetCount() - 3);  // C:\gone: the user found it deleted
@@ -256,9 +280,8 @@ TEST(CQVRecentList, SavesOfTwoFramesKeepEachOthersEntriesInEitherOrder)
 
         CQVRecentList reloaded(Kind::Files, 25);
         reloaded.Load(ini.c_str());
-        const std::vector<std::wstring> expected = firstSavesFirst
-            ? std::vector<std::wstring>{L"C:\\old2", L"C:\\first", L"C:\\second", L"C:\\old1"}
-            : std::vector<std::wstring>{L"C:\\old2", L"C:\\second", L"C:\\old1", L"C:\\first"};
+        // By time of use, whichever frame saved last.
+        const std::vector<std::wstring> expected{L"C:\\old2", L"C:\\first", L"C:\\second", L"C:\\old1"};
         EXPECT_EQ(Entries(reloaded), expected) << firstSavesFirst;
     }
 }
@@ -287,6 +310,84 @@ TEST(CQVRecentList, ASaveKeepsWhatAnotherRunningVemoSavedMeanwhile)
     ASSERT_TRUE(reader.GetSection(L"MruFolder", ini.c_str(), stored));
     EXPECT_EQ(stored.keys, (std::map<std::wstring, std::wstring>{
                                {L"Item01", L"C:\\mine\\"}, {L"Item02", L"C:\\theirs\\"}, {L"Item03", L"C:\\old\\"}}));
+}
+
+// Another running Vemo saved the list, with its times of use, after this list's last load: the
+// merge orders by time of use, not by who saved last; a list rewritten by a build that keeps no
+// times keeps its order.
+TEST(CQVRecentList, ASaveOrdersWhatAnotherVemoSavedByTimeOfUse)
+{
+    const struct {
+        const char* what;
+        Kind kind;
+        // The other Vemo's list, Item01 first, and its time section: paths and hours from the
+        // time this Vemo used its entry (0: just after it).
+        std::vector<std::wstring> list;
+        std::vector<std::pair<const wchar_t*, int>> times;
+        std::vector<std::wstring> expected;  // newest first
+    } cases[] = {
+        {"the other Vemo used its file later", Kind::Files,
+         {L"C:\\theirs", L"C:\\old"}, {{L"C:\\theirs", 0}, {L"C:\\old", -5}},
+         {L"C:\\theirs", L"C:\\mine", L"C:\\old"}},
+        {"the other Vemo used its folder earlier", Kind::Folders,
+         {L"C:\\theirs\\", L"C:\\old\\"}, {{L"C:\\theirs\\", -1}, {L"C:\\old\\", -5}},
+         {L"C:\\mine\\", L"C:\\theirs\\", L"C:\\old\\"}},
+        {"this Vemo's entry used again later by the other", Kind::Files,
+         {L"C:\\mine", L"C:\\old"}, {{L"C:\\mine", 0}, {L"C:\\old", -5}},
+         {L"C:\\mine", L"C:\\old"}},
+        // An older build moved "up" above "down" and left the times as they were.
+        {"an older build reordered the list", Kind::Files,
+         {L"C:\\up", L"C:\\down"}, {{L"C:\\down", -1}, {L"C:\\up", -2}},
+         {L"C:\\mine", L"C:\\up", L"C:\\down"}},
+        {"an older build wrote times of a list it no longer holds", Kind::Files,
+         {L"C:\\kept"}, {{L"C:\\dropped", 0}, {L"C:\\kept", -1}},
+         {L"C:\\mine", L"C:\\kept"}},
+        {"a time still to come", Kind::Files,
+         {L"C:\\theirs", L"C:\\future"}, {{L"C:\\theirs", -1}, {L"C:\\future", 2}},
+         {L"C:\\mine", L"C:\\theirs", L"C:\\future"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder dir;
+        const std::wstring ini = dir / L"Vemo.ini";
+        const bool files = c.kind == Kind::Files;
+        const wchar_t* section = files ? L"MruFile" : L"MruFolder";
+        const wchar_t* timeSection = files ? L"MruFileTime" : L"MruFolderTime";
+        auto key = [files](size_t i) {
+            return files ? FormatText(L"Item%02d.Path", static_cast<int>(i) + 1) : FormatText(L"Item%02d", static_cast<int>(i) + 1);
+        };
+        CQVRecentList mine(c.kind, 25);
+        mine.Load(ini.c_str());
+        mine.Add(files ? L"C:\\mine" : L"C:\\mine\\");
+        WaitForTheClock();
+        {
+            CQVProfile other;
+            for (size_t i = 0; i < c.list.size(); ++i)
+                other.WriteString(section, key(i).c_str(), c.list[i].c_str(), ini.c_str());
+            for (size_t i = 0; i < c.times.size(); ++i)
+                other.WriteString(timeSection, key(i).c_str(), TimeOfUse(c.times[i].first, c.times[i].second).c_str(),
+                                  ini.c_str());
+            ASSERT_TRUE(other.SaveFile(ini.c_str()));
+        }
+        mine.Save(ini.c_str());
+
+        CQVProfile reader;
+        std::vector<std::wstring> stored;
+        for (size_t i = 0;; ++i) {
+            std::wstring value;
+            if (!reader.GetString(section, key(i).c_str(), ini.c_str(), value))
+                break;
+            stored.push_back(value);
+        }
+        EXPECT_EQ(stored, c.expected) << ReadBytes(ini);
+        // A third Vemo that loads the list sees the same order.
+        CQVRecentList third(c.kind, 25);
+        third.Load(ini.c_str());
+        std::vector<std::wstring> loaded = Entries(third);
+        std::reverse(loaded.begin(), loaded.end());
+        EXPECT_EQ(loaded, c.expected);
+        CQVProfile::GetInstance()->StartNewFile(ini.c_str());
+    }
 }
 
 // Saves made while another Vemo held the file (the wait ran out) wrote their merge into this

@@ -68,6 +68,28 @@ void PressCtrl(WORD key)
     SendInput(4, inputs, sizeof(INPUT));
 }
 
+// Ctrl and the key pressed at the frame until done() holds. Another program on the same desktop may
+// take the foreground between the frame's activation and the key, and the key then goes to it: the
+// frame is brought forward and the key pressed again (a second undo or save of the same state
+// changes nothing).
+bool PressCtrlAtFrameUntil(HWND frame, WORD key, const std::function<bool()>& done)
+{
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        SetForegroundWindow(frame);
+        for (int i = 0; i < 100 && GetForegroundWindow() != frame; ++i)
+            Sleep(50);
+        if (GetForegroundWindow() != frame)
+            continue;
+        PressCtrl(key);
+        for (int i = 0; i < 100; ++i) {
+            if (done())
+                return true;
+            Sleep(50);
+        }
+    }
+    return done();
+}
+
 struct Case {
     const char* what;
     const wchar_t* name;
@@ -120,20 +142,16 @@ TEST(EditorRoadTest, OpensTypesUndoesAndSavesInTheFilesOwnEncoding)
             SendMessageW(w.view, WM_CHAR, L'X', 1);
             return TextOf(w.child) == path + L"*";
         }));
-        SetForegroundWindow(w.frame);
-        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == w.frame; }));
-        PressCtrl('Z');
-        ASSERT_TRUE(WaitFor([&] { return TextOf(w.child) == path; })) << "Ctrl+Z did not undo";
+        ASSERT_TRUE(PressCtrlAtFrameUntil(w.frame, 'Z', [&] { return TextOf(w.child) == path; })) << "Ctrl+Z did not undo";
 
         SendMessageW(w.view, WM_KEYDOWN, VK_HOME, 1);
         SendMessageW(w.view, WM_CHAR, L'あ', 1);
         SendMessageW(w.view, WM_CHAR, L'い', 1);
         EXPECT_EQ(path + L"*", TextOf(w.child));
-        PressCtrl('S');
         Bytes expected = c.original;
         expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(c.insertAt), c.typedBytes.begin(),
                         c.typedBytes.end());
-        EXPECT_TRUE(WaitFor([&] { return ReadFileBytes<Bytes>(path) == expected; }))
+        EXPECT_TRUE(PressCtrlAtFrameUntil(w.frame, 'S', [&] { return ReadFileBytes<Bytes>(path) == expected; }))
             << "Ctrl+S did not write the expected bytes";
         EXPECT_TRUE(WaitFor([&] { return TextOf(w.child) == path; })) << "the saved document still shows a change";
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <imm.h>
 #include <shlobj.h>
 #include <algorithm>
 #include <functional>
@@ -84,6 +85,83 @@ std::wstring ClipboardText()
     return text;
 }
 
+// The pixels of the strip right of the view's text, where its vertical bar is drawn, as one
+// number: it changes with what the user sees of the bar.
+std::wstring BarPixels(HWND view)
+{
+    RECT window = {}, client = {};
+    ::GetWindowRect(view, &window);
+    ::GetClientRect(view, &client);
+    POINT origin = {0, 0};
+    ::ClientToScreen(view, &origin);
+    const int left = origin.x - window.left + client.right;
+    const int top = origin.y - window.top;
+    const int width = window.right - window.left - left;
+    const int height = client.bottom;
+    if (width <= 0 || height <= 0)
+        return L"none";
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = ::GetWindowDC(view);
+    HDC memory = ::CreateCompatibleDC(dc);
+    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, dc, left, top, SRCCOPY);
+    ::GdiFlush();
+    uint64_t hash = 14695981039346656037ull;
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (size_t i = 0; pixels && i < static_cast<size_t>(width) * static_cast<size_t>(height); ++i)
+        hash = (hash ^ (pixels[i] & 0xFFFFFF)) * 1099511628211ull;
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(view, dc);
+    return std::to_wstring(width) + L"x" + std::to_wstring(height) + L" " + std::to_wstring(hash);
+}
+
+// What the view hands an input method that asks for the text to convert again: the target of
+// its IMR_RECONVERTSTRING answer. Asked only of a selection, as the asking selects the word at
+// the caret.
+std::wstring ReconvertAnswer(CQVEditorView& view)
+{
+    if (!view.GetCursor().HasSelection())
+        return std::wstring();
+    const LRESULT size = ::SendMessageW(view.m_hWnd, WM_IME_REQUEST, IMR_RECONVERTSTRING, 0);
+    if (size < static_cast<LRESULT>(sizeof(RECONVERTSTRING)))
+        return std::wstring();
+    std::vector<BYTE> bytes(static_cast<size_t>(size));
+    auto* record = reinterpret_cast<RECONVERTSTRING*>(bytes.data());
+    record->dwSize = static_cast<DWORD>(size);
+    if (::SendMessageW(view.m_hWnd, WM_IME_REQUEST, IMR_RECONVERTSTRING, reinterpret_cast<LPARAM>(record)) == 0)
+        return std::wstring();
+    const size_t offset = size_t{record->dwStrOffset} + record->dwTargetStrOffset;
+    const size_t length = record->dwTargetStrLen;
+    if (offset + length * sizeof(wchar_t) > bytes.size())
+        return L"(beyond the record)";
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + offset), length);
+}
+
+// The text the input method is composing in the window: what its composition window shows.
+std::wstring CompositionText(HWND window)
+{
+    HIMC context = ::ImmGetContext(window);
+    if (!context)
+        return std::wstring();
+    std::wstring text;
+    const LONG bytes = ::ImmGetCompositionStringW(context, GCS_COMPSTR, nullptr, 0);
+    if (bytes > 0) {
+        text.resize(static_cast<size_t>(bytes) / sizeof(wchar_t));
+        ::ImmGetCompositionStringW(context, GCS_COMPSTR, text.data(), static_cast<DWORD>(bytes));
+    }
+    ::ImmReleaseContext(window, context);
+    return text;
+}
+
 std::wstring Snapshot(CMainFrame& frame)
 {
     std::wstring out;
@@ -119,6 +197,13 @@ std::wstring Snapshot(CMainFrame& frame)
         const QV_TEXT_POS& anchor = view->GetCursor().GetAnchor();
         out += L"caret " + std::to_wstring(caret.line) + L":" + std::to_wstring(caret.column) + L" anchor " +
                std::to_wstring(anchor.line) + L":" + std::to_wstring(anchor.column) + L"\n";
+        RECT client = {};
+        ::GetClientRect(view->m_hWnd, &client);
+        out += L"view text area " + std::to_wstring(client.right) + L"x" + std::to_wstring(client.bottom) + L"\n";
+        out += L"vertical bar " + BarPixels(view->m_hWnd) + L"\n";
+        out += L"reconvert '" + ReconvertAnswer(*view) + L"'\n";
+        if (::ImmIsIME(::GetKeyboardLayout(0)))
+            out += L"composition '" + CompositionText(view->m_hWnd) + L"'\n";
     }
     out += L"clipboard '" + ClipboardText() + L"'\n";
     return out;
@@ -271,12 +356,16 @@ struct CommandCase {
     Prepare prepare = nullptr;
     // Greyed: takes the reason away; the command is enabled then.
     Prepare ungrey = nullptr;
+    // Greyed instead where the keyboard has no input method.
+    bool needsInputMethod = false;
 };
 
 struct Fixture {
     CWalkFrame* frame;
     std::wstring a;
     std::wstring b;
+    // Longer than a page, with a line wider than the window: the scroll bars show.
+    std::wstring longer;
 
     CQVEditorView* View() const
     {
@@ -328,6 +417,20 @@ struct Fixture {
 };
 
 void Send(Fixture& fixture, UINT id) { ::SendMessageW(fixture.frame->m_hWnd, WM_COMMAND, id, 0); }
+
+// The long document, active with the focus in its view (the next row's reset closes it).
+void OpenLonger(Fixture& fixture)
+{
+    fixture.frame->OpenDocument(false, fixture.longer, 0, 0, 0, 0, std::wstring());
+    HWND child = fixture.frame->FindChildByPath(fixture.longer);
+    ::SendMessageW(fixture.frame->GetMDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+    CQVDocument* document = child ? GetChildDocument(child) : nullptr;
+    PumpUntil([&] { return document && !document->IsLoadRunning() && document->GetLoadState() == QV_LOAD_IDLE; });
+    PumpMessages();
+    if (CQVEditorView* view = fixture.View())
+        ::SetFocus(view->m_hWnd);
+    PumpMessages();
+}
 
 // The check mark the command's menu item would show.
 class CheckNote : public CCmdUI {
@@ -437,7 +540,7 @@ const CommandCase kCommands[] = {
     {33378, "最小化", Expect::Runs, "+VemoMainFrame shown minimised"},
     {33379, "上下に伸ばす", Expect::Runs, "+VemoMainFrame shown"},
     {33380, "左右に伸ばす", Expect::Runs, "+VemoMainFrame shown"},
-    {36094, "マーカーを表示する", Expect::Toggles, "+checked 0"},
+    {36094, "マーカーを表示する", Expect::Toggles, "+vertical bar ", OpenLonger},
     {36095, "ホバーでプレビュー表示する", Expect::Toggles, "+checked 0",
      [](Fixture& f) {
          if (!f.frame->AreScrollBarMarkersOn())
@@ -548,10 +651,30 @@ const CommandCase kCommands[] = {
     {57603, "上書き保存", Expect::Runs, "b.txt changed", [](Fixture& f) { f.View()->GetCursor().TypeChar(L'x', false, false, false); }},
     {57604, "名前を付けて保存", Expect::Runs, "dialog '名前を付けて保存'"},
     {33040, "アウトラインバー", Expect::Toggles, "+VemoLiteCombo shown"},
-    {34271, "水平スクロールバー", Expect::Toggles, "+checked 0"},
+    {34271, "水平スクロールバー", Expect::Toggles, "+view text area ",
+     [](Fixture& f) {
+         if (f.frame->AreScrollBarMarkersOn())
+             Send(f, 36094);
+         OpenLonger(f);
+     }},
+    {34271, "水平スクロールバー (beside the marker bar)", Expect::Toggles, "+view text area ",
+     [](Fixture& f) {
+         if (!f.frame->AreScrollBarMarkersOn())
+             Send(f, 36094);
+         OpenLonger(f);
+     }},
     {33391, "再変換", Expect::Greyed, "the document is read-only", [](Fixture& f) { f.View()->GetDocument()->SetReadOnly(true); },
      [](Fixture& f) { f.View()->GetDocument()->SetReadOnly(false); }},
-    {33391, "再変換", Expect::Runs, "+caret 0:2 anchor 0:0"},
+    {33391, "再変換", Expect::Greyed, "no input method is attached to the window",
+     [](Fixture& f) { ::ImmAssociateContext(f.View()->m_hWnd, nullptr); },
+     [](Fixture& f) { ::ImmAssociateContextEx(f.View()->m_hWnd, nullptr, IACE_DEFAULT); }},
+    // The word at the caret goes to the input method as the text it converts again.
+    {33391, "再変換", Expect::Runs, "+reconvert 'line'",
+     [](Fixture& f) {
+         OpenLonger(f);
+         f.View()->GetCursor().SetPosition(MakeTextPos(0, 1), false);
+     },
+     nullptr, true},
 };
 
 const char* ExpectName(Expect expect)
@@ -645,9 +768,13 @@ TEST(FrameCommandTableTest, EveryCommandRunsOrIsGreyedForItsReason)
     ScratchFolder folder;
     WriteBytes(folder / L"a.txt", "one two one\r\ntwo\r\n");
     WriteBytes(folder / L"b.txt", "two one two\r\none\r\n");
+    std::string longer(600, 'w');
+    for (int line = 0; line < 300; ++line)
+        longer += "\r\nline " + std::to_string(line);
+    WriteBytes(folder / L"long.txt", longer);
     ScopedFrame<CWalkFrame> frame;
     frame->ShowWindow(SW_SHOW);
-    Fixture fixture{frame.get(), folder / L"a.txt", folder / L"b.txt"};
+    Fixture fixture{frame.get(), folder / L"a.txt", folder / L"b.txt", folder / L"long.txt"};
 
     std::string gaps;
     for (const CommandCase& command : kCommands) {
@@ -660,6 +787,10 @@ TEST(FrameCommandTableTest, EveryCommandRunsOrIsGreyedForItsReason)
         }
         const bool enabled = IsEnabled(*frame.get(), command.id);
         const bool handled = platform::HasCommandHandler(frame.hwnd(), command.id);
+        if (command.needsInputMethod && !::ImmIsIME(::GetKeyboardLayout(0))) {
+            EXPECT_FALSE(enabled) << "should be greyed: the keyboard has no input method";
+            continue;
+        }
         if (command.expect == Expect::Greyed) {
             EXPECT_FALSE(enabled) << "should be greyed: " << command.note;
             if (command.ungrey) {
@@ -924,7 +1055,8 @@ TEST(FrameCommandTableTest, ClearingTheTabHistoryAsksAndThePaneShowsTheEmptyHist
     EXPECT_EQ(FileBytes(store->GetFilePath()), file);
 
     // The file cannot be written (another program holds it open unshared): the file, the
-    // history and the pane stay as they were, and the user is told once, naming the file.
+    // history and the pane stay as they were, and the user is told, naming the file, each
+    // time the clear is asked for.
     {
         static std::vector<std::wstring> reported;
         reported.clear();
@@ -932,13 +1064,14 @@ TEST(FrameCommandTableTest, ClearingTheTabHistoryAsksAndThePaneShowsTheEmptyHist
         HANDLE held = ::CreateFileW(store->GetFilePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         frame->answer = IDYES;
-        ::SendMessageW(frame.hwnd(), WM_COMMAND, 36091, 0);
-        PumpMessages();
+        for (int asked = 0; asked < 2; ++asked) {
+            ::SendMessageW(frame.hwnd(), WM_COMMAND, 36091, 0);
+            PumpMessages();
+        }
         ::CloseHandle(held);
         CQVProfile::SetWriteFailureReporter(nullptr);
-        EXPECT_EQ(frame->boxes.size(), 2u);  // the question only
-        ASSERT_EQ(reported.size(), 1u);
-        EXPECT_EQ(reported[0], store->GetFilePath());
+        EXPECT_EQ(frame->boxes.size(), 3u);  // the questions only
+        EXPECT_EQ(reported, std::vector<std::wstring>(2, store->GetFilePath()));
         EXPECT_GT(store->GetCount(), 0u);
         EXPECT_GT(TreeItems(pane), 0);
         EXPECT_EQ(FileBytes(store->GetFilePath()), file);

@@ -11,6 +11,7 @@
 #include "chrome/CQVSplitterWnd.h"
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
+#include "resources/MainFrameIds.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
@@ -199,6 +200,9 @@ TEST_F(FrameDropTest, FilesDroppedAnywhereOnTheFrameOpen)
 TEST_F(FrameDropTest, EveryPartOfTheFrameHandsADragToTheFramesTarget)
 {
     CQVSearchToolBar& searchBar = Frame()->GetSearchBar();
+    // Shown for this test, whatever bars an earlier test of the program left hidden in the settings.
+    if (!searchBar.m_hWnd || !IsWindowVisible(searchBar.m_hWnd))
+        SendMessageW(Frame()->m_hWnd, WM_COMMAND, ID_VIEW_SEARCHBAR, 0);
     ASSERT_TRUE(searchBar.m_hWnd && IsWindowVisible(searchBar.m_hWnd));
     const struct {
         const char* place;

@@ -116,23 +116,43 @@ void RunFrames(int extraFrames, CloseBy closeBy)
     EXPECT_FALSE(Exists(report)) << "the program crashed; its report:\n" << ReadFileBytes(report, 65536);
 }
 
-TEST(ManyFramesTest, FramesCloseCleanlyByExitAllAndOneByOne)
+// Each round is a test of its own, so that a run in shares spreads the rounds over them.
+struct Round {
+    int round;
+    int extraFrames;
+    CloseBy closeBy;
+};
+
+class ManyFramesRounds : public testing::TestWithParam<Round> {};
+
+TEST_P(ManyFramesRounds, FramesCloseCleanly)
 {
+    const Round& r = GetParam();
+    SCOPED_TRACE(testing::Message() << "round " << r.round << ", " << r.extraFrames << " extra frames, "
+                                    << (r.closeBy == CloseBy::ExitAll ? "exit all" : "each closed"));
     PrepareProgramFolder(BackEnd::Gdi);
     if (HasFatalFailure())
         return;
-    for (int round = 0; round < 3; ++round) {
-        for (int extra : {20, 62}) {
-            for (CloseBy closeBy : {CloseBy::ExitAll, CloseBy::EachFrame}) {
-                SCOPED_TRACE(testing::Message() << "round " << round << ", " << extra << " extra frames, "
-                                                << (closeBy == CloseBy::ExitAll ? "exit all" : "each closed"));
-                RunFrames(extra, closeBy);
-                if (HasFatalFailure())
-                    return;
-            }
-        }
-    }
+    RunFrames(r.extraFrames, r.closeBy);
 }
+
+std::vector<Round> AllRounds()
+{
+    std::vector<Round> rounds;
+    for (int round = 0; round < 3; ++round)
+        for (int extra : {20, 62})
+            for (CloseBy closeBy : {CloseBy::ExitAll, CloseBy::EachFrame})
+                rounds.push_back({round, extra, closeBy});
+    return rounds;
+}
+
+std::string RoundName(const testing::TestParamInfo<Round>& info)
+{
+    return "Round" + std::to_string(info.param.round) + "With" + std::to_string(info.param.extraFrames) +
+           (info.param.closeBy == CloseBy::ExitAll ? "ByExitAll" : "OneByOne");
+}
+
+INSTANTIATE_TEST_SUITE_P(ManyFramesTest, ManyFramesRounds, testing::ValuesIn(AllRounds()), RoundName);
 
 TEST(ManyFramesTest, DirectWriteFramesCloseByExitAllAndOneByOne)
 {

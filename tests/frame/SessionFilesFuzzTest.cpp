@@ -27,7 +27,13 @@ const char kVemoIni[] =
     "Item04.Path=C:\\dir\\CON\r\n"
     "[MruFolder]\r\n"
     "Item01=C:\\\xE8\xA8\xAD\xE8\xA8\x88\\\r\n"
-    "Item02=C:\\R&D\\\r\n";
+    "Item02=C:\\R&D\\\r\n"
+    "[MruFileTime]\r\n"
+    "Item01.Path=01DC6E1F2A3B4C5D C:\\\xE8\xA8\xAD\xE8\xA8\x88\\\xE4\xBB\x95\xE6\xA7\x98.md\r\n"
+    "Item02.Path=01DC6E1F2A3B4C00 C:\\R&D\\plan.txt\r\n"
+    "[MruFolderTime]\r\n"
+    "Item01=01DC6E1F2A3B4C5D C:\\\xE8\xA8\xAD\xE8\xA8\x88\\\r\n"
+    "Item02=FFFFFFFFFFFFFFFF C:\\R&D\\\r\n";
 
 const char kLastOpenIni[] =
     "[FileOpenState]\r\n"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,37 @@ namespace {
 
 standin::Browser* g_pageBrowser = nullptr;
 
+// What a user sees of a preview once every message posted to the frame's thread is handled (a
+// late leave of a scroll bar among them): shown, not fading out, fully opaque and whole inside
+// the work area of its screen. Empty when so, else what is wrong.
+std::string PreviewSeen(const CQVEditorQuickView& quick)
+{
+    const HWND preview = quick.m_hWnd;
+    if (!PumpUntil([] { return HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE)) == 0; }, 10000))
+        return "messages still coming";
+    if (quick.GetFadeDirection() == CQVEditorQuickView::QV_FADE_OUT)
+        return "fading out";
+    if (!IsWindowVisible(preview))
+        return "hidden";
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    if (!GetLayeredWindowAttributes(preview, nullptr, &alpha, &flags))
+        return "no layered attributes";
+    if ((flags & LWA_ALPHA) && alpha != 255)
+        return "alpha " + std::to_string(alpha);
+    RECT place{};
+    GetWindowRect(preview, &place);
+    MONITORINFO monitor{sizeof monitor};
+    if (!GetMonitorInfoW(MonitorFromWindow(preview, MONITOR_DEFAULTTONULL), &monitor))
+        return "on no screen";
+    RECT inside{};
+    IntersectRect(&inside, &place, &monitor.rcWork);
+    if (IsRectEmpty(&place) || !EqualRect(&inside, &place))
+        return "outside the work area: " + std::to_string(place.left) + "," + std::to_string(place.top) + "," +
+               std::to_string(place.right) + "," + std::to_string(place.bottom);
+    return "";
+}
+
 HRESULT MakePageBrowser(IUnknown** control)
 {
     *control = static_cast<IWebBrowser2*>(g_pageBrowser);
@@ -226,6 +258,83 @@ TEST_F(ViewWideOptionsTest, HoveringAScrollBarPreviewsTheLineAndTheClosingDocume
     PumpMessages();
     EXPECT_EQ(quick->GetShownDocument(), nullptr);
     EXPECT_FALSE(IsWindowVisible(quick->m_hWnd));
+    DeleteFileW(path.c_str());
+}
+
+// Marks set in the view while its preview shows (a searched text, the word at the caret, the
+// caret's line) reach the preview at once, with no move of the pointer; the preview shown over a
+// search result's lines and over a document's tab is looked at in the screenshots.
+TEST_F(ViewWideOptionsTest, MarksSetInTheViewReachItsPreviewWithoutAPointerMove)
+{
+    CQVSettings::GetInstance()->ChangeOptions([](CQVOptionSet& o) { o.generalFlag |= kMarkers | kHover; });
+    frame->RefreshAllViews();
+    ShowWindow(frame.hwnd(), SW_SHOWNORMAL);
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "line " + std::to_string(i) + (i % 7 ? "\tpreview text\r\n" : "\tapple in the preview\r\n");
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring path = std::wstring(temp) + L"vemo-marks-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    const HWND tab = OpenWrittenFile(frame.get(), path, text);
+    ASSERT_NE(tab, nullptr);
+    CQVEditorView* view = ChildFrameOf(tab)->GetView();
+    PumpMessages();
+    RECT rect{};
+    GetWindowRect(view->m_hWnd, &rect);
+    SetCursorPos(rect.right - 3, (rect.top + rect.bottom) / 2);
+    PostMessageW(view->m_hWnd, WM_QV_SCROLLBAR_HOVER, 150, 0);
+    PumpUntil([&] { return frame->GetQuickView() && frame->GetQuickView()->GetAlpha() == 255; }, 3000);
+    CQVEditorQuickView* quick = frame->GetQuickView();
+    ASSERT_NE(quick, nullptr);
+    ASSERT_EQ(quick->GetShownDocument(), view->GetDocument());
+    EXPECT_EQ(PreviewSeen(*quick), "") << "over the document's bar";
+
+    const struct {
+        const char* what;
+        std::function<void()> mark;
+        std::wstring searched;  // what the preview's highlight is afterwards
+    } steps[] = {
+        {"a searched text", [&] { view->HighlightText(L"apple"); }, L"apple"},
+        {"another searched text", [&] { view->HighlightText(L"preview"); }, L"preview"},
+        {"the searched text taken away", [&] { view->ClearHighlight(); }, L""},
+    };
+    for (const auto& step : steps) {
+        UpdateWindow(quick->m_hWnd);
+        ASSERT_FALSE(GetUpdateRect(quick->m_hWnd, nullptr, FALSE)) << step.what;
+        step.mark();
+        EXPECT_EQ(quick->GetHighlightCondition().Text, step.searched) << step.what;
+        EXPECT_TRUE(GetUpdateRect(quick->m_hWnd, nullptr, FALSE)) << step.what << ": the preview is not drawn again";
+    }
+    // The caret moves to another line: the word there marks the preview, which leaves the
+    // caret's line unmarked as its view does.
+    UpdateWindow(quick->m_hWnd);
+    view->GetCursor().SetPosition(MakeTextPos(2, 7), false);
+    view->UpdateAutoMarker();
+    EXPECT_EQ(quick->GetAutoCondition().Text, view->GetAutoCondition().Text);
+    EXPECT_EQ(quick->GetMarksCaret().line, 7);
+
+    view->HighlightText(L"apple");
+    PumpMessages();
+    if (!FrameShotsFolder().empty())
+        SaveFrameShot(frame.hwnd(), L"quick-view-over-tab.bmp");
+    // Over the search result's lines: the result view's own document in the preview.
+    GetWindowRect(result->m_hWnd, &rect);
+    if (rect.bottom - rect.top > 60) {
+        SetCursorPos(rect.right - 3, (rect.top + rect.bottom) / 2);
+        frame->ShowQuickView(result, result->GetDocument(), 0);
+        PumpUntil([&] { return quick->GetAlpha() == 255; }, 3000);
+        EXPECT_EQ(quick->GetShownDocument(), result->GetDocument());
+        // The pointer's leave of the document's bar arrives late: the preview beside the result stays.
+        PostMessageW(view->m_hWnd, WM_QV_SCROLLBAR_HOVER, static_cast<WPARAM>(-1), 0);
+        EXPECT_EQ(PreviewSeen(*quick), "") << "over the result's lines";
+        EXPECT_EQ(quick->GetShownDocument(), result->GetDocument());
+        if (!FrameShotsFolder().empty())
+            SaveFrameShot(frame.hwnd(), L"quick-view-over-result.bmp");
+    }
+    frame->ShowQuickView(nullptr, nullptr, 0);
+    PumpUntil([&] { return !IsWindowVisible(quick->m_hWnd); }, 3000);
+    SendMessageW(tab, WM_CLOSE, 0, 0);
+    PumpMessages();
     DeleteFileW(path.c_str());
 }
 

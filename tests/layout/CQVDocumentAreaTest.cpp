@@ -2,7 +2,9 @@
 // position questions and their round trips, zoom, and the row cache under edits and threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -10,6 +12,8 @@
 
 #include "base/SingleLock.h"
 #include "document/CQVCmdDelete.h"
+#include "document/CQVCmdExchangeLines.h"
+#include "document/CQVCmdReplace.h"
 #include "settings/CQVSettings.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestLayout.h"
@@ -776,5 +780,263 @@ TEST(CQVDocumentArea, ALineCountChangedNearTheTopIsTakenInWithoutCountingTheLine
         EXPECT_EQ(layout.area.GetRowDistance(below, 0, wrapped, 1), -layout.area.GetRowDistance(wrapped, 1, below, 0))
             << c.what;
         ExpectRowsFoundAsAFreshWalkFindsThem(layout, c.what);
+    }
+}
+
+// Lines moved as a user moves them (a block cut and pasted elsewhere, whole lines put in and taken
+// out as a line move does, two lines exchanged) and every step undone and done again: after each
+// step the row index finds every row where a fresh walk finds it, and the rows above lines far
+// down agree with a fresh count.
+TEST(CQVDocumentArea, RowsOfMovedLinesStayTheirsThroughCutPasteUndoAndExchange)
+{
+    TestLayout layout(10);
+    std::wstring text;
+    const int lineCount = CQVDocumentArea::kRowBlock * 5;
+    for (int i = 0; i < lineCount; ++i)
+        text += (i ? L"\n" : L"") + std::wstring(static_cast<size_t>((i * 7) % 5) * 9 + 2, static_cast<wchar_t>(L'a' + i % 26));
+    layout.SetText(text);
+    CQVDocument& doc = layout.document;
+    auto wholeLines = [&](int first, int count) {
+        auto* lines = new CQVLineVector(count);
+        for (int i = 0; i < count; ++i)
+            lines->SetAt(i, new CQVLine(doc.GetLineText(first + i), static_cast<uint32_t>(doc.GetLineLength(first + i)), QV_EOL_LF));
+        return lines;
+    };
+    auto exchange = [&](int first, std::vector<int> order) {
+        std::vector<CQVLine*> lines;
+        for (int from : order)
+            lines.push_back(new CQVLine(doc.GetLineText(from), static_cast<uint32_t>(doc.GetLineLength(from)), QV_EOL_LF));
+        CQVCmdExchangeLines command;
+        command.Add(first, static_cast<int32_t>(order.size()), std::move(lines));
+        return doc.ExecuteCommand(&command);
+    };
+    std::wstring cut;
+    const struct {
+        const char* what;
+        std::function<bool()> step;
+    } steps[] = {
+        {"a block cut over a block end", [&] {
+             cut = doc.GetRangeString(MakeTextPos(0, 200), MakeTextPos(0, 530));
+             CQVCmdDelete command(MakeTextPos(0, 200), MakeTextPos(0, 530));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"the block pasted further down", [&] {
+             CQVCmdInsert command(MakeTextPos(0, 800), cut.c_str(), static_cast<int32_t>(cut.size()));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"the paste undone", [&] { return doc.Undo(); }},
+        {"the cut undone", [&] { return doc.Undo(); }},
+        {"the cut done again", [&] { return doc.Redo(); }},
+        {"the paste done again", [&] { return doc.Redo(); }},
+        {"the block pasted back mid-line", [&] {
+             CQVCmdInsert command(MakeTextPos(1, 150), cut.c_str(), static_cast<int32_t>(cut.size()));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"lines moved up whole: put in above", [&] {
+             CQVCmdInsert command(MakeTextPos(0, 20), wholeLines(1000, 40));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"lines moved up whole: taken out below", [&] {
+             CQVCmdDelete command(MakeTextPos(0, 1040), MakeTextPos(0, 1080));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"two lines exchanged", [&] { return exchange(300, {301, 300}); }},
+        {"a run of lines turned round", [&] { return exchange(255, {259, 258, 257, 256, 255}); }},
+        {"the turn undone", [&] { return doc.Undo(); }},
+        {"two lines exchanged for one", [&] { return exchange(600, {601}); }},
+        {"everything undone", [&] {
+             while (doc.CanUndo())
+                 doc.Undo();
+             return true;
+         }},
+    };
+    int line = 0, sub = 0;
+    layout.area.GetPositionOfRow(0, &line, &sub);  // the index as the first hover builds it
+    for (const auto& s : steps) {
+        ASSERT_TRUE(s.step()) << s.what;
+        ExpectRowsFoundAsAFreshWalkFindsThem(layout, s.what);
+        CQVDocumentArea fresh(&doc);
+        fresh.SetRender(&layout.render);
+        fresh.UpdateCharSize();
+        fresh.RecalcAll(true);
+        for (const int deep : {doc.GetLineCount() - 1, doc.GetLineCount() / 2, 700}) {
+            int32_t above = 0;
+            for (int i = 0; i < deep; ++i)
+                above += fresh.GetLineRows(i);
+            EXPECT_EQ(layout.area.GetRowDistance(0, 0, deep, 0), above) << s.what << ", line " << deep;
+        }
+        EXPECT_EQ(layout.area.GetTotalRows(), fresh.GetTotalRows()) << s.what;
+    }
+    EXPECT_EQ(doc.GetLineCount(), lineCount);
+}
+
+namespace {
+
+// What an area answers that a freshly counted area over the same text does not: rows looked up
+// (a walk from the start of the fresh area), the rows above lines far enough down for the row
+// index to give them, and the total. Empty when both agree.
+std::string DisagreementWithAFreshArea(CQVDocumentArea& area, CQVDocument& document, TestRender& render,
+                                       int editedLine)
+{
+    CQVDocumentArea fresh(&document);
+    fresh.SetRender(&render);
+    fresh.UpdateCharSize();
+    fresh.RecalcAll(true);
+    const int count = document.GetLineCount();
+    std::vector<int32_t> above(static_cast<size_t>(count) + 1, 0);
+    for (int i = 0; i < count; ++i)
+        above[static_cast<size_t>(i) + 1] = above[static_cast<size_t>(i)] + fresh.GetLineRows(i);
+    const int32_t total = above.back();
+    const int32_t editedRow = above[static_cast<size_t>(std::clamp(editedLine, 0, count - 1))];
+    for (const int32_t row : {total - 1, total - 3, total / 2, editedRow + 2, editedRow, 0}) {
+        int line = 0, sub = 0;
+        area.GetPositionOfRow(std::max(row, 0), &line, &sub);
+        int walkedLine = 0, walkedSub = 0;
+        fresh.OffsetRow(std::max(row, 0), &walkedLine, &walkedSub);
+        if (line != walkedLine || sub != walkedSub)
+            return "row " + std::to_string(row) + " gives " + std::to_string(line) + "/" + std::to_string(sub) +
+                   ", a fresh walk " + std::to_string(walkedLine) + "/" + std::to_string(walkedSub);
+    }
+    for (const int line : {count - 1, count / 2, editedLine + 2 * CQVDocumentArea::kRowBlock + 5, 2 * CQVDocumentArea::kRowBlock + 7}) {
+        if (line >= count)
+            continue;
+        const int rows = area.GetRowDistance(0, 0, line, 0);
+        if (rows != above[static_cast<size_t>(line)])
+            return "rows above line " + std::to_string(line) + ": " + std::to_string(rows) + ", freshly counted " +
+                   std::to_string(above[static_cast<size_t>(line)]);
+    }
+    if (area.GetTotalRows() != total)
+        return "total " + std::to_string(area.GetTotalRows()) + ", freshly counted " + std::to_string(total);
+    return "";
+}
+
+// An area that looks rows up while it is told of an edit's changed text and again just before the
+// edit tells the rows of its new lines: as a pane on another document view does when it paints
+// then. It also counts the times every line is counted again.
+class AreaLookingInsideEdits : public CQVDocumentArea {
+public:
+    AreaLookingInsideEdits(CQVDocument& document, TestRender& render)
+        : CQVDocumentArea(&document), m_document(document), m_render(render)
+    {
+        SetRender(&render);
+        UpdateCharSize();
+        RecalcAll(true);
+        document.AddArea(this);
+    }
+    ~AreaLookingInsideEdits() override { m_document.RemoveArea(this); }
+    AreaLookingInsideEdits(const AreaLookingInsideEdits&) = delete;
+    AreaLookingInsideEdits& operator=(const AreaLookingInsideEdits&) = delete;
+
+    void LineTextChanged(int line, int32_t oldStamp, int column) override
+    {
+        CQVDocumentArea::LineTextChanged(line, oldStamp, column);
+        ++told;
+        if (firstFault.empty())
+            firstFault = DisagreementWithAFreshArea(*this, m_document, m_render, line);
+    }
+    void AddRowCount(int first, int last) override
+    {
+        ++told;
+        if (firstFault.empty())
+            firstFault = DisagreementWithAFreshArea(*this, m_document, m_render, first);
+        CQVDocumentArea::AddRowCount(first, last);
+    }
+    void RecalcAll(bool forced) override
+    {
+        ++recounts;
+        CQVDocumentArea::RecalcAll(forced);
+    }
+
+    int told = 0;
+    int recounts = 0;
+    std::string firstFault;
+
+private:
+    CQVDocument& m_document;
+    TestRender& m_render;
+};
+
+}  // namespace
+
+// Rows and lines looked up while an edit is half done (its text changed, the rows of its new lines
+// not yet told) agree with a freshly counted area, for edits at the start, in the middle and at
+// the end: a line split, two lines joined, many lines cut, many lines pasted, a line replaced by
+// a longer one, a range ending past its line's end, a line end typed at the start of a line, and
+// a delete of whole lines undone. Every line is counted again only after an edit that never told
+// its end: the next edit still ends with rows that agree.
+TEST(CQVDocumentArea, RowsLookedUpBetweenTheHalvesOfAnEditAgreeWithAFreshCount)
+{
+    std::wstring pasted;
+    for (int i = 0; i < 600; ++i)
+        pasted += std::wstring(static_cast<size_t>(i % 4) * 8 + 1, L'p') + L"\n";
+    const struct {
+        const char* what;
+        std::function<bool(CQVDocument&, int line)> edit;
+    } kinds[] = {
+        {"a line split", [](CQVDocument& doc, int line) {
+             CQVCmdInsert command(MakeTextPos(std::min(12, doc.GetLineLength(line)), line), L"\n", 1);
+             return doc.ExecuteCommand(&command);
+         }},
+        {"two lines joined", [](CQVDocument& doc, int line) {
+             line = std::min(line, doc.GetLineCount() - 2);
+             CQVCmdDelete command(MakeTextPos(doc.GetLineLength(line), line), MakeTextPos(0, line + 1));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"many lines cut", [](CQVDocument& doc, int line) {
+             line = std::min(line, doc.GetLineCount() - 301);
+             CQVCmdDelete command(MakeTextPos(2, line), MakeTextPos(5, line + 300));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"many lines pasted", [&pasted](CQVDocument& doc, int line) {
+             CQVCmdInsert command(MakeTextPos(std::min(4, doc.GetLineLength(line)), line), pasted.c_str(),
+                                  static_cast<int32_t>(pasted.size()));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"a range ending past its line end", [](CQVDocument& doc, int line) {
+             line = std::min(line, doc.GetLineCount() - 4);
+             CQVCmdDelete command(MakeTextPos(1, line), MakeTextPos(doc.GetLineLength(line + 3) + 5, line + 3));
+             return doc.ExecuteCommand(&command);
+         }},
+        {"a line end typed at the start of a line", [](CQVDocument& doc, int line) {
+             CQVCmdInsert command(MakeTextPos(0, line), L"\n", 1);
+             return doc.ExecuteCommand(&command);
+         }},
+        {"two whole lines deleted and the delete undone", [](CQVDocument& doc, int line) {
+             line = std::min(line, doc.GetLineCount() - 3);
+             CQVCmdDelete command(MakeTextPos(0, line), MakeTextPos(0, line + 2));
+             return doc.ExecuteCommand(&command) && doc.Undo();
+         }},
+        {"a line replaced by a longer one", [](CQVDocument& doc, int line) {
+             const std::wstring longer(47, L'r');
+             CQVCmdReplace command(MakeTextPos(0, line), MakeTextPos(doc.GetLineLength(line), line), longer.c_str(),
+                                   static_cast<int32_t>(longer.size()));
+             return doc.ExecuteCommand(&command);
+         }},
+    };
+    const int lineCount = CQVDocumentArea::kRowBlock * 8;
+    for (const bool leftOpen : {false, true}) {
+        for (const auto& kind : kinds) {
+            for (const int at : {0, lineCount / 2 + 3, lineCount - 1}) {
+                const std::string what = std::string(kind.what) + " at line " + std::to_string(at) +
+                                         (leftOpen ? " after an edit that never told its end" : "");
+                TestLayout layout(10);
+                std::wstring text;
+                for (int i = 0; i < lineCount; ++i)
+                    text += (i ? L"\n" : L"") + std::wstring(static_cast<size_t>((i * 7) % 5) * 9 + 2, L'a');
+                layout.SetText(text);
+                AreaLookingInsideEdits area(layout.document, layout.render);
+                int line = 0, sub = 0;
+                area.GetPositionOfRow(0, &line, &sub);  // the index as the first hover builds it
+                if (leftOpen)
+                    area.RemoveRowCount(at, at);
+                area.recounts = 0;
+                ASSERT_TRUE(kind.edit(layout.document, at)) << what;
+                EXPECT_GT(area.told, 0) << what;
+                EXPECT_EQ(area.firstFault, "") << what << ", inside the edit";
+                EXPECT_EQ(DisagreementWithAFreshArea(area, layout.document, layout.render, at), "") << what << ", after it";
+                if (!leftOpen)
+                    EXPECT_EQ(area.recounts, 0) << what << ": every line counted again";
+            }
+        }
     }
 }

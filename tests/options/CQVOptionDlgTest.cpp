@@ -8,6 +8,7 @@
 #include "options/CQVOptionPanelPages.h"
 #include "options/CQVOptionTabPages.h"
 #include "tests/options/OptionDialogFixture.h"
+#include "tests/settings/GesturePrint.h"
 
 namespace {
 
@@ -317,6 +318,127 @@ TEST_F(OptionDialogTest, UnwrittenSettingsKeepTheFileAndTheDialog)
     CQVProfile::SetWriteFailureReporter(nullptr);
 }
 
+namespace {
+
+std::vector<std::wstring> g_failures;  // the files the store told of, in order
+
+void NoteFailure(const std::wstring& path) { g_failures.push_back(path); }
+
+}  // namespace
+
+// OK fails for one file: only what that file did not keep comes back at Cancel; what the other
+// files took stays saved, in the live set and on the disk, and no later flush writes the
+// cancelled values.
+TEST_F(OptionDialogTest, AFailedOkTakesBackOnlyWhatTheFailingFileDidNotKeep)
+{
+    const std::wstring mouse = m_dir / L"Mouse.ini", other = m_dir / L"Other.ini";
+    const QV_GESTURE_ITEM added{33001, L"↓↑↓"};
+    const struct {
+        const char* name;
+        std::wstring failing;
+        bool rulerKept, gestureKept;
+    } cases[] = {
+        {"Vemo.ini read-only", Ini(), false, true},
+        {"Mouse.ini read-only", mouse, true, false},
+        {"another settings file read-only", other, true, true},
+    };
+    CQVProfile::SetWriteFailureReporter(&NoteFailure);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Ini(), "[Layout]\r\nRulerHeight=10\r\n");
+        WriteBytes(other, "[Other]\r\nKey=0\r\n");
+        ::DeleteFileW(mouse.c_str());
+        Reload();
+        m_settings->AddGesture(33000, L"→←");
+        ASSERT_EQ(m_settings->Save() & QV_SETTINGS_WRITE_FAILED, 0);
+        const std::vector<QV_GESTURE_ITEM> gestures = m_settings->GetOptions().gestures;
+        const std::string before = ReadBytes(c.failing);
+        g_failures.clear();
+
+        Open();
+        m_profile->WriteString(L"Other", L"Key", L"1", other.c_str());  // another writer's change
+        Type(2, IDC_QV_OPT_EDIT1, L"20");
+        m_dialog->ChangeAtOnce([&](CQVOptionSet& o) { o.gestures.push_back(added); });
+        SetFileAttributesW(c.failing.c_str(), FILE_ATTRIBUTE_READONLY);
+        SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(IsWindow(m_dialog->m_hWnd));
+        EXPECT_EQ(g_failures, std::vector<std::wstring>{c.failing});
+        SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+
+        std::vector<QV_GESTURE_ITEM> expected = gestures;
+        if (c.gestureKept)
+            expected.push_back(added);
+        const int ruler = c.rulerKept ? 20 : 10;
+        auto check = [&](const CQVOptionSet& o, const char* where) {
+            EXPECT_EQ(o.rulerHeight, ruler) << where;
+            EXPECT_EQ(o.gestures, expected) << where;
+        };
+        check(m_settings->GetOptions(), "live");
+        EXPECT_EQ(ReadBytes(c.failing), before);
+        {
+            CQVSettings fresh(m_profile.get(), m_dir.Path());
+            fresh.Load();
+            check(fresh.GetOptions(), "read again through the store");
+        }
+        SetFileAttributesW(c.failing.c_str(), FILE_ATTRIBUTE_NORMAL);
+        m_profile->Flush();
+        if (c.failing != other) {
+            EXPECT_EQ(ReadBytes(c.failing), before) << "a flush wrote what was cancelled";
+        }
+        m_settings->Save();
+        Reload();
+        check(m_settings->GetOptions(), "the next start");
+    }
+    CQVProfile::SetWriteFailureReporter(nullptr);
+}
+
+// Cancel after a failed OK puts back the switches the dialog turned and no others: one another
+// window turns in the same word, before the OK or after it, keeps its state.
+TEST_F(OptionDialogTest, CancelAfterAFailedOkPutsBackOnlyTheDialogsOwnSwitches)
+{
+    const struct {
+        const char* name;
+        int page, button;
+        int CQVOptionSet::*word;
+        int dialogBit, otherBit;
+        bool otherBeforeOk;
+    } cases[] = {
+        {"tab: multi-row turned by a frame after the OK", 4, IDC_QV_OPT_TAB_WHEEL, &CQVOptionSet::tabFlag, 0x10, 0x800, false},
+        {"tab: multi-row turned by a frame before the OK", 4, IDC_QV_OPT_TAB_WHEEL, &CQVOptionSet::tabFlag, 0x10, 0x800, true},
+        {"file: another bit turned after the OK", 9, IDC_QV_OPT_FILE_CARET, &CQVOptionSet::fileFlag, 0x2, 0x200, false},
+        {"file: another bit turned before the OK", 9, IDC_QV_OPT_FILE_CARET, &CQVOptionSet::fileFlag, 0x2, 0x200, true},
+        // The opened page shows the frame's switch too, still as it was when the page was made.
+        {"tab: icon drag on the opened page turned by a frame before the OK", 4, IDC_QV_OPT_TAB_WHEEL, &CQVOptionSet::tabFlag, 0x10, 0x1000, true},
+        {"tab: icon drag on the opened page turned by a frame after the OK", 4, IDC_QV_OPT_TAB_WHEEL, &CQVOptionSet::tabFlag, 0x10, 0x1000, false},
+    };
+    CQVProfile::SetWriteFailureReporter(&NoteFailure);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Ini(), "[Layout]\r\nRulerHeight=10\r\n");
+        Reload();
+        const int start = m_settings->GetOptions().*c.word;
+        SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_READONLY);
+        Open();
+        Click(c.page, c.button);
+        // The frame turns its switch on its own thread.
+        auto turn = [&] {
+            std::thread frame([&] { m_settings->ChangeOptions([&](CQVOptionSet& o) { o.*c.word ^= c.otherBit; }); });
+            frame.join();
+        };
+        if (c.otherBeforeOk)
+            turn();
+        SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(IsWindow(m_dialog->m_hWnd));
+        EXPECT_EQ((m_settings->GetOptions().*c.word ^ start) & c.dialogBit, c.dialogBit) << "the OK reached the live set";
+        if (!c.otherBeforeOk)
+            turn();
+        SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_EQ(m_settings->GetOptions().*c.word, start ^ c.otherBit);
+        SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    CQVProfile::SetWriteFailureReporter(nullptr);
+}
+
 TEST_F(OptionDialogTest, RefusedValueStopsTheApplyAndNamesTheField)
 {
     const struct {
@@ -365,9 +487,10 @@ TEST_F(OptionDialogTest, TypingZeroIntoTheIntervalShowsOne)
 
 TEST_F(OptionDialogTest, EachChangeReachesFramesOnTheirOwnThreadsAlone)
 {
-    // A frame on another thread records the refreshes it is sent, and on which thread.
+    // A frame on another thread records the refreshes it is sent, and on which thread, until the
+    // last message: messages posted to one window arrive in the order they were posted.
+    const UINT last = RegisterWindowMessageW(L"VemoTestLastMessage");
     std::atomic<HWND> frame{nullptr};
-    std::atomic<bool> quit{false};
     std::vector<std::pair<WPARAM, DWORD>> received;
     DWORD frameThread = 0;
     std::thread other([&] {
@@ -375,13 +498,10 @@ TEST_F(OptionDialogTest, EachChangeReachesFramesOnTheirOwnThreadsAlone)
         HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         frame = window;
         MSG msg;
-        while (!quit) {
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.message == WM_QV_OPTIONS_REFRESH)
-                    received.emplace_back(msg.wParam, GetCurrentThreadId());
-                DispatchMessageW(&msg);
-            }
-            Sleep(5);
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != last) {
+            if (msg.message == WM_QV_OPTIONS_REFRESH)
+                received.emplace_back(msg.wParam, GetCurrentThreadId());
+            DispatchMessageW(&msg);
         }
         DestroyWindow(window);
     });
@@ -397,8 +517,7 @@ TEST_F(OptionDialogTest, EachChangeReachesFramesOnTheirOwnThreadsAlone)
     Click(5, IDC_QV_OPT_TABD_MULTIROW);  // the tab strip, which each frame lays out itself
     ASSERT_TRUE(m_dialog->Apply());
     ASSERT_TRUE(m_dialog->Apply());  // nothing changed: nothing sent
-    Sleep(100);
-    quit = true;
+    PostMessageW(frame, last, 0, 0);
     other.join();
     const std::vector<std::pair<WPARAM, DWORD>> expected = {{QV_SETTINGS_CHANGED_PANEL_COLOR, frameThread},
                                                             {QV_SETTINGS_CHANGED_LAYOUT, frameThread},
@@ -430,6 +549,14 @@ TEST_F(OptionDialogTest, AClearWhoseFileCannotBeWrittenNamesTheFile)
     Click(12, IDC_QV_OPT_CLEAR_FIND);
     ASSERT_EQ(Answers().boxes.size(), 1u);
     EXPECT_NE(Answers().boxes[0].find(m_host.unwritable), std::wstring::npos) << Answers().boxes[0];
+    // The tab history is kept whole when its file cannot be written: the box does not say it
+    // was cleared.
+    m_host.failing = L"tabs";
+    m_host.unwritable = L"C:\\settings\\TabHistory.ini";
+    Click(12, IDC_QV_OPT_CLEAR_TABS);
+    ASSERT_EQ(Answers().boxes.size(), 2u);
+    EXPECT_NE(Answers().boxes[1].find(m_host.unwritable), std::wstring::npos) << Answers().boxes[1];
+    EXPECT_EQ(Answers().boxes[1].find(L"消去しました"), std::wstring::npos) << Answers().boxes[1];
 }
 
 TEST_F(OptionDialogTest, OkRemembersThePageAndApplyDoesNot)

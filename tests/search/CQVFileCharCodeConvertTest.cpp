@@ -308,6 +308,36 @@ TEST_F(ConvertTest, AWorkerGivenTheFormatsCodesReadsNoFormat)
     EXPECT_EQ(ReadBytes(folder / L"a.euc"), Utf8(text));
 }
 
+// Bytes that detection cannot decide on (plain text, then one character cut where a longer
+// UTF-8 sequence would start) are read in the code of the file's type as the copy handed to the
+// worker holds it: the same bytes give another character in each type.
+TEST_F(ConvertTest, BytesNoDetectionDecidesAreReadInTheCodeOfTheFilesType)
+{
+    FormatFolder formats;
+    ASSERT_TRUE(WriteBytes(formats.Registered(0), "[Config]\r\nName=EUC\r\nExt=euc\r\n[General]\r\nDefaultCharCode=2\r\n"));
+    ASSERT_TRUE(WriteBytes(formats.Registered(1), "[Config]\r\nName=SJIS\r\nExt=sjs\r\n[General]\r\nDefaultCharCode=1\r\n"));
+    CQVProfile profile;
+    CQVFormatManager manager(&profile, formats.Path());
+    manager.LoadRegistered();
+    const struct {
+        const wchar_t* name;
+        std::wstring text;
+    } cases[] = {
+        {L"a.euc", L"abc\r\n\x71F9"},  // E0 A1 in EUC-JP
+        {L"a.sjs", L"abc\r\n\x720D"},  // E0 A1 in Shift_JIS
+    };
+    for (const auto& c : cases)
+        Put(c.name, std::string("abc\r\n\xE0\xA1"));
+    QV_CHARCODE_CONVERT_REQUEST request = Request(QV_CHARCODE_UTF8, 0);
+    request.condition.FileTypes = L"*.euc;*.sjs";
+    request.fallbackCodes = CQVFallbackCodes::Publish(manager);
+    ASSERT_TRUE(job.Initialize());
+    ASSERT_TRUE(job.Start(request));
+    ASSERT_EQ(WaitForSingleObject(output.finished, 60000), WAIT_OBJECT_0);
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadBytes(folder / c.name), Utf8(c.text)) << testing::PrintToString(std::wstring(c.name));
+}
+
 // A worker ended right after it was handed a run, before it took the run up: the run still
 // ends, says it was stopped and lets its owner know, so that a window waiting for it is freed.
 TEST_F(ConvertTest, AWorkerEndedBeforeItTookItsRunStillEndsTheRun)

@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <random>
@@ -689,6 +691,41 @@ TEST_F(FindInFolderTest, AJobGivenTheFormatsCodesReadsNoFormat)
     EXPECT_EQ(ReadBytes(Path(L"a.euc")), EncodeAs(20932, L"一行目\r\n予約\r\n"));
 }
 
+// The file-type dialog stores its page's extensions in the type's record in place, on its own
+// thread, while a window makes the codes' copy for a job: every copy holds one whole list, the
+// one before the store or the one after, never a list cut in the middle of a store.
+TEST_F(FindInFolderTest, ACopyMadeWhileTheFileTypeDialogStoresItsExtensionsHoldsOneWholeList)
+{
+    FormatFolder formats;
+    ASSERT_TRUE(WriteBytes(formats.Registered(0), "[Config]\r\nName=EUC\r\nExt=euc\r\n[General]\r\nDefaultCharCode=2\r\n"));
+    CQVProfile profile;
+    CQVFormatManager manager(&profile, formats.Path());
+    manager.LoadRegistered();
+    CQVFormat* format = manager.GetRegistered(0);
+    ASSERT_NE(format, nullptr);
+    format->Load();
+    std::wstring longList;
+    for (int i = 100; i < 600; ++i)
+        longList += L"e" + std::to_wstring(i) + L";";
+    longList += L"euc";
+    // The dialog's store is held half done while a second thread makes the copy: the copy must wait
+    // for the store to finish, however long the wait, and then hold the whole list.
+    std::unique_ptr<CQVFallbackCodes> codes;
+    {
+        std::unique_lock<std::mutex> held = format->HoldRecord();
+        format->GetRecord().Ext = longList.substr(0, longList.find(L"e300;"));
+        std::thread window([&] { codes = std::make_unique<CQVFallbackCodes>(manager); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        format->GetRecord().Ext = longList;
+        held.unlock();
+        window.join();
+    }
+    ASSERT_NE(codes, nullptr);
+    EXPECT_EQ(codes->Get(L"C:\\w\\a.e100"), -932);
+    EXPECT_EQ(codes->Get(L"C:\\w\\a.e599"), -932);
+    EXPECT_EQ(codes->Get(L"C:\\w\\a.euc"), -932);
+}
+
 // A system that starts fewer searching threads than asked, or none, still searches every file, in
 // order, and the editor goes on.
 TEST_F(FindInFolderTest, TheQueueSurvivesSearchingThreadsThatCannotStart)
@@ -727,6 +764,44 @@ TEST_F(FindInFolderTest, TheQueueSurvivesSearchingThreadsThatCannotStart)
             EXPECT_FALSE(queue.Take(r, true));
         }
         CQVGrepFileQueue::SetThreadStarter(nullptr);
+    }
+}
+
+// A folder queued while the walk goes on to list a slow folder, with no file behind it yet, is
+// written at once: the writing thread waiting for a first item is woken by the folder itself, for
+// no searching thread has anything to say about it.
+TEST_F(FindInFolderTest, AFolderQueuedAloneIsTakenBeforeTheWalkQueuesMore)
+{
+    Put(L"a.txt", "abc\r\n");
+    QV_GREP_OPTIONS options;
+    options.text = L"abc";
+    options.matchCase = 1;
+    for (unsigned threads : {1u, 4u}) {
+        CQVGrepFileQueue queue(nullptr, options, threads);
+        HANDLE took = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        ASSERT_NE(took, nullptr);
+        std::vector<CQVGrepFileQueue::Result> taken;  // the writer's until it is joined
+        std::thread writer([&] {
+            CQVGrepFileQueue::Result r;
+            while (queue.Take(r, true)) {
+                taken.push_back(std::move(r));
+                SetEvent(took);
+            }
+        });
+        // Time for the writer to start waiting, so that a writer left asleep shows; a pass does
+        // not depend on it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        queue.QueueFolder(Path(L""));
+        // Only a fail-safe bound: the folder is taken at once.
+        EXPECT_EQ(WaitForSingleObject(took, 20000), WAIT_OBJECT_0) << threads;
+        queue.QueueFile(Path(L"a.txt"), L"a.txt", 932);
+        queue.CloseInput();
+        writer.join();
+        CloseHandle(took);
+        ASSERT_EQ(taken.size(), 2u) << threads;
+        EXPECT_TRUE(taken[0].folder) << threads;
+        EXPECT_FALSE(taken[1].folder) << threads;
+        EXPECT_TRUE(taken[1].matched) << threads;
     }
 }
 

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <tuple>
 
+#include "platform/WideFormat.h"
 #include "settings/CQVFormat.h"
 #include "settings/CQVKeywordLibrary.h"
 #include "settings/CQVParserData.h"
@@ -797,4 +799,92 @@ TEST(CQVFormat, DocumentJoiningAListedFormatLoadsIt)
     static_cast<IQVDocumentFormat&>(format).AddFormatEventer(link);
     EXPECT_TRUE(format.IsLoaded());
     EXPECT_EQ(format.GetDocumentSettings()->TabWidth, 8);
+}
+
+// Two Vemos keep one file type's markers: a save writes only the marker keys it changed, so the
+// other Vemo's change to another marker stays, and a save that changes nothing leaves the file
+// untouched.
+TEST(CQVFormat, AMarkerSaveWritesOnlyTheKeysItChanged)
+{
+    auto setColor = [](int index, int color) {
+        return [=](CQVMarkerList& m) {
+            CQVMarkerItem item = m.GetAt(index);
+            item.color = color;
+            m.SetAt(index, item);
+        };
+    };
+    auto setName = [](int index, const wchar_t* name) {
+        return [=](CQVMarkerList& m) {
+            CQVMarkerItem item = m.GetAt(index);
+            item.name = name;
+            m.SetAt(index, item);
+        };
+    };
+    // The file's identity and last write: a save that wrote it gives another.
+    auto stamp = [](const std::wstring& path) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE);
+        GetFileInformationByHandle(file, &info);
+        CloseHandle(file);
+        return std::make_tuple(info.nFileIndexHigh, info.nFileIndexLow, info.ftLastWriteTime.dwHighDateTime,
+                               info.ftLastWriteTime.dwLowDateTime, info.nFileSizeLow);
+    };
+    auto removeFirst = [](CQVMarkerList& m) { m.RemoveAt(0); };
+    auto addNew = [](CQVMarkerList& m) { m.Add({{L"Text", L"NEW"}}, 60, true, false, L""); };
+    const std::vector<std::wstring> both = {L"TODO", L"FIXME"};
+    const struct {
+        const char* what;
+        std::function<void(CQVMarkerList&)> theirs, mine;  // theirs: null when the other Vemo saves nothing
+        const wchar_t *color0, *name1;  // color0: null to check only the list
+        std::vector<std::wstring> texts;  // the whole list the file holds, in order
+    } cases[] = {
+        {"nothing changed", nullptr, [](CQVMarkerList&) {}, L"46", L"<none>", both},
+        {"the same colour set again", nullptr, setColor(0, 46), L"46", L"<none>", both},
+        {"each Vemo changed another marker", setName(1, L"later"), setColor(0, 50), L"50", L"later", both},
+        // Keys the file lacked are written too: their defaults are not always the list's values.
+        {"both changed the same marker", setColor(0, 48), setColor(0, 50), L"50", L"", both},
+        // Keys are numbered by position: once the lists differ in shape the last save's list
+        // stands whole, never a mix of the two.
+        {"one adds, the other removes and saves last", addNew, removeFirst, nullptr, nullptr, {L"FIXME"}},
+        {"one removes, the other adds and saves last", removeFirst, addNew, nullptr, nullptr,
+         {L"TODO", L"FIXME", L"NEW"}},
+        {"one removes, the other recolours and saves last", removeFirst, setColor(1, 50), nullptr, nullptr, both},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded f("[Config]\r\nName=Plain\r\n[Marker]\r\nCount=2\r\nMarker00-Color=46\r\nMarker00-Text=TODO\r\n"
+                 "Marker01-Color=47\r\nMarker01-Text=FIXME\r\n");
+        const std::wstring path = f.dir.Standard();
+        if (c.theirs) {
+            CQVProfile otherProfile;
+            CQVFormat other{-1, &otherProfile, f.dir.Path()};
+            other.SetBuiltinIndex(0);
+            other.Load();
+            other.SaveMarkers(c.theirs);
+            ASSERT_TRUE(otherProfile.Flush());
+        }
+        const auto before = stamp(path);
+        const std::string bytes = ReadBytes(path);
+        bool failed = true;
+        const uint32_t bits = f.format.SaveMarkers(c.mine, &failed);
+        EXPECT_FALSE(failed);
+        ASSERT_TRUE(f.profile.Flush());
+        if (!c.theirs && std::wstring(c.color0) == L"46") {
+            EXPECT_EQ(bits & QV_FORMAT_CHANGE_WRITTEN, 0u);
+            EXPECT_EQ(stamp(path), before);
+            EXPECT_EQ(ReadBytes(path), bytes);
+        }
+        const IniSections ini = ReadIni(path);
+        if (c.color0) {
+            EXPECT_EQ(IniValue(ini, L"Marker", L"Marker00-Color"), c.color0);
+            EXPECT_EQ(IniValue(ini, L"Marker", L"Marker01-Name"), c.name1);
+        }
+        EXPECT_EQ(IniValue(ini, L"Marker", L"Count"), std::to_wstring(c.texts.size()));
+        for (size_t i = 0; i <= c.texts.size(); ++i) {
+            const std::wstring key = FormatText(L"Marker%02d-Text", static_cast<int>(i));
+            EXPECT_EQ(IniValue(ini, L"Marker", key), i < c.texts.size() ? c.texts[i] : L"<none>") << i;
+        }
+    }
 }

@@ -903,3 +903,92 @@ TEST(CQVProfile, AFileReadBeforeIsReadAgainWhenItCannotBeTrusted)
         EXPECT_EQ(Get(again, L"S", L"K", plain), L"bbbb");
     }
 }
+
+// The copies kept of files read before, with a second thread: one thread reads the file again and
+// again, each time through a store of its own (so through the kept copy whenever the file's stamp
+// says it did not change), while another thread writes it. Every read is one whole state of the
+// file, and never one older than the write that had ended before the read began. Each case has
+// a file of its own, so a copy kept from an earlier case cannot pass for current.
+TEST(CQVProfile, ReadsWhileAnotherThreadWritesTheFileAreWholeAndCurrent)
+{
+    enum class Writer { store, replacedByAnotherProgram, rewrittenInPlace };
+    const struct {
+        const char* what;
+        Writer writer;
+    } cases[] = {
+        {"a store of this process saves it", Writer::store},
+        {"another program replaces it through a temporary file", Writer::replacedByAnotherProgram},
+        {"another program rewrites it in place, held unshared", Writer::rewrittenInPlace},
+    };
+    ScratchFolder dir;
+    // Two keys of one state. Each state is longer than the one before: the in-place writer keeps
+    // the file's identity and may write twice within one tick of the file times.
+    auto value = [](int n) { return std::to_string(n) + std::string(static_cast<size_t>(n), '_'); };
+    auto text = [&value](int n) { return "[S]\r\nA=" + value(n) + "\r\nB=" + value(n) + "\r\n"; };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = dir / (L"shared" + std::to_wstring(++index) + L".ini");
+        ASSERT_TRUE(WriteBytes(path, text(0)));
+        const uint64_t servedBefore = CQVProfile::KeptCopyReads();
+        std::atomic<int> finished{0};  // the last state whose write has ended
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            CQVProfile store;
+            for (int n = 1; n <= 120; ++n) {
+                bool ok = true;
+                if (c.writer == Writer::store) {
+                    const std::string state = value(n);
+                    const std::wstring wide(state.begin(), state.end());
+                    store.WriteString(L"S", L"A", wide.c_str(), path.c_str());
+                    store.WriteString(L"S", L"B", wide.c_str(), path.c_str());
+                    ok = store.SaveFile(path.c_str());
+                } else if (c.writer == Writer::replacedByAnotherProgram) {
+                    const std::wstring temp = dir / L"shared.tmp";
+                    ok = WriteBytes(temp, text(n)) && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+                } else {
+                    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                    ok = h != INVALID_HANDLE_VALUE;
+                    if (ok) {
+                        const std::string bytes = text(n);
+                        DWORD put = 0;
+                        ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+                             put == bytes.size() && SetEndOfFile(h);
+                        CloseHandle(h);
+                    }
+                }
+                if (!ok) {  // a reader had the file open at the moment: try the same state again
+                    --n;
+                    Sleep(1);
+                    continue;
+                }
+                finished = n;
+                Sleep(5);  // a moment with the file unchanged, when the kept copy serves reads
+            }
+            done = true;
+        });
+        int reads = 0, torn = 0, stale = 0;
+        while (!done) {
+            const int before = finished;
+            CQVProfile reader;
+            std::wstring a, b;
+            // A file held unshared by its writer reads as unreadable, never as a part of it.
+            if (!reader.GetString(L"S", L"A", path.c_str(), a) || !reader.GetString(L"S", L"B", path.c_str(), b))
+                continue;
+            ++reads;
+            if (a != b)
+                ++torn;
+            else if (_wtoi(a.c_str()) < before)
+                ++stale;
+        }
+        writer.join();
+        EXPECT_GT(reads, 0);
+        // The kept copies served reads, so the counts above speak of them too.
+        EXPECT_GT(CQVProfile::KeptCopyReads(), servedBefore);
+        EXPECT_EQ(torn, 0);
+        EXPECT_EQ(stale, 0);
+        CQVProfile last;
+        const std::string expected = value(120);
+        EXPECT_EQ(Get(last, L"S", L"A", path), std::wstring(expected.begin(), expected.end()));
+    }
+}

@@ -2,12 +2,17 @@
 // returns, reloading, the backup folder and the macro-file bindings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
+#include "settings/CQVSharedFileLock.h"
+#include "tests/settings/GesturePrint.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -331,4 +336,126 @@ TEST(CQVSettings, SaveThatCannotWriteVemoIniSaysSoWhileOtherThreadsReadOn)
     g_reader.join();  // a reader left waiting gets the lock once the save is over
     CQVProfile::SetWriteFailureReporter([](const std::wstring&) {});
     SetFileAttributesW(settings.GetIniPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+namespace {
+CQVSettings* g_firstSaver = nullptr;
+std::wstring g_folder;
+std::vector<std::wstring> g_told;
+CQVOptionSet g_seenWhileTold;  // what a fresh read found while the first failure was being told
+int g_secondSave = 0;
+}  // namespace
+
+// Two frames save on their own threads while the settings files cannot be written: the second
+// saves while the first one's failure is being told. Neither leaves an unwritten value looking
+// saved, so once the files can be written the next save writes what is live then.
+TEST(CQVSettings, TwoFailingSavesOnTwoThreadsLeaveTheLiveValuesToTheNextSave)
+{
+    ScratchFolder dir;
+    CQVProfile profile;
+    CQVSettings settings(&profile, dir.Path());
+    settings.Load();
+    settings.ChangeOptions([](CQVOptionSet& o) { o.rulerHeight = 12; });
+    settings.AddGesture(33000, L"→←");
+    ASSERT_EQ(settings.Save() & QV_SETTINGS_WRITE_FAILED, 0);
+    const std::vector<QV_GESTURE_ITEM> saved = settings.GetOptions().gestures;
+    for (const std::wstring& path : {settings.GetIniPath(), settings.GetMouseIniPath()})
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    settings.ChangeOptions([](CQVOptionSet& o) { o.rulerHeight = 20; });
+    settings.AddGesture(33001, L"↓↑↓");
+
+    g_firstSaver = &settings;
+    g_folder = dir.Path();
+    g_told.clear();
+    g_secondSave = 0;
+    CQVProfile::SetWriteFailureReporter([](const std::wstring& path) {
+        g_told.push_back(path);
+        if (g_told.size() != 1)
+            return;
+        std::thread second([] {
+            CQVSettings fresh(g_firstSaver->GetProfile(), g_folder);
+            fresh.Load();
+            g_seenWhileTold = fresh.GetOptions();
+            g_firstSaver->ChangeOptions([](CQVOptionSet& o) { o.rulerHeight = 30; });
+            g_secondSave = g_firstSaver->Save();
+        });
+        second.join();
+    });
+    EXPECT_EQ(settings.Save() & QV_SETTINGS_WRITE_FAILED, QV_SETTINGS_WRITE_FAILED);
+    CQVProfile::SetWriteFailureReporter([](const std::wstring&) {});
+    EXPECT_EQ(g_seenWhileTold.rulerHeight, 12);
+    EXPECT_EQ(g_seenWhileTold.gestures, saved);
+    EXPECT_EQ(g_secondSave & QV_SETTINGS_WRITE_FAILED, QV_SETTINGS_WRITE_FAILED);
+    std::sort(g_told.begin(), g_told.end());
+    EXPECT_EQ(g_told, (std::vector<std::wstring>{settings.GetMouseIniPath(), settings.GetIniPath()}));  // each once
+
+    for (const std::wstring& path : {settings.GetIniPath(), settings.GetMouseIniPath()})
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(settings.Save() & QV_SETTINGS_WRITE_FAILED, 0);
+    CQVProfile reread;
+    CQVSettings next(&reread, dir.Path());
+    next.Load();
+    EXPECT_EQ(next.GetOptions().rulerHeight, 30);
+    EXPECT_EQ(next.GetOptions().gestures, settings.GetOptions().gestures);
+    EXPECT_EQ(next.GetOptions().gestures.size(), saved.size() + 1);
+}
+
+// Another Vemo keeps the settings file while two frames save on their own threads: both saves are
+// in flight at once, the second one's writes made while the first one waits to flush. The file
+// is read-only, so both fail and say so, the backup still holds what the disk holds, and once the
+// file can be written the next save writes the latest live value.
+TEST(CQVSettings, TwoSavesInFlightAtOnceBothFailAndLeaveTheLatestValueToTheNextSave)
+{
+    struct Row {
+        const char* name;
+        bool mouseFile;  // the gestures' file fails, else the options' file
+    };
+    const Row rows[] = {{"Vemo.ini", false}, {"Mouse.ini", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder dir;
+        CQVProfile profile;
+        CQVSettings settings(&profile, dir.Path());
+        settings.Load();
+        auto change = [&](int value) {
+            if (row.mouseFile)
+                settings.AddGesture(33000 + value, value == 12 ? L"→←" : value == 20 ? L"↓↑" : L"←↓→");
+            else
+                settings.ChangeOptions([value](CQVOptionSet& o) { o.rulerHeight = value; });
+        };
+        auto sameValue = [&](const CQVOptionSet& a, const CQVOptionSet& b) {
+            return row.mouseFile ? a.gestures == b.gestures : a.rulerHeight == b.rulerHeight;
+        };
+        change(12);
+        ASSERT_EQ(settings.Save() & QV_SETTINGS_WRITE_FAILED, 0);
+        const CQVOptionSet onDisk = settings.GetOptions();
+        const std::wstring path = row.mouseFile ? settings.GetMouseIniPath() : settings.GetIniPath();
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        CQVProfile::SetWriteFailureReporter([](const std::wstring&) {});
+
+        int first = 0, second = 0;
+        std::optional<CQVSharedFileLock> held(std::in_place, path);  // the flushes wait for it
+        ASSERT_TRUE(held->Held());
+        change(20);
+        std::thread a([&] { first = settings.Save(); });
+        Sleep(300);  // the first save writes and then waits to flush
+        change(30);
+        std::thread b([&] { second = settings.Save(); });
+        Sleep(300);
+        held.reset();
+        a.join();
+        b.join();
+        CQVProfile::SetWriteFailureReporter([](const std::wstring&) {});
+
+        EXPECT_EQ(first & QV_SETTINGS_WRITE_FAILED, QV_SETTINGS_WRITE_FAILED);
+        EXPECT_EQ(second & QV_SETTINGS_WRITE_FAILED, QV_SETTINGS_WRITE_FAILED);
+        EXPECT_TRUE(sameValue(settings.GetBackup(), onDisk));
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(settings.Save() & QV_SETTINGS_WRITE_FAILED, 0);
+        CQVProfile reread;
+        CQVSettings next(&reread, dir.Path());
+        next.Load();
+        EXPECT_TRUE(sameValue(next.GetOptions(), settings.GetOptions()));
+        EXPECT_FALSE(sameValue(next.GetOptions(), onDisk));
+    }
 }

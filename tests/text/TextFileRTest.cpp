@@ -191,6 +191,33 @@ TEST(TextFileRDetect, ShortCutsOfRealTextInEucJpAndShiftJis)
     }
 }
 
+// Plain ASCII is passed over several bytes at a time: one deciding character after a run of any
+// length, followed by a tail of any length, is seen wherever the run and the tail leave it.
+TEST(TextFileRDetect, OneDecidingCharacterAfterAndBeforeAnyRunOfAscii)
+{
+    const struct {
+        const char* what;
+        std::string character;
+        int code;
+        int fallback;  // another code, so that a character passed over shows
+    } cases[] = {
+        {"Shift_JIS", "\x82\xA0", 932, QV_CP_EUCJP},
+        {"Shift_JIS with an ASCII second byte", "\x83\x41", 932, QV_CP_EUCJP},  // katakana A
+        {"EUC-JP", "\xB0\xFE", QV_CP_EUCJP, 932},
+        {"UTF-8", "\xE6\x97\xA5", QV_CP_UTF8_PAGE, 932},
+    };
+    const std::string ascii = "abcdefghijklmnopqrstuvwxyz";
+    for (const auto& c : cases) {
+        for (size_t run = 0; run <= 16; ++run) {
+            for (size_t tail = 0; tail <= 7; ++tail) {
+                const std::string text = ascii.substr(0, run) + c.character + ascii.substr(run, tail);
+                EXPECT_EQ(Detect(Bytes(text.begin(), text.end()), 0, c.fallback), c.code)
+                    << c.what << ", " << run << " bytes before, " << tail << " after";
+            }
+        }
+    }
+}
+
 TEST(TextFileRDetect, LooksFurtherWhenTheSampleIsPlainAscii)
 {
     std::string ascii;

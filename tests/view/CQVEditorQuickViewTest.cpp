@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "document/CQVCmdDelete.h"
+#include "document/IQVDocumentHost.h"
 #include "layout/CQVMarkerRanges.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/TestLayout.h"
 #include "tests/view/ViewWindow.h"
+#include "text/CQVLine.h"
 #include "view/CQVRenderDW.h"
 #include "view/CQVEditorQuickView.h"
 
@@ -371,6 +374,135 @@ int FreshTop(CQVDocument& document, int line)
 }
 
 }  // namespace
+
+namespace {
+
+// Tells when the document's loader has given its completion notice.
+class LoadDone : public CQVDocumentEventer {
+public:
+    explicit LoadDone(CQVDocument& document) : m_document(document) { document.AddEventer(this); }
+    ~LoadDone() override
+    {
+        m_document.RemoveEventer(this);
+        CloseHandle(m_done);
+    }
+    LoadDone(const LoadDone&) = delete;
+    LoadDone& operator=(const LoadDone&) = delete;
+    void OnLoadProgress(int32_t kind, const QV_DOCUMENT_OPEN_INFO*) override
+    {
+        if (kind == QV_LOADPROGRESS_COMPLETE)
+            SetEvent(m_done);
+    }
+    // Waits as a UI thread does, taking its messages and painting its windows meanwhile; false
+    // when no completion came within the time.
+    bool Wait(HWND painted, DWORD ms)
+    {
+        const DWORD start = GetTickCount();
+        for (;;) {
+            const DWORD spent = GetTickCount() - start;
+            if (spent >= ms)
+                return false;
+            if (MsgWaitForMultipleObjects(1, &m_done, FALSE, ms - spent, QS_ALLINPUT) == WAIT_OBJECT_0)
+                return true;
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            UpdateWindow(painted);
+        }
+    }
+
+private:
+    CQVDocument& m_document;
+    HANDLE m_done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+};
+
+// A format with settings and nothing to paint with, as the built-in one a document falls back to
+// when no format manager runs.
+class PlainFormat : public IQVDocumentFormat {
+public:
+    std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> GetDocumentSettings() const override { return m_settings; }
+    int ParseLine(CQVLine* line, int state) override
+    {
+        line->SetParserState(static_cast<uint8_t>(state));
+        return state;
+    }
+    void AddFormatEventer(CQVFormatLink&) override {}
+    void RemoveFormatEventer(CQVFormatLink&) override {}
+
+private:
+    std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> m_settings = std::make_shared<QV_DOCUMENT_FORMAT_SETTINGS>();
+};
+
+// The program's host gives every file a full format; this one gives the format it is handed.
+class FormatHost : public IQVDocumentHost {
+public:
+    explicit FormatHost(IQVDocumentFormat* format) : m_format(format) { SetDocumentHost(this); }
+    ~FormatHost() { SetDocumentHost(nullptr); }
+    FormatHost(const FormatHost&) = delete;
+    FormatHost& operator=(const FormatHost&) = delete;
+    IQVDocumentFormat* GetFormatForFile(const std::wstring&) override { return m_format; }
+
+private:
+    IQVDocumentFormat* m_format;
+};
+
+std::string NumberedFileLines(int count, const char* word)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += std::to_string(i) + "\t" + word + " of a file a few megabytes long, some of it wrapped\r\n";
+    return text;
+}
+
+}  // namespace
+
+// A file of a few megabytes read by the document's own loader while the preview shows it, then
+// changed on disk and read again through the document's reload: both loads end with their
+// completion notice while the preview paints, and the preview then shows the new text inside it.
+// A file whose format has nothing to paint with is painted with the default one, never left
+// half-painted with its text locked.
+TEST(CQVEditorQuickView, ShowsAFileItsLoaderReadsAndReadsAgain)
+{
+    for (const bool formatted : {true, false}) {
+        SCOPED_TRACE(formatted ? "a full format" : "a plain format");
+        ScratchFolder folder;
+        const std::wstring path = folder / L"large.txt";
+        ASSERT_TRUE(WriteBytes(path, NumberedFileLines(60000, "first")));
+        TestLayout layout(40);
+        PlainFormat plain;
+        FormatHost host(formatted ? static_cast<IQVDocumentFormat*>(&layout.format) : &plain);
+        LoadDone done(layout.document);
+        QuickWindow w;
+        w.view.ShowDocument(&layout.document);
+        SetWindowPos(w.view.m_hWnd, nullptr, 0, 0, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+        w.view.ShowLine(0);
+        w.view.FadeIn();
+        ASSERT_EQ(layout.document.Open(path, {}, 0), S_OK);
+        layout.document.StartLoad();
+        ASSERT_TRUE(done.Wait(w.view.m_hWnd, 60000)) << "the first load never told its end";
+        ASSERT_EQ(layout.document.GetLineCount(), 60001);
+        EXPECT_EQ(layout.document.GetFormat()->GetFullFormat() != nullptr, formatted);
+        w.view.ShowLine(30000);
+        UpdateWindow(w.view.m_hWnd);
+
+        ASSERT_TRUE(WriteBytes(path, NumberedFileLines(45000, "second")));
+        ASSERT_EQ(layout.document.Reload(0), S_OK);
+        ASSERT_TRUE(done.Wait(w.view.m_hWnd, 60000)) << "the reload never told its end";
+        PumpQuick();
+        UpdateWindow(w.view.m_hWnd);
+        EXPECT_EQ(layout.document.GetLineCount(), 45001);
+        EXPECT_EQ(layout.document.GetLineText(44999)[0], L'4');
+        EXPECT_LT(w.view.GetTopLine(), layout.document.GetLineCount());
+        w.view.ShowLine(40000);
+        // The open's choice of the plain format leaves the preview's rows measured with the old
+        // format's font, so only a full format's preview is compared with a fresh one.
+        if (formatted)
+            EXPECT_EQ(w.view.GetTopLine(), FreshTop(layout.document, 40000));
+        else
+            EXPECT_LE(w.view.GetTopLine(), 40000);
+        w.view.Release();
+    }
+}
 
 // A worker edits the shown document above, inside and below the shown rows and now and then
 // empties it for fewer lines, while the preview is moved over it, drawn and pumped. Once the

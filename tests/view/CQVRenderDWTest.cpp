@@ -2,6 +2,7 @@
 // into its bitmap (whether something was drawn, never how it looks), and every way it fails.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -306,6 +307,57 @@ TEST_F(CQVRenderDWTest, ThePoolStaysBounded)
     EXPECT_EQ(1u, render.GetCacheStats().layoutHits);
 }
 
+// A full pool lets the strings used least recently go: one drawn again lately stays laid out
+// and drawn from its kept runs.
+TEST_F(CQVRenderDWTest, AFullPoolKeepsTheStringsUsedLately)
+{
+    const RECT r{0, 0, kWidth, 20};
+    auto draw = [&](const std::wstring& text) {
+        render.DrawString(&r, text.c_str(), static_cast<int>(text.size()), nullptr);
+    };
+    const std::wstring kept = L"kept";
+    render.BeginDraw(&area, &format, nullptr);
+    render.SelectTextColor(RGB(0, 0, 0));
+    render.SelectFont(0);
+    draw(kept);
+    for (size_t i = 1; i < QV_STRING_POOL::kMaxStrings; ++i)
+        draw(L"line " + std::to_wstring(i));
+    ASSERT_EQ(QV_STRING_POOL::kMaxStrings, render.GetPooledStringCount());
+    draw(kept);
+    draw(L"one more");
+    render.ResetCacheStats();
+    draw(kept);
+    draw(L"line 1");
+    render.EndDraw();
+    EXPECT_EQ(1u, render.GetCacheStats().layoutHits);
+    EXPECT_EQ(1u, render.GetCacheStats().replays);
+    EXPECT_EQ(1u, render.GetCacheStats().layoutMisses);
+}
+
+// The memory kept drawings hold stays within its bound: the strings drawn least recently go,
+// the string just drawn stays.
+TEST_F(CQVRenderDWTest, KeptDrawingsStayWithinTheirMemory)
+{
+    const size_t limit = 16 * 1024;
+    render.SetDrawingByteLimit(limit);
+    const RECT r{0, 0, kWidth, 20};
+    render.BeginDraw(&area, &format, nullptr);
+    render.SelectTextColor(RGB(0, 0, 0));
+    render.SelectFont(0);
+    std::wstring last;
+    for (int i = 0; i < 300; ++i) {
+        last = L"\u65E5\u672C " + std::to_wstring(i);
+        render.DrawString(&r, last.c_str(), static_cast<int>(last.size()), nullptr);
+        ASSERT_LE(render.GetDrawingBytes(), limit) << i;
+    }
+    EXPECT_GT(render.GetDrawingBytes(), 0u);
+    EXPECT_GT(render.GetCacheStats().layoutsEvicted, 0u);
+    render.ResetCacheStats();
+    render.DrawString(&r, last.c_str(), static_cast<int>(last.size()), nullptr);
+    render.EndDraw();
+    EXPECT_EQ(1u, render.GetCacheStats().replays);
+}
+
 TEST_F(CQVRenderDWTest, TextReachesThePaintDevice)
 {
     DibDevice device(kWidth, kHeight);
@@ -347,15 +399,17 @@ TEST_F(CQVRenderDWTest, TextReachesThePaintDevice)
     EXPECT_GT(firstColumn[7], firstColumn[0] + advances[0] / 2);
 }
 
-// A string drawn again is drawn from how it was drawn the first time: the same pixels in the
-// same style, in the text colour of the moment; other advances lay it out again.
+// A string drawn again is drawn from how it was drawn the first time: drawn at another place, it
+// shows the same pixels moved by as much, in the text colour of the moment; other advances lay it
+// out again, and each set of advances it was drawn with stays kept beside the others.
 TEST_F(CQVRenderDWTest, AStringDrawnAgainLooksAsItDidTheFirstTime)
 {
     const wchar_t* text = L"\u65E5\u672C\u8A9Eab";
     const int advances[] = {16, 16, 16, 8, 8};
     const int wider[] = {20, 20, 20, 8, 8};
-    const RECT row{4, 10, kWidth, 40};
-    auto paint = [&](DibDevice& device, int style, COLORREF color, const int* given) {
+    const RECT first{4, 4, kWidth, 34};
+    const RECT second{13, 61, kWidth, 91};  // 9 pixels right, 57 down
+    auto paint = [&](DibDevice& device, int style, COLORREF color, const int* given, const RECT& row) {
         device.Clear();
         const RECT whole{0, 0, kWidth, kHeight};
         render.BeginDraw(&area, &format, device.dc());
@@ -365,23 +419,197 @@ TEST_F(CQVRenderDWTest, AStringDrawnAgainLooksAsItDidTheFirstTime)
         render.DrawString(&row, text, 5, given);
         render.EndDraw();
     };
+    // The block of the device under a row's rectangle, as wide and high as the first.
+    auto block = [&](const DibDevice& device, const RECT& row) {
+        const std::vector<uint32_t> all = device.Pixels();
+        std::vector<uint32_t> out;
+        for (LONG y = row.top; y < row.top + (first.bottom - first.top); ++y)
+            for (LONG x = row.left; x < kWidth - (second.left - first.left) + (row.left - first.left); ++x)
+                out.push_back(all[static_cast<size_t>(y * kWidth + x)]);
+        return out;
+    };
     for (int style : {0, 1, 7}) {
-        DibDevice first(kWidth, kHeight), again(kWidth, kHeight), other(kWidth, kHeight);
+        DibDevice there(kWidth, kHeight), here(kWidth, kHeight), other(kWidth, kHeight);
         render.ResetCacheStats();
-        paint(first, style, RGB(0, 0, 0), advances);
-        paint(again, style, RGB(0, 0, 0), advances);
+        paint(there, style, RGB(0, 0, 0), advances, first);
+        paint(here, style, RGB(0, 0, 0), advances, second);
         EXPECT_EQ(1u, render.GetCacheStats().recordings) << style;
         EXPECT_EQ(1u, render.GetCacheStats().replays) << style;
-        EXPECT_GT(first.CountInk(), 20) << style;
-        EXPECT_EQ(first.Pixels(), again.Pixels()) << style;
-        paint(other, style, RGB(0, 0, 0), wider);
+        EXPECT_GT(there.CountInk(), 20) << style;
+        EXPECT_EQ(there.CountInk(), here.CountInk()) << style;
+        EXPECT_EQ(block(there, first), block(here, second)) << style;
+        paint(other, style, RGB(0, 0, 0), wider, first);
         EXPECT_EQ(2u, render.GetCacheStats().recordings) << style;
-        EXPECT_NE(first.Pixels(), other.Pixels()) << style;
+        EXPECT_NE(there.Pixels(), other.Pixels()) << style;
+        // Both sets of advances stay kept: neither is laid out again.
+        paint(here, style, RGB(0, 0, 0), advances, first);
+        paint(other, style, RGB(0, 0, 0), wider, first);
+        EXPECT_EQ(2u, render.GetCacheStats().recordings) << style;
+        EXPECT_EQ(there.Pixels(), here.Pixels()) << style;
     }
     DibDevice red(kWidth, kHeight);
-    paint(red, 0, RGB(255, 0, 0), advances);
+    paint(red, 0, RGB(255, 0, 0), advances, first);
     EXPECT_GT(red.CountInk(), 20);
     EXPECT_EQ(0, red.CountOtherThan(RGB(255, 0, 0)));
+}
+
+// After a change that a kept drawing must not survive, or may, a string drawn again shows what a
+// render object that never drew it shows.
+TEST_F(CQVRenderDWTest, AfterAChangeAStringIsDrawnAsAFreshRenderDrawsIt)
+{
+    const wchar_t* text = L"\u65E5\u672CaW1";
+    const RECT row{4, 10, kWidth, 50};
+    QV_DW_PREVIEW_SETTINGS settings;
+    struct Case {
+        const char* change;
+        std::function<void(CQVRenderDW&)> apply;  // on the render object that drew before
+        COLORREF color;
+        int looksOther;  // the change shows in the pixels (1), does not (0), may or may not (-1)
+    };
+    const Case cases[] = {
+        // The rendering parameters decide the ink. The fresh object is made in the new mode after
+        // one in the default mode drew, as a change of options or its preview does.
+        {"rendering mode",
+         [&](CQVRenderDW& old) {
+             settings.renderingMode = DWRITE_RENDERING_MODE_ALIASED;
+             old.Attach(nullptr, &format);
+         },
+         RGB(0, 0, 0), -1},
+        {"text colour", [](CQVRenderDW&) {}, RGB(0, 0, 255), 1},
+        {"zoom (another height)", [&](CQVRenderDW&) { SetZoom(150); }, RGB(0, 0, 0), 1},
+        {"another face of the same height",
+         [&](CQVRenderDW&) {
+             wcscpy(format.GetRecord().Font.lfFaceName, L"Tahoma");
+             format.RebuildParserData();
+         },
+         RGB(0, 0, 0), 1},
+        {"many other strings drawn",
+         [&](CQVRenderDW& old) {
+             old.BeginDraw(&area, &format, nullptr);
+             old.SelectTextColor(RGB(0, 0, 0));
+             old.SelectFont(0);
+             for (size_t i = 0; i < QV_STRING_POOL::kMaxStrings + 10; ++i) {
+                 const std::wstring other = L"other " + std::to_wstring(i);
+                 old.DrawString(&row, other.c_str(), static_cast<int>(other.size()), nullptr);
+             }
+             old.EndDraw();
+         },
+         RGB(0, 0, 0), 0},
+    };
+    auto paint = [&](CQVRenderDW& r, DibDevice& device, COLORREF color) {
+        device.Clear();
+        const RECT whole{0, 0, kWidth, kHeight};
+        r.BeginDraw(&area, &format, device.dc());
+        r.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        r.SelectTextColor(color);
+        r.SelectFont(0);
+        r.DrawString(&row, text, static_cast<int>(wcslen(text)), nullptr);
+        r.EndDraw();
+    };
+    const LOGFONTW font = format.GetRecord().Font;
+    for (const Case& c : cases) {
+        settings = QV_DW_PREVIEW_SETTINGS();
+        format.GetRecord().Font = font;
+        format.RebuildParserData();
+        SetZoom(100);
+        CQVRenderDW old(&settings);
+        ASSERT_GE(old.Attach(nullptr, &format), 0);
+        old.Resize(kWidth, kHeight);
+        DibDevice before(kWidth, kHeight), after(kWidth, kHeight), fresh(kWidth, kHeight);
+        paint(old, before, RGB(0, 0, 0));
+        paint(old, before, RGB(0, 0, 0));  // now from its kept runs
+        c.apply(old);
+        area.UpdateCharSize();
+        paint(old, after, c.color);
+        CQVRenderDW first(&settings);
+        ASSERT_GE(first.Attach(nullptr, &format), 0);
+        first.Resize(kWidth, kHeight);
+        paint(first, fresh, c.color);
+        EXPECT_GT(fresh.CountInk(), 20) << c.change;
+        EXPECT_EQ(fresh.Pixels(), after.Pixels()) << c.change;
+        if (c.looksOther >= 0) {
+            EXPECT_EQ(c.looksOther == 1, before.Pixels() != after.Pixels()) << c.change;
+        }
+    }
+    format.GetRecord().Font = font;
+    format.RebuildParserData();
+    SetZoom(100);
+}
+
+// The strings of one colour in a row are drawn with one glyph run call per font and look as
+// they do drawn one by one (a fill between them keeps them apart); with and without grid
+// advances, and across a gap.
+TEST_F(CQVRenderDWTest, AStringsRowGatheredIntoOneRunLooksAsDrawnOneByOne)
+{
+    const int cell = area.GetLineHeight();
+    const int abc[] = {8, 8, 8};
+    struct Case {
+        const char* what;
+        const int* advances;
+        int secondLeft;  // in pixels from the first string's left
+    };
+    const Case cases[] = {
+        {"grid advances, side by side", abc, 24},
+        {"grid advances, a gap between", abc, 45},
+        {"natural advances, a gap between", nullptr, 61},
+    };
+    auto paint = [&](DibDevice& device, const Case& c, bool apart) {
+        device.Clear();
+        const RECT whole{0, 0, kWidth, kHeight};
+        render.BeginDraw(&area, &format, device.dc());
+        render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        const RECT first{4, 10, kWidth, 10 + cell};
+        const RECT second{4 + c.secondLeft, 10, kWidth, 10 + cell};
+        const RECT below{4, 10 + 2 * cell, kWidth, 10 + 3 * cell};
+        render.DrawString(&first, L"abc", 3, c.advances);
+        if (apart) {
+            const RECT corner{kWidth - 2, kHeight - 2, kWidth, kHeight};
+            render.FillRectangle(&corner, RGB(255, 255, 255), 255);
+        }
+        render.DrawString(&second, L"xyz", 3, c.advances);
+        render.DrawString(&below, L"abc", 3, c.advances);
+        render.EndDraw();
+    };
+    for (const Case& c : cases) {
+        DibDevice gathered(kWidth, kHeight), apart(kWidth, kHeight);
+        paint(apart, c, true);
+        render.ResetCacheStats();
+        paint(gathered, c, false);
+        EXPECT_EQ(2u, render.GetCacheStats().glyphRunCalls) << c.what;
+        EXPECT_GT(gathered.CountInk(), 40) << c.what;
+        EXPECT_EQ(apart.Pixels(), gathered.Pixels()) << c.what;
+    }
+}
+
+// A fill drawn between two strings of a row lies over the first string's ink, as drawn in that
+// order (a selection or a mark painted after the text it covers), though the strings could be
+// gathered into one run.
+TEST_F(CQVRenderDWTest, AFillBetweenTwoStringsOfARowCoversTheFirst)
+{
+    const int cell = area.GetLineHeight();
+    const int abc[] = {8, 8, 8};
+    const RECT first{4, 10, kWidth, 10 + cell};
+    const RECT second{4 + 24, 10, kWidth, 10 + cell};
+    const RECT covered{4, 10, 4 + 12, 10 + cell};
+    const RECT uncovered{4 + 12, 10, 4 + 24, 10 + cell};
+    DibDevice device(kWidth, kHeight);
+    for (int paint = 0; paint < 2; ++paint) {  // laid out, then from the kept runs
+        SCOPED_TRACE(paint);
+        device.Clear();
+        const RECT whole{0, 0, kWidth, kHeight};
+        render.BeginDraw(&area, &format, device.dc());
+        render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        render.DrawString(&first, L"WWW", 3, abc);
+        render.FillRectangle(&covered, RGB(255, 255, 255), 255);
+        render.DrawString(&second, L"xyz", 3, abc);
+        render.EndDraw();
+        EXPECT_EQ(0, device.CountInk(covered));
+        EXPECT_GT(device.CountInk(uncovered), 0);
+    }
 }
 
 // A paint of one row draws the strings of the rows around it only where their ink reaches in.
@@ -739,43 +967,69 @@ TEST_F(CQVRenderDWTest, APaintOfOneRowKeepsWhatTheRowBelowDrawsIntoIt)
     EXPECT_EQ(ink, row.CountInk(above));
 }
 
+// Paints text count times with a render object of the calling thread's own; inked counts the
+// paints that showed it.
+void PaintOnThisThread(int count, int* inked)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        CQVFormat format{-1};
+        CQVDocument document;
+        CQVDocumentArea area{&document};
+        document.AddArea(&area);
+        document.SetFormat(&format);
+        CQVRenderDW render;
+        area.SetRender(&render);
+        if (render.Attach(nullptr, &format) >= 0) {
+            render.Resize(200, 60);
+            area.UpdateCharSize();
+            DibDevice device(200, 60);
+            for (int i = 0; i < count; ++i) {
+                device.Clear();
+                PaintText(render, area, format, device.dc(), RECT{2, 2, 200, 24}, SIZE{200, 60});
+                *inked += device.CountInk() > 20;
+            }
+        }
+        area.SetRender(nullptr);
+        document.RemoveArea(&area);
+    }
+    CoUninitialize();
+}
+
 TEST(CQVRenderDWThreadsTest, FrameThreadsPaintAtTheSameTime)
 {
     // Views live on several frame threads; each thread paints on its own while the others do.
     constexpr int kPaints = 40;
-    auto paintMany = [](int* inked) {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        {
-            CQVFormat format{-1};
-            CQVDocument document;
-            CQVDocumentArea area{&document};
-            document.AddArea(&area);
-            document.SetFormat(&format);
-            CQVRenderDW render;
-            area.SetRender(&render);
-            if (render.Attach(nullptr, &format) >= 0) {
-                render.Resize(200, 60);
-                area.UpdateCharSize();
-                DibDevice device(200, 60);
-                for (int i = 0; i < kPaints; ++i) {
-                    device.Clear();
-                    PaintText(render, area, format, device.dc(), RECT{2, 2, 200, 24}, SIZE{200, 60});
-                    *inked += device.CountInk() > 20;
-                }
-            }
-            area.SetRender(nullptr);
-            document.RemoveArea(&area);
-        }
-        CoUninitialize();
-    };
     int inked[3] = {0, 0, 0};
-    std::thread first(paintMany, &inked[0]);
-    std::thread second(paintMany, &inked[1]);
-    paintMany(&inked[2]);
+    std::thread first(PaintOnThisThread, kPaints, &inked[0]);
+    std::thread second(PaintOnThisThread, kPaints, &inked[1]);
+    PaintOnThisThread(kPaints, &inked[2]);
     first.join();
     second.join();
     for (int count : inked)
         EXPECT_EQ(kPaints, count);
+}
+
+// Views of two threads attach and paint beside a preload, and the preload's end waits for its
+// thread; a preload whose thread cannot start leaves the program running without one. Only a smoke
+// test of the read-ahead: earlier tests in the process have usually read the fonts already, so no
+// race on the look-up lock is forced.
+TEST(CQVRenderDWThreadsTest, ViewsPaintBesideAFontPreloadThatRunsOrCannotStart)
+{
+    for (bool failStart : {false, true}) {
+        SCOPED_TRACE(failStart ? "no thread" : "thread");
+        constexpr int kPaints = 10;
+        int inked[2] = {0, 0};
+        {
+            CQVDWFontPreload preload(failStart);
+            EXPECT_EQ(!failStart, preload.IsRunning());
+            std::thread other(PaintOnThisThread, kPaints, &inked[0]);
+            PaintOnThisThread(kPaints, &inked[1]);
+            other.join();
+        }
+        for (int count : inked)
+            EXPECT_EQ(kPaints, count);
+    }
 }
 
 TEST_F(CQVRenderDWTest, TextWithoutAFormatIsLoggedOnceAndSkipped)
@@ -1030,10 +1284,19 @@ TEST_F(CQVRenderDWFaultTest, ATargetThatCannotGrowKeepsPaintingAndIsLogged)
     const int before = CountInLog("cannot grow");
     {
         ScopedFaults faults(QV_DW_FAULT_GROW);
+        // No memory for a bitmap this big: GDI's back buffer cannot be had either.
+        render.Resize(20000, 20000);
+        const unsigned failed = render.GetFailedGrows();
+        for (int paint = 0; paint < 3; ++paint) {
+            device.Clear();
+            PaintText(render, area, format, device.dc(), RECT{2, 2, 200, 24}, SIZE{200, 60});
+            EXPECT_GT(device.CountInk(), 20) << paint;
+        }
+        // Tried once for the size, not on every paint; a new size is tried again.
+        EXPECT_EQ(failed + 1, render.GetFailedGrows());
         render.Resize(3000, 3000);
-        device.Clear();
         PaintText(render, area, format, device.dc(), RECT{2, 2, 200, 24}, SIZE{200, 60});
-        EXPECT_GT(device.CountInk(), 20);
+        EXPECT_EQ(failed + 2, render.GetFailedGrows());
     }
     EXPECT_EQ(before + 1, CountInLog("cannot grow"));
     area.SetRender(nullptr);

@@ -484,6 +484,7 @@ void CQVDocument::MoveLinesOutOfSparseBlocks(size_t released)
     // Declared first, so the emptied steps of the blocks left are given back after the lock.
     CarvedPieceRelease release;
     CSingleLock lock(&m_lock);
+    int32_t firstMoved = -1, lastMoved = -1;
     for (uint32_t i = 0; i < count; ++i) {
         CQVLine*& line = m_lines[i];
         if (!line->IsInSparseBlock())
@@ -492,11 +493,27 @@ void CQVDocument::MoveLinesOutOfSparseBlocks(size_t released)
         try {
             copy = line->CopyToPool();
         } catch (const std::bad_alloc&) {
-            return;  // the lines not moved stay as they are
+            break;  // the lines not moved stay as they are
         }
+        if (firstMoved < 0)
+            firstMoved = static_cast<int32_t>(i);
+        lastMoved = static_cast<int32_t>(i);
         delete line;
         line = copy;
     }
+    if (firstMoved >= 0)
+        TellTextMoved(firstMoved, lastMoved);
+}
+
+void CQVDocument::TellTextMoved(int32_t first, int32_t last)
+{
+    // Readers that keep pointers into line text between lock holds (a view's display list) see a
+    // new serial. No thread made it, so no view takes it for its own edit and keeps rows it laid
+    // out before; the lines' text reads the same, so a reader following the changes line by line
+    // copies these lines again and nothing else.
+    TouchText();
+    m_textChanger = 0;
+    RecordLineEdit(first, last, last);
 }
 
 // ---- Registration --------------------------------------------------------------------------

@@ -658,6 +658,8 @@ private:
     // the lock, so the block goes with it: deleting many scattered lines keeps about what the lines
     // left need. The look walks the lines; the pieces given back before it pay for it.
     void MoveLinesOutOfSparseBlocks(size_t released);
+    // Under the lock, after lines [first, last] moved to other memory with the same text.
+    void TellTextMoved(int32_t first, int32_t last);
     size_t m_piecesReleasedHere = 0;       // pieces the document's own changes gave back since the last look (UI thread)
     uint32_t m_published = 0;              // loaded lines readers see while loading (under the lock)
     CQVLine m_endLine;                     // what readers past the published lines get during a load

@@ -469,6 +469,9 @@ void CQVDocument::ClearUndo()
         m_undo.Clear();
     }
     MoveLinesOutOfSparseBlocks(GetCarvedPiecesReleased() - released);
+    // The rest of a pass it started, slice by slice.
+    while (m_moveCursor != kNoMove && CanChangeText())
+        MoveLinesSlice();
 }
 
 void CQVDocument::MoveLinesOutOfSparseBlocks(size_t released)
@@ -477,15 +480,28 @@ void CQVDocument::MoveLinesOutOfSparseBlocks(size_t released)
     // Not while a load appends or a save in another process reads the text.
     if (!CanChangeText())
         return;
-    const size_t count = m_lines.GetSize();
-    if (m_piecesReleasedHere < std::max<size_t>(count / 4, 1024))
-        return;
-    m_piecesReleasedHere = 0;
+    if (m_moveCursor == kNoMove) {
+        if (m_piecesReleasedHere < std::max<size_t>(m_lines.GetSize() / 4, 1024))
+            return;
+        m_piecesReleasedHere = 0;
+        m_moveCursor = 0;
+    }
+    MoveLinesSlice();
+}
+
+void CQVDocument::MoveLinesSlice()
+{
     // Declared first, so the emptied steps of the blocks left are given back after the lock.
     CarvedPieceRelease release;
     CSingleLock lock(&m_lock);
+    // Edits between slices move lines up or down: a line may be looked at twice or not at all,
+    // which the next pass makes good.
+    const uint32_t count = m_lines.GetSize();
+    const uint32_t begin = std::min(m_moveCursor, count);
+    const uint32_t end = begin + std::min(kMoveSliceLines, count - begin);
     int32_t firstMoved = -1, lastMoved = -1;
-    for (uint32_t i = 0; i < count; ++i) {
+    uint32_t i = begin;
+    for (; i < end; ++i) {
         CQVLine*& line = m_lines[i];
         if (!line->IsInSparseBlock())
             continue;
@@ -501,6 +517,7 @@ void CQVDocument::MoveLinesOutOfSparseBlocks(size_t released)
         delete line;
         line = copy;
     }
+    m_moveCursor = i < end || end >= count ? kNoMove : end;
     if (firstMoved >= 0)
         TellTextMoved(firstMoved, lastMoved);
 }

@@ -418,11 +418,14 @@ bool CQVDocument::ExecuteCommand(CQVCmdBase* command, bool wantInverse)
     // waits for the helper, the text on its way to disk must not change.
     if (!command || !CanChangeText())
         return false;
-    const size_t released = GetCarvedPiecesReleased();
-    std::unique_ptr<CQVCmdBase> inverse = command->Execute(this, wantInverse);
-    if (inverse)
-        m_undo.Add(std::move(inverse));
-    MoveLinesOutOfSparseBlocks(GetCarvedPiecesReleased() - released);
+    {
+        // Counts the pieces this change gives back, and no other thread's.
+        CarvedPieceRelease release;
+        std::unique_ptr<CQVCmdBase> inverse = command->Execute(this, wantInverse);
+        if (inverse)
+            m_undo.Add(std::move(inverse));
+        MoveLinesOutOfSparseBlocks(release.GetReleased());
+    }
     if (!IsModified()) {
         m_stateFlags |= 1;
         for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
@@ -442,33 +445,32 @@ void CQVDocument::SetModified(bool modified)
 
 bool CQVDocument::Undo()
 {
-    const size_t released = GetCarvedPiecesReleased();
+    CarvedPieceRelease release;
     if (!CanChangeText() || !m_undo.Undo(this))
         return false;
     SetModified(!m_undo.IsCurrentSaved());
-    MoveLinesOutOfSparseBlocks(GetCarvedPiecesReleased() - released);
+    MoveLinesOutOfSparseBlocks(release.GetReleased());
     return true;
 }
 
 bool CQVDocument::Redo()
 {
-    const size_t released = GetCarvedPiecesReleased();
+    CarvedPieceRelease release;
     if (!CanChangeText() || !m_undo.Redo(this))
         return false;
     SetModified(!m_undo.IsCurrentSaved());
-    MoveLinesOutOfSparseBlocks(GetCarvedPiecesReleased() - released);
+    MoveLinesOutOfSparseBlocks(release.GetReleased());
     return true;
 }
 
 void CQVDocument::ClearUndo()
 {
-    const size_t released = GetCarvedPiecesReleased();
     {
         // The pieces the steps give back go back block by block.
         CarvedPieceRelease release;
         m_undo.Clear();
+        MoveLinesOutOfSparseBlocks(release.GetReleased());
     }
-    MoveLinesOutOfSparseBlocks(GetCarvedPiecesReleased() - released);
     // The rest of a pass it started, slice by slice.
     while (m_moveCursor != kNoMove && CanChangeText())
         MoveLinesSlice();

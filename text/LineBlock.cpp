@@ -33,7 +33,6 @@ static_assert(sizeof(BlockHeader) <= kHeaderBytes && kHeaderBytes % 16 == 0, "th
 
 std::atomic<size_t> s_blocksInUse{0};
 std::atomic<size_t> s_decommits{0};
-std::atomic<size_t> s_piecesReleased{0};
 // The release that pieces given back on this thread go through, or null. Made on first use, so
 // no piece given back while other files' statics are made can meet it unmade.
 const platform::ThreadValue<CarvedPieceRelease*>& ThisThreadsRelease()
@@ -187,7 +186,6 @@ void ReleaseCarvedPiece(const void* piece, size_t bytes)
         release->Release(piece, bytes);
         return;
     }
-    s_piecesReleased.fetch_add(1, std::memory_order_relaxed);
     BlockHeader* header = HeaderOf(piece);
     size_t first, last;
     StepsOf(header, piece, bytes, first, last);
@@ -201,10 +199,20 @@ void ReleaseCarvedPiece(const void* piece, size_t bytes)
 
 CarvedPieceRelease::CarvedPieceRelease()
 {
-    if (!ThisThreadsRelease().Get()) {
+    if (CarvedPieceRelease* earlier = ThisThreadsRelease().Get()) {
+        m_releasedBefore = earlier->m_released;
+    } else {
         ThisThreadsRelease().Set(this);
         m_ofThread = true;
     }
+}
+
+size_t CarvedPieceRelease::GetReleased() const
+{
+    if (m_ofThread)
+        return m_released;
+    const CarvedPieceRelease* earlier = ThisThreadsRelease().Get();
+    return earlier ? earlier->m_released - m_releasedBefore : 0;
 }
 
 CarvedPieceRelease::~CarvedPieceRelease()
@@ -244,7 +252,7 @@ void CarvedPieceRelease::LetGo(size_t i)
 
 void CarvedPieceRelease::Release(const void* piece, size_t bytes)
 {
-    s_piecesReleased.fetch_add(1, std::memory_order_relaxed);
+    ++m_released;
     BlockHeader* header = HeaderOf(piece);
     size_t held = m_count;
     for (size_t i = 0; i < m_count; ++i) {
@@ -281,11 +289,6 @@ bool IsInSparseLineBlock(const void* piece)
     const uint32_t carved = header->carved.load(std::memory_order_relaxed);
     // A block still carved from counts kCarving on top and is never sparse.
     return carved != 0 && uint64_t(header->pieces.load(std::memory_order_relaxed)) * 3 <= uint64_t(carved) * 2;
-}
-
-size_t GetCarvedPiecesReleased()
-{
-    return s_piecesReleased.load(std::memory_order_relaxed);
 }
 
 size_t GetLineBlocksInUse()

@@ -720,7 +720,9 @@ TEST(CQVLine, ManyBlocksReleasedInterleavedAreAllFreed)
 }
 
 // Two threads, each with a release, delete alternate lines of the same blocks: the holds of both
-// count, and the blocks go once both threads are done, whichever lets go last.
+// count, and the blocks go once both threads are done, whichever lets go last. Each release counts
+// the pieces of its own thread only (a record and a text a line), one made later on the same thread
+// those from then on.
 TEST(CQVLine, TwoReleasesOnTwoThreadsShareBlocks)
 {
     for (int round = 0; round < 4; ++round) {
@@ -731,15 +733,29 @@ TEST(CQVLine, TwoReleasesOnTwoThreadsShareBlocks)
             std::vector<CQVLine*> block = CarveEqualLines(6000, want);
             lines.insert(lines.end(), block.begin(), block.end());
         }
-        auto deleteEvery = [&](size_t first) {
-            CarvedPieceRelease release;
-            for (size_t i = first; i < lines.size(); i += 2)
-                delete lines[i];
+        struct Counts {
+            size_t deleted = 0, deletedLater = 0, released = 0, releasedLater = 0;
         };
-        std::thread other(deleteEvery, size_t(round % 2));
-        deleteEvery(size_t(1 - round % 2));
+        auto deleteEvery = [&](size_t first, Counts& counts) {
+            CarvedPieceRelease release;
+            size_t i = first;
+            for (; i < lines.size() / 2; i += 2, ++counts.deleted)
+                delete lines[i];
+            CarvedPieceRelease later;
+            for (; i < lines.size(); i += 2, ++counts.deletedLater)
+                delete lines[i];
+            counts.released = release.GetReleased();
+            counts.releasedLater = later.GetReleased();
+        };
+        Counts mine, others;
+        std::thread other(deleteEvery, size_t(round % 2), std::ref(others));
+        deleteEvery(size_t(1 - round % 2), mine);
         other.join();
         EXPECT_EQ(GetLineBlocksInUse(), before) << "round " << round;
+        for (const Counts& c : {mine, others}) {
+            EXPECT_EQ(c.released, 2 * (c.deleted + c.deletedLater)) << "round " << round;
+            EXPECT_EQ(c.releasedLater, 2 * c.deletedLater) << "round " << round;
+        }
     }
 }
 

@@ -547,6 +547,64 @@ TEST_F(DocumentLoadTest, ScatteredDeletionsKeepWhatTheirUndoOrTheLinesLeftNeed)
     }
 }
 
+// Joining many lines of a loaded file, each join its own undo step, as Delete at the end of a line
+// does: the lines left in the emptied blocks of the load move out of them slice by slice while a
+// painter reads lines under the lock, and the blocks go (passes start as the joins give back
+// pieces, so the joins go on well after the first blocks are emptied). Undoing every step then gives the file
+// back and redoing them the joined text, and both save as they read.
+TEST_F(DocumentLoadTest, JoinsWithTheirUndoStepsLetEmptiedBlocksGo)
+{
+    constexpr int kLines = 100000, kJoins = 30000;
+    ASSERT_TRUE(WriteBytes(path, NumberedLines(kLines)));
+    std::string joined;
+    for (int i = 0; i < kLines; ++i)
+        joined += "line " + std::to_string(i) + (i % 2 == 1 || i >= 2 * kJoins ? "\r\n" : "");
+    CQVDocument document;
+    ASSERT_EQ(document.Open(path, {}, 0), S_OK);
+    document.StartLoad();
+    ASSERT_TRUE(WaitIdle(document, 60000));
+    const size_t loaded = GetLineBlocksInUse();
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread painter([&] {
+        std::mt19937 random(11);
+        while (!stop) {
+            CSingleLock lock(document.GetLock());
+            const int i = int(random() % uint32_t(document.GetLineCount()));
+            const std::wstring got(document.GetLineText(i), size_t(document.GetLineLength(i)));
+            // "line N" once or twice, or the empty last line.
+            const bool ok = got.empty() ? i == document.GetLineCount() - 1
+                                        : got.rfind(L"line ", 0) == 0 &&
+                                              got.find_first_not_of(L"line 0123456789") == std::wstring::npos;
+            wrong += ok ? 0 : 1;
+        }
+    });
+    for (int k = 0; k < kJoins; ++k) {
+        CQVCmdDelete join(MakeTextPos(document.GetLineLength(k), k), MakeTextPos(0, k + 1));
+        ASSERT_TRUE(document.ExecuteCommand(&join));
+    }
+    stop = true;
+    painter.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LT(GetLineBlocksInUse(), loaded);
+    ASSERT_EQ(DocumentText(document), Widen(joined));
+    int undone = 0;
+    while (document.Undo())
+        ++undone;
+    EXPECT_EQ(undone, kJoins);
+    ASSERT_EQ(DocumentText(document), Widen(NumberedLines(kLines)));
+    while (document.Redo()) {
+    }
+    const std::wstring joinedPath = folder / L"joined.txt";
+    ASSERT_EQ(document.Save(joinedPath, 0, false, 0), S_OK);
+    EXPECT_TRUE(ReadBytes(joinedPath) == joined);
+    while (document.Undo()) {
+    }
+    const std::wstring backPath = folder / L"back.txt";
+    ASSERT_EQ(document.Save(backPath, 0, false, 0), S_OK);
+    EXPECT_TRUE(ReadBytes(backPath) == NumberedLines(kLines));
+}
+
 // A model of what must always hold, whatever two threads do: the UI thread edits, undoes, saves,
 // auto-saves and reloads at random (a reload runs on while it goes on), while another program
 // rewrites the file and a painter reads the lines under the lock.

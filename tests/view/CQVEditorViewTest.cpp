@@ -551,7 +551,17 @@ TEST(CQVEditorView, RowsLaidOutBeforeLinesMoveAreDrawnFromTheirNewText)
         }
         return all;
     };
-    w.view.Paint(dc);
+    // The first paint lays out the top rows; a window not ready yet gets a little time, so a bad
+    // start fails here and not as a wrong replay below.
+    bool top = false;
+    for (const DWORD start = GetTickCount(); !top && GetTickCount() - start < 30000; Sleep(10)) {
+        w.Pump();
+        render->calls.clear();
+        w.view.Paint(dc);
+        top = texts().find("line|0|") != std::string::npos;
+    }
+    ASSERT_TRUE(top) << texts();
+    ASSERT_NE(texts().find("line|5|"), std::string::npos) << texts();
     w.Pump();
     // One by one, as a user deletes them, with no undo steps to keep them.
     for (int k = 0; k < 15000; ++k) {

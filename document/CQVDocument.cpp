@@ -482,6 +482,16 @@ void CQVDocument::MoveLinesOutOfSparseBlocks(size_t released)
     // Not while a load appends or a save in another process reads the text.
     if (!CanChangeText())
         return;
+    {
+        // A load or a clearing since the last look put new lines in: the count and the cursor
+        // belonged to the old ones.
+        CSingleLock lock(&m_lock);
+        if (m_moveEditsFrom != m_editsKnownFrom) {
+            m_moveEditsFrom = m_editsKnownFrom;
+            m_moveCursor = kNoMove;
+            m_piecesReleasedHere = released;
+        }
+    }
     if (m_moveCursor == kNoMove) {
         if (m_piecesReleasedHere < std::max<size_t>(m_lines.GetSize() / 4, 1024))
             return;
@@ -496,8 +506,7 @@ void CQVDocument::MoveLinesSlice()
     // Declared first, so the emptied steps of the blocks left are given back after the lock.
     CarvedPieceRelease release;
     CSingleLock lock(&m_lock);
-    // Edits between slices move lines up or down: a line may be looked at twice or not at all,
-    // which the next pass makes good.
+    // Edits between slices move the cursor with the lines (RecordLineEdit).
     const uint32_t count = m_lines.GetSize();
     const uint32_t begin = std::min(m_moveCursor, count);
     const uint32_t end = begin + std::min(kMoveSliceLines, count - begin);
@@ -659,6 +668,14 @@ void CQVDocument::RecordLineEdit(int32_t first, int32_t oldLast, int32_t newLast
     m_lineEdits.push_back({{first, oldLast, newLast}, m_editOpen ? m_editFrom : serial, serial, LastLine() + 1});
     m_editOpen = false;
     ++m_editCount;
+    // A pass's next slice starts at the same line as before the edit: lines below the edit move
+    // with it, and edited lines the pass had gone past are looked at again.
+    if (m_moveCursor != kNoMove && first >= 0 && uint32_t(first) < m_moveCursor) {
+        if (int64_t(m_moveCursor) > oldLast)
+            m_moveCursor = uint32_t(std::max<int64_t>(int64_t(m_moveCursor) + newLast - oldLast, first));
+        else
+            m_moveCursor = uint32_t(first);
+    }
 }
 
 void CQVDocument::NotifyTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,

@@ -669,7 +669,8 @@ private:
     static constexpr uint32_t kMoveSliceLines = 4096;
     static constexpr uint32_t kNoMove = UINT32_MAX;
     size_t m_piecesReleasedHere = 0;       // pieces the document's own changes gave back since the last pass (UI thread)
-    uint32_t m_moveCursor = kNoMove;       // the next slice's first line while a pass runs (UI thread)
+    uint32_t m_moveCursor = kNoMove;       // the next slice's first line while a pass runs (UI thread; moved by edits under the lock)
+    uint64_t m_moveEditsFrom = 0;          // m_editsKnownFrom when the count above began (UI thread, read under the lock)
     uint32_t m_published = 0;              // loaded lines readers see while loading (under the lock)
     CQVLine m_endLine;                     // what readers past the published lines get during a load
     IQVDocumentFormat* m_pFormat = nullptr;

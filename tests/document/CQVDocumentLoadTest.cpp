@@ -603,6 +603,25 @@ TEST_F(DocumentLoadTest, JoinsWithTheirUndoStepsLetEmptiedBlocksGo)
     const std::wstring backPath = folder / L"back.txt";
     ASSERT_EQ(document.Save(backPath, 0, false, 0), S_OK);
     EXPECT_TRUE(ReadBytes(backPath) == NumberedLines(kLines));
+    // The lines below go at once and start a pass over blocks the joins left sparse; joins at the
+    // top run its slices and take lines out above where it has got to. Once it ended no line is
+    // left in a sparse block. (Not checked after the joins above: blocks they empty after a pass
+    // went by wait for the next one.)
+    const int lastLine = document.GetLineCount() - 1;
+    CQVCmdDelete tail(MakeTextPos(0, lastLine - 30000), MakeTextPos(0, lastLine));
+    ASSERT_TRUE(document.ExecuteCommand(&tail, false));
+    for (int k = 0; k < 40; ++k) {
+        CQVCmdDelete join(MakeTextPos(document.GetLineLength(k), k), MakeTextPos(0, k + 1));
+        ASSERT_TRUE(document.ExecuteCommand(&join, false));
+    }
+    int sparse = 0, first = -1;
+    for (int i = 0; i < document.GetLineCount(); ++i) {
+        if (document.GetLine(i)->IsInSparseBlock()) {
+            first = first < 0 ? i : first;
+            ++sparse;
+        }
+    }
+    EXPECT_EQ(sparse, 0) << "the first at " << first;
 }
 
 // A model of what must always hold, whatever two threads do: the UI thread edits, undoes, saves,

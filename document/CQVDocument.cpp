@@ -511,24 +511,29 @@ void CQVDocument::MoveLinesSlice()
     const uint32_t begin = std::min(m_moveCursor, count);
     const uint32_t end = begin + std::min(kMoveSliceLines, count - begin);
     int32_t firstMoved = -1, lastMoved = -1;
+    size_t copied = 0;  // bytes of carved text copied in this slice
+    bool failed = false;
     uint32_t i = begin;
-    for (; i < end; ++i) {
+    for (; i < end && copied < kMoveSliceBytes; ++i) {
         CQVLine*& line = m_lines[i];
         if (!line->IsInSparseBlock())
             continue;
-        CQVLine* copy;
+        const size_t bytes = line->IsTextCarved() ? size_t(line->GetLength()) * sizeof(wchar_t) : 0;
+        CQVLine* moved;
         try {
-            copy = line->CopyToPool();
+            moved = line->MoveToPool();
         } catch (const std::bad_alloc&) {
-            break;  // the lines not moved stay as they are
+            failed = true;  // the lines not moved stay as they are
+            break;
         }
+        copied += bytes;
         if (firstMoved < 0)
             firstMoved = static_cast<int32_t>(i);
         lastMoved = static_cast<int32_t>(i);
         delete line;
-        line = copy;
+        line = moved;
     }
-    m_moveCursor = i < end || end >= count ? kNoMove : end;
+    m_moveCursor = failed || i >= count ? kNoMove : i;
     if (firstMoved >= 0)
         TellTextMoved(firstMoved, lastMoved);
 }

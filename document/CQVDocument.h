@@ -658,15 +658,16 @@ private:
     // history gave back; once they come to a quarter of the lines since the last pass (and the
     // text may change), starts a pass that moves every line lying in a block largely given back
     // into the pool, so the block goes with it: deleting many scattered lines keeps about what the
-    // lines left need. A pass goes in slices of kMoveSliceLines lines, one for each change, undo
-    // or redo from then on, each under one hold of the lock; the pieces given back before it pay
-    // for it.
+    // lines left need. A pass goes in slices of kMoveSliceLines lines or kMoveSliceBytes of copied
+    // text, whichever comes first, one for each change, undo or redo from then on, each under one
+    // hold of the lock; the pieces given back before it pay for it.
     void MoveLinesOutOfSparseBlocks(size_t released);
     // The slice at m_moveCursor; the pass ends with the last line or when memory runs out.
     void MoveLinesSlice();
     // Under the lock, after lines [first, last] moved to other memory with the same text.
     void TellTextMoved(int32_t first, int32_t last);
     static constexpr uint32_t kMoveSliceLines = 4096;
+    static constexpr size_t kMoveSliceBytes = 4 << 20;  // a slice also ends once it copied this much text
     static constexpr uint32_t kNoMove = UINT32_MAX;
     size_t m_piecesReleasedHere = 0;       // pieces the document's own changes gave back since the last pass (UI thread)
     uint32_t m_moveCursor = kNoMove;       // the next slice's first line while a pass runs (UI thread; moved by edits under the lock)

@@ -104,8 +104,25 @@ CQVLine* CQVLine::MakeCarved(CQVLineCarver& carver, const wchar_t* text, uint32_
     return ::new (record) CQVLine(CarvedTag{}, static_cast<wchar_t*>(buffer), text, length, eol, stamp);
 }
 
-CQVLine* CQVLine::CopyToPool() const
+CQVLine* CQVLine::MoveToPool()
 {
+    if (!(m_nCapacity & kTextCarved)) {
+        // Only the record is carved: a new record takes the buffers over.
+        std::unique_ptr<CQVLine> moved(new CQVLine(nullptr, 0, GetEol()));
+        FreePoolBlock(moved->m_pText, TextBytes(moved->GetCapacity()));
+        moved->m_pText = m_pText;
+        moved->m_nLength = m_nLength;
+        moved->m_nCapacity = GetCapacity();
+        moved->m_pAttributes = m_pAttributes;
+        moved->m_nEolFlags = m_nEolFlags;
+        moved->m_nStamp = m_nStamp;
+        moved->m_nColumnCount = m_nColumnCount;
+        moved->m_nParserState = m_nParserState;
+        m_pText = nullptr;
+        m_pAttributes = nullptr;
+        m_nLength = 0;
+        return moved.release();
+    }
     std::unique_ptr<CQVLine> copy(new CQVLine(m_pText, m_nLength, GetEol()));
     copy->m_nEolFlags = m_nEolFlags;
     copy->m_nStamp = m_nStamp;
@@ -140,7 +157,8 @@ void CQVLine::operator delete(CQVLine* line, std::destroying_delete_t)
 
 CQVLine::~CQVLine()
 {
-    FreeText();
+    if (m_pText)  // none after MoveToPool took it
+        FreeText();
     if (m_pAttributes)
         FreePoolBlock(m_pAttributes, AttributeBytes(GetCapacity()));
 }

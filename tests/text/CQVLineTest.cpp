@@ -369,12 +369,20 @@ TEST(CQVLine, CopiesToThePoolCarryEverythingAndLeaveTheBlock)
         line.SetColumnCount(3);
         line.SetParserState(5);
         line.EnsureAttributes()[line.GetLength() - 1] = 9;
-        CQVLine* copy = line.CopyToPool();
-        EXPECT_EQ(Text(*copy), Text(line)) << c.what;
+        const std::wstring text = Text(line);
+        const int32_t eol = line.GetEol(), stamp = line.GetStamp();
+        const uint8_t flags = line.GetFlags();
+        // Text already in the pool is handed over, not copied.
+        const wchar_t* pooled = line.IsTextCarved() ? nullptr : line.GetText();
+        CQVLine* copy = line.MoveToPool();
+        EXPECT_EQ(Text(*copy), text) << c.what;
         ExpectTerminated(*copy, c.what);
-        EXPECT_EQ(copy->GetEol(), line.GetEol()) << c.what;
-        EXPECT_EQ(copy->GetFlags(), line.GetFlags()) << c.what;
-        EXPECT_EQ(copy->GetStamp(), line.GetStamp()) << c.what;
+        if (pooled) {
+            EXPECT_EQ(copy->GetText(), pooled) << c.what;
+        }
+        EXPECT_EQ(copy->GetEol(), eol) << c.what;
+        EXPECT_EQ(copy->GetFlags(), flags) << c.what;
+        EXPECT_EQ(copy->GetStamp(), stamp) << c.what;
         EXPECT_EQ(copy->GetColumnCount(), 3) << c.what;
         EXPECT_EQ(copy->GetParserState(), 5) << c.what;
         ASSERT_NE(copy->GetAttributes(), nullptr) << c.what;

@@ -172,6 +172,8 @@ public:
     const QV_DOCUMENT_OPEN_INFO& GetOpenInfo() const { return m_openInfo; }
 
     // ---- Changes, undo and the modified flag ----
+    // ExecuteCommand, Undo and Redo may move any line, not only those they change: line and text
+    // pointers taken before them are invalid after them.
     // Runs the command; a returned inverse goes into the undo list. The caller keeps the command.
     // False, with nothing done, while the text may not change (CanChangeText).
     bool ExecuteCommand(CQVCmdBase* command, bool wantInverse = true);

@@ -319,7 +319,11 @@ namespace {
 // its window is no more, and opens the file itself.
 bool Deliver(HWND frame, COPYDATASTRUCT& cds, const std::wstring& name, QV_HAND_OVER_SEND send)
 {
-    if (IsHungAppWindow(frame))
+    // A frame of this thread is the start's own, opening its files before its thread takes any
+    // message: after a few seconds of that the system calls it not responding, yet it opens each
+    // file within the call. Only a frame of another thread can fail to answer.
+    const bool ownFrame = GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId();
+    if (!ownFrame && IsHungAppWindow(frame))
         return false;
     CQVHandOverTicket ticket;
     cds.dwData = ticket.Value();

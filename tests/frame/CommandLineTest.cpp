@@ -437,6 +437,59 @@ TEST(CommandLineTest, AHandOverTheSystemRefusesOpensTheFileAtOnce)
 }
 
 
+// A start opens its own files in the frame of its own thread before that thread takes any
+// message. A file that takes longer than the system waits before it calls a window not
+// responding does not stop the files after it: each is opened within the call that hands it.
+LRESULT CALLBACK SlowFirstOpenFrame(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_COPYDATA)
+        return DefWindowProcW(window, message, wParam, lParam);
+    auto* opened = reinterpret_cast<std::vector<std::wstring>*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    QV_COPYDATA_ITEM item;
+    if (!ReadCopyDataRecord(data, item) || !CQVHandOverTicket::Claim(data->dwData))
+        return 0;
+    opened->push_back(item.path);
+    if (opened->size() == 1)
+        Sleep(6500);  // the system's limit is 5 seconds without taking a message
+    CQVHandOverTicket::Answer(data->dwData);
+    return 1;
+}
+
+TEST(CommandLineTest, TheStartsOwnFrameTakesEveryFileHoweverLongTheOnesBeforeTook)
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::vector<QV_COMMAND_LINE_ITEM> items(3);
+    std::vector<std::wstring> files;
+    for (size_t i = 0; i < items.size(); ++i) {
+        files.push_back(std::wstring(temp) + L"vemo_own_frame_" + std::to_wstring(i) + L".txt");
+        CloseHandle(CreateFileW(files[i].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        items[i].path = files[i];
+    }
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = SlowFirstOpenFrame;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VemoTestSlowFirstOpenFrame";
+    RegisterClassW(&wc);
+    // A hidden top-level window, as the start's frame is while it opens its files.
+    HWND frame = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr,
+                                 wc.hInstance, nullptr);
+    ASSERT_NE(nullptr, frame);
+    std::vector<std::wstring> opened;
+    SetWindowLongPtrW(frame, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&opened));
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    EXPECT_EQ(items.size(), SendCommandLineItems(items, frame, 0, temp));
+    EXPECT_EQ(files, opened);
+    DestroyWindow(frame);
+    UnregisterClassW(wc.lpszClassName, wc.hInstance);
+    for (const std::wstring& file : files)
+        DeleteFileW(file.c_str());
+}
+
+
 // Another program of the same user cannot make a start's ticket names first: they cannot be
 // worked out from the process and the order of the records.
 TEST(CommandLineTest, TicketNamesCannotBeTakenBeforehand)

@@ -18,6 +18,7 @@
 #include "resources/ViewIds.h"
 #include "view/CQVEditorDocView.h"
 
+class CMainFrame;
 class CQVDocument;
 class CQVDocumentArea;
 
@@ -166,4 +167,5 @@ protected:
     std::unique_ptr<CQVTaskbarButtonWnd> m_pTaskbarButton;
     bool m_listening = false;
     bool m_createFailed = false;  // OnCreate refused the window: the creator deletes this and the document
+    CMainFrame* m_pMainFrame = nullptr;  // the frame that lists this window, from its creation to its destruction
 };

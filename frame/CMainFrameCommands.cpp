@@ -131,8 +131,10 @@ BOOL CMainFrame::UpdateFrameCommand(UINT id, CCmdUI* ui)
 {
     if (!IsTableCommand(id))
         return FALSE;
-    const int count = static_cast<int>(GetTabWindows().size());
-    const int active = GetActiveTabIndex();
+    // Asked for every button at every idle moment: the tabs are counted only for the commands
+    // that depend on them, or each moment would cost more the more files are open.
+    auto count = [this] { return static_cast<int>(GetTabWindows().size()); };
+    auto active = [this] { return GetActiveTabIndex(); };
     const CQVDocument* document = GetActiveDocument();
     switch (id) {
     case ID_FILE_OPEN_CURRENT_FOLDER:
@@ -146,7 +148,7 @@ BOOL CMainFrame::UpdateFrameCommand(UINT id, CCmdUI* ui)
     case ID_WINDOW_CLOSE_ALL:
     case ID_WINDOW_TILE_TWO_ROWS:
     case ID_WINDOW_TILE_TWO_COLUMNS:
-        ui->Enable(count > 0);
+        ui->Enable(count() > 0);
         break;
     case ID_FILE_PRINT:
         ui->Enable(document && GetActiveEditorView());
@@ -154,18 +156,18 @@ BOOL CMainFrame::UpdateFrameCommand(UINT id, CCmdUI* ui)
     case ID_FILE_CLOSE:
     case ID_FILE_PAGE_SETUP:
     case ID_EDIT_PATH_LIST:
-        ui->Enable(active >= 0);
+        ui->Enable(active() >= 0);
         break;
     case ID_WINDOW_LEFT_TAB:
     case ID_WINDOW_RIGHT_TAB:
     case ID_WINDOW_CLOSE_OTHERS:
-        ui->Enable(count >= 2 && active >= 0);
+        ui->Enable(count() >= 2 && active() >= 0);
         break;
     case ID_WINDOW_CLOSE_LEFT:
-        ui->Enable(active > 0);
+        ui->Enable(active() > 0);
         break;
     case ID_WINDOW_CLOSE_RIGHT:
-        ui->Enable(active >= 0 && active < count - 1);
+        ui->Enable(active() >= 0 && active() < count() - 1);
         break;
     case ID_VIEW_SCROLLBAR_MARKERS:
         ui->Enable(TRUE);

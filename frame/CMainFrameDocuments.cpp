@@ -3,6 +3,8 @@
 // menus, recent files).
 #include <shlwapi.h>
 
+#include <algorithm>
+
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "document/CQVDocumentFileDialog.h"
@@ -81,10 +83,28 @@ private:
 
 }  // namespace
 
+void CMainFrame::RemoveChildFrame(CChildFrame* child)
+{
+    m_childFrames.erase(std::remove(m_childFrames.begin(), m_childFrames.end(), child), m_childFrames.end());
+}
+
 HWND CMainFrame::FindChildByPath(const std::wstring& path) const
 {
     if (!m_hWndMDIClient || path.empty())
         return nullptr;
+    // Opening a file looks for it among the windows more than once: a look that asks every window
+    // would make each open cost more the more files are open.
+    HWND found = nullptr;
+    int shown = 0;
+    for (const CChildFrame* child : m_childFrames) {
+        const CQVDocument* document = child->GetDocument();
+        if (child->m_hWnd && document && SamePath(document->GetPathName(), path)) {
+            found = child->m_hWnd;
+            ++shown;
+        }
+    }
+    if (shown < 2)
+        return found;
     HWND active = GetActiveChild();
     auto matches = [&path](HWND child) {
         const CChildFrame* frame = GetChildFrameOf(child);

@@ -34,14 +34,26 @@ public:
         if (!m_client)
             return;
         ::SendMessageW(m_client, WM_SETREDRAW, TRUE, 0);
+        // A maximised new window covers the whole client: only it is drawn. The windows behind it
+        // would each be drawn again for nothing, a cost that grows with every file open.
+        if (m_made && ::IsWindow(m_made) && ::IsZoomed(m_made)) {
+            ::RedrawWindow(m_client, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+            ::RedrawWindow(m_made, nullptr, nullptr,
+                           RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            return;
+        }
         ::RedrawWindow(m_client, nullptr, nullptr,
                        RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
     ClientDrawingHold(const ClientDrawingHold&) = delete;
     ClientDrawingHold& operator=(const ClientDrawingHold&) = delete;
 
+    // The window made under the hold.
+    void SetMade(HWND made) { m_made = made; }
+
 private:
     HWND m_client;
+    HWND m_made = nullptr;
 };
 
 // [OptionFlag] File: automatic saving is on; a file opens where its caret was left.
@@ -211,6 +223,7 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
         delete document;
         return false;
     }
+    hold.SetMade(child->m_hWnd);
     if (!untitled) {
         AddRecentFile(path);
         document->StartLoad();

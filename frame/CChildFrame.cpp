@@ -112,7 +112,8 @@ LRESULT CChildFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL& handled)
     // A menu of its own: the MDI client puts a maximised child's window buttons into the menu bar,
     // so a menu shown by the frames of several threads at once would be changed by all of them.
     m_hChildMenu = LoadMenuW(g_appModule.GetResourceInstance(), MAKEINTRESOURCEW(IDR_CHILDFRAME));
-    m_pMainFrame = CQVMainFrameList::GetInstance()->FindFrame(GetMDIFrame());
+    if (!m_pMainFrame)
+        m_pMainFrame = CQVMainFrameList::GetInstance()->FindFrame(GetMDIFrame());
     if (m_pMainFrame)
         m_pMainFrame->AddChildFrame(this);
     return 0;

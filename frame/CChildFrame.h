@@ -116,6 +116,10 @@ public:
     // changed document whose last window this is).
     bool AsksBeforeClosing();
 
+    // The frame that makes this window, told before the window is made: the window is listed
+    // there from its creation to its destruction.
+    void SetMainFrame(CMainFrame* frame) { m_pMainFrame = frame; }
+
 protected:
     // Whether closing this window asks to save its changed document first.
     bool AsksToSave();

@@ -238,6 +238,7 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
 
 bool CMainFrame::CreateChildWindow(CChildFrame* child, const std::wstring& title)
 {
+    child->SetMainFrame(this);
     const HWND active = GetActiveChild();
     if (!active || !::IsZoomed(active)) {
         if (!child->Create(m_hWndMDIClient, nullptr, title.c_str(), kChildStyle))

@@ -260,6 +260,10 @@ bool CMainFrame::CreateChildWindow(CChildFrame* child, const std::wstring& title
     if (frameShown) {
         SendMessageW(WM_SETREDRAW, TRUE, 0);
         ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        // The tab strip took its new tab while the frame drew nothing; it is a sibling of the
+        // client, so neither redraw above reaches it.
+        if (HWND strip = GetTabbedClient().GetTabOwner().m_hWnd)
+            ::RedrawWindow(strip, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
     return made;
 }

@@ -223,6 +223,13 @@ bool IsAbsolutePath(const std::wstring& path)
 
 bool SendWithTimeLimit(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer)
 {
+    // A window of this thread is called at once, like a function: no limit applies to it.
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+        const LRESULT result = SendMessageW(window, message, wParam, lParam);
+        if (answer)
+            *answer = result;
+        return true;
+    }
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
                              QV_HAND_OVER_TIMEOUT_MS, &result))

@@ -99,5 +99,5 @@ const UINT QV_HAND_OVER_LATE_ANSWER_MS = 20000;
 // How long a start waits for a frame that did not answer in time before it shows its notice.
 const UINT QV_HAND_OVER_NOTICE_AFTER_MS = 2000;
 // SendMessage with that limit; false when the window did not answer in time (or is gone). The
-// window's answer goes to answer when given.
+// window's answer goes to answer when given. A window of the calling thread is sent to plainly.
 bool SendWithTimeLimit(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer = nullptr);

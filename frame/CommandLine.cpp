@@ -324,13 +324,14 @@ namespace {
 // opening it: then the file stays the frame's. A frame that is gone (closed, or its process
 // ended, even after it claimed the record) will never open it: the start stops waiting as soon as
 // its window is no more, and opens the file itself.
-bool Deliver(HWND frame, COPYDATASTRUCT& cds, const std::wstring& name, QV_HAND_OVER_SEND send)
+bool Deliver(HWND frame, COPYDATASTRUCT& cds, const std::wstring& name, QV_HAND_OVER_SEND send,
+             QV_HAND_OVER_HUNG hung)
 {
     // A frame of this thread is the start's own, opening its files before its thread takes any
     // message: after a few seconds of that the system calls it not responding, yet it opens each
     // file within the call. Only a frame of another thread can fail to answer.
     const bool ownFrame = GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId();
-    if (!ownFrame && IsHungAppWindow(frame))
+    if (!ownFrame && hung(frame))
         return false;
     CQVHandOverTicket ticket;
     cds.dwData = ticket.Value();
@@ -373,6 +374,13 @@ size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND
 size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
                             const std::wstring& baseFolder, QV_HAND_OVER_SEND send)
 {
+    return SendCommandLineItems(items, frame, start, baseFolder, send,
+                                [](HWND window) { return IsHungAppWindow(window) != FALSE; });
+}
+
+size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
+                            const std::wstring& baseFolder, QV_HAND_OVER_SEND send, QV_HAND_OVER_HUNG hung)
+{
     std::wstring tooLong, devices;
     size_t stopped = items.size();
     for (size_t i = start; i < items.size(); ++i) {
@@ -391,7 +399,7 @@ size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND
             }
             cds.cbData = sizeof rec;
             cds.lpData = &rec;
-            if (!Deliver(frame, cds, folder, send)) {
+            if (!Deliver(frame, cds, folder, send, hung)) {
                 stopped = i;
                 break;
             }
@@ -412,7 +420,7 @@ size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND
             continue;
         cds.cbData = sizeof rec;
         cds.lpData = &rec;
-        if (!Deliver(frame, cds, path, send)) {
+        if (!Deliver(frame, cds, path, send, hung)) {
             stopped = i;
             break;
         }

@@ -443,6 +443,102 @@ TEST(CommandLineTest, AHandOverTheSystemRefusesOpensTheFileAtOnce)
 }
 
 
+// A start opens its own files in the frame of its own thread before that thread takes any
+// message: after a few seconds of that the system calls the frame not responding, yet the frame
+// opens each file within the call that hands it, so the files after a slow one still go to it. A
+// frame of another thread that does not respond gets nothing.
+LRESULT CALLBACK OpeningFrame(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_COPYDATA)
+        return DefWindowProcW(window, message, wParam, lParam);
+    auto* opened = reinterpret_cast<std::vector<std::wstring>*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    QV_COPYDATA_ITEM item;
+    if (!ReadCopyDataRecord(data, item) || !CQVHandOverTicket::Claim(data->dwData))
+        return 0;
+    opened->push_back(item.path);
+    CQVHandOverTicket::Answer(data->dwData);
+    return 1;
+}
+
+bool AlwaysHung(HWND)
+{
+    return true;
+}
+
+// Sends to a window of this thread; a window of another thread is not sent to at all here, so
+// that a send that should never happen shows as a count, not as a wait.
+int g_sendsToOtherThreads = 0;
+bool SendOnThisThreadOnly(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer)
+{
+    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
+        ++g_sendsToOtherThreads;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return SendWithTimeLimit(window, message, wParam, lParam, answer);
+}
+
+TEST(CommandLineTest, AFrameTakenForNotRespondingGetsFilesOnlyWhenItIsTheStartsOwn)
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::vector<QV_COMMAND_LINE_ITEM> items(3);
+    std::vector<std::wstring> files;
+    for (size_t i = 0; i < items.size(); ++i) {
+        files.push_back(std::wstring(temp) + L"vemo_own_frame_" + std::to_wstring(i) + L".txt");
+        CloseHandle(CreateFileW(files[i].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        items[i].path = files[i];
+    }
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = OpeningFrame;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VemoTestOpeningFrame";
+    RegisterClassW(&wc);
+    const auto makeFrame = [&wc](std::vector<std::wstring>* opened) {
+        // A hidden top-level window, as the start's frame is while it opens its files.
+        HWND frame = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr,
+                                     nullptr, wc.hInstance, nullptr);
+        SetWindowLongPtrW(frame, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(opened));
+        return frame;
+    };
+    for (bool ownThread : {true, false}) {
+        SCOPED_TRACE(ownThread ? "the frame is the start's own" : "the frame is on another thread");
+        std::vector<std::wstring> opened;
+        HWND frame = nullptr;
+        std::thread other;
+        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (ownThread) {
+            frame = makeFrame(&opened);
+        } else {
+            HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            other = std::thread([&] {
+                frame = makeFrame(&opened);
+                SetEvent(made);
+                WaitForSingleObject(done, INFINITE);
+                DestroyWindow(frame);
+            });
+            WaitForSingleObject(made, INFINITE);
+            CloseHandle(made);
+        }
+        ASSERT_NE(nullptr, frame);
+        g_sendsToOtherThreads = 0;
+        const size_t stopped = SendCommandLineItems(items, frame, 0, temp, SendOnThisThreadOnly, AlwaysHung);
+        SetEvent(done);
+        if (other.joinable())
+            other.join();
+        else
+            DestroyWindow(frame);
+        CloseHandle(done);
+        EXPECT_EQ(ownThread ? items.size() : 0u, stopped);
+        EXPECT_EQ(ownThread ? files : std::vector<std::wstring>(), opened);
+        EXPECT_EQ(0, g_sendsToOtherThreads);
+    }
+    UnregisterClassW(wc.lpszClassName, wc.hInstance);
+    for (const std::wstring& file : files)
+        DeleteFileW(file.c_str());
+}
+
 // Another program of the same user cannot make a start's ticket names first: they cannot be
 // worked out from the process and the order of the records.
 TEST(CommandLineTest, TicketNamesCannotBeTakenBeforehand)

@@ -130,6 +130,31 @@ TEST(CQVCharWidthCache, WidthsOfAJapaneseMonospaceFont)
     cache.ReleaseFont(font);
 }
 
+TEST(CQVCharWidthCache, KeepsNoWidthMeasuredWithoutTheFont)
+{
+    // A font that cannot be selected leaves the screen's own font in place: whatever is answered
+    // then, the widths kept are those of the cache's font.
+    CQVGdiCache cache;
+    LOGFONTW description = JapaneseMonospace();
+    HFONT font = cache.GetFont(description);
+    ASSERT_NE(font, nullptr);
+    HFONT gone = CreateFontIndirectW(&description);
+    ASSERT_TRUE(DeleteObject(gone));
+    CQVCharWidthCache* widths = cache.GetCharWidthCache(nullptr, font);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    ASSERT_NE(old, nullptr);
+    for (const wchar_t* text : {L"\x4E8C", L"\xFF71", L"\x00E9", L"\x03B1", L"\x2500"}) {
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32W(dc, text, 1, &size));
+        widths->GetWidth(nullptr, gone, text);
+        EXPECT_EQ(widths->GetWidth(nullptr, font, text), size.cx) << std::hex << static_cast<int>(text[0]);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    cache.ReleaseFont(font);
+}
+
 TEST(CQVCharWidthCache, SharedByPaintingThreads)
 {
     // Frames on different UI threads lay out text in the same shared font at the same time:

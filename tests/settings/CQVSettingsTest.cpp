@@ -486,7 +486,11 @@ TEST(CQVSettings, PuttingBackTakesSwitchesAloneAndFieldsWhole)
          0x120003C1, 0x120003C3, 0x100003C3, 0},
         {"insert position and a switch, another writer chose the closing rule", &CQVOptionSet::tabFlag,
          0x20001A11, 0x30001A01, 0x31001A01, 0x21001A11, QV_SETTINGS_CHANGED_FRAME},
-        {"a whole number changed by both", &CQVOptionSet::tabSize, 0x003C0019, 0x003C0020, 0x00500020, 0x00500020, 0},
+        {"a whole number changed by both", &CQVOptionSet::rulerHeight, 10, 12, 14, 14, 0},
+        // The tab's width and height share a word: the writer's height goes back, the width another
+        // writer set stays.
+        {"tab height changed, another writer set the width", &CQVOptionSet::tabSize, 0x003C0019, 0x003C0020,
+         0x00500020, 0x00500019, QV_SETTINGS_CHANGED_FRAME},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

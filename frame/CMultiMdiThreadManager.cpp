@@ -433,11 +433,7 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     t_hiddenStart.Set(&start);
     if (!info.handOverFailed && !(itemsCancelStartupAction && !items.empty()))
         frame.RunStartupAction(restartedByUpdate);
-    // The frame stops taking items only when it is closing: the user is told which were left.
-    const size_t left = SendCommandLineItems(items, frame.m_hWnd, info.firstItem, GetStartFolder());
-    std::wstring notOpened;
-    for (size_t i = left; i < items.size(); ++i)
-        notOpened += items[i].path + L"\r\n";
+    SendCommandLineItems(items, frame.m_hWnd, info.firstItem, GetStartFolder());
     t_hiddenStart.Set(nullptr);
     if (start.hook)
         UnhookWindowsHookEx(start.hook);
@@ -450,8 +446,6 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     if (g_readyEvent)
         SetEvent(g_readyEvent);
     frame.PostStartupWarnings();
-    if (!notOpened.empty())
-        frame.ShowMessageBox(FormatResource(IDS_START_ITEMS_NOT_OPENED, notOpened), MB_OK | MB_ICONWARNING);
     const std::wstring warning = UnknownSwitchesMessage(unknownSwitches);
     if (!warning.empty())
         frame.ShowMessageBox(warning, MB_OK | MB_ICONWARNING);

@@ -52,7 +52,6 @@
 #define IDS_ACCEL_KEYS_LEFT_OUT 60008  // %s: the file, how many keys, how many first strokes
 #define IDS_UPDATE_RUNNING_AT_START 60009         // %s: the program folder an update job is working on (waited for)
 #define IDS_HAND_OVER_OPEN_HERE 60010  // the waiting notice's button: open the file in this start
-#define IDS_START_ITEMS_NOT_OPENED 60757  // %s: the names a start's own window took no more, one a line
 #define IDS_UPDATE_HELPER_MISSING_AT_START 60015  // %s: the program folder of an install cut short
 #define IDS_UPDATE_CUT_SHORT_AT_START 60011  // an update install cut short; the helper could not be started
 #define IDS_UPDATE_HELPER_TOO_OLD_AT_START 60012  // %s: as above; the helper does not know the command

@@ -7,8 +7,6 @@
 #include <thread>
 #include "FrameTestSupport.h"
 #include "frame/CMultiMdiThreadManager.h"
-#include "frame/CommandLine.h"
-#include "frame/HandOverClaim.h"
 #include "frame/CQVMainFrameList.h"
 #include "resources/MainFrameIds.h"
 
@@ -175,49 +173,6 @@ TEST(CMultiMdiThreadManagerTest, FirstFrameTakesStartupActionAndItemsHiddenThenR
         EXPECT_EQ(c.log, frame->log) << c.what;
     }
     DeleteFileW(file.c_str());
-}
-
-// A frame that begins to close after its first file refuses the rest as a closing frame does.
-class FrameClosingAfterFirstFile : public CRecordingFrame {
-public:
-    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
-                              DWORD mapId = 0) override
-    {
-        if (mapId == 0 && uMsg == WM_COPYDATA && !opened.empty()) {
-            CQVHandOverTicket::Answer(reinterpret_cast<const COPYDATASTRUCT*>(lParam)->dwData);
-            lResult = QV_COPYDATA_CLOSING;
-            return TRUE;
-        }
-        return CRecordingFrame::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, mapId);
-    }
-};
-
-TEST(CMultiMdiThreadManagerTest, FilesTheFirstFrameRefusesWhileClosingAreNamedToTheUser)
-{
-    InitTestAppModule();
-    wchar_t folder[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, folder);
-    std::vector<std::wstring> files;
-    for (const wchar_t* name : {L"vemo-refused-0.txt", L"vemo-refused-1.txt", L"vemo-refused-2.txt"}) {
-        files.push_back(std::wstring(folder) + name);
-        CloseHandle(CreateFileW(files.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    }
-    ScopedFrame<FrameClosingAfterFirstFile> frame;
-    QV_THREAD_START_INFO info;
-    info.commandLine = L"\"" + files[0] + L"\" \"" + files[1] + L"\" \"" + files[2] + L"\"";
-    info.showCommand = SW_SHOWNORMAL;
-    CMultiMdiThreadManager::ShowNewFrame(*frame.get(), info, true);
-    std::vector<std::wstring> boxes;
-    for (const std::wstring& entry : frame->log)
-        if (entry.rfind(L"box ", 0) == 0)
-            boxes.push_back(entry);
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ(std::wstring::npos, boxes[0].find(files[0])) << "it was opened";
-    EXPECT_NE(std::wstring::npos, boxes[0].find(files[1]));
-    EXPECT_NE(std::wstring::npos, boxes[0].find(files[2]));
-    EXPECT_EQ(L"open " + files[0], frame->log.front());
-    for (const std::wstring& file : files)
-        DeleteFileW(file.c_str());
 }
 
 TEST(CMultiMdiThreadManagerTest, AFileThatAsksWhileTheFirstFrameIsHiddenHasTheFrameShownFirst)

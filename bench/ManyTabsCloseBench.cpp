@@ -58,6 +58,22 @@ int CountChildren(HWND frame)
     return n;
 }
 
+// Starts the program with the command line and waits up to 600 s for its frame. False when the
+// program did not start; the process is in pi, the frame (null when it never showed) in frame.
+bool StartFrame(std::wstring commandLine, PROCESS_INFORMATION& pi, double& start, HWND& frame)
+{
+    STARTUPINFOW si = {sizeof si};
+    pi = {};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    start = bench::Now();
+    frame = nullptr;
+    while (bench::Now() - start < 600 && !(frame = FindFrame(pi.dwProcessId)))
+        Sleep(50);
+    return true;
+}
+
 struct Times {
     double open = -1;   // seconds from the start until every tab shows
     double close = -1;  // seconds from WM_CLOSE to the end of the process
@@ -70,15 +86,11 @@ Times Measure(const std::wstring& program, const std::wstring& folder, int count
     std::wstring commandLine = L"\"" + program + L"\"";
     for (int i = 0; i < count; ++i)
         commandLine += L" \"" + folder + L"t" + std::to_wstring(i) + L".txt\"";
-    STARTUPINFOW si = {sizeof si};
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return times;
-    CloseHandle(pi.hThread);
-    const double start = bench::Now();
+    PROCESS_INFORMATION pi;
+    double start = 0;
     HWND frame = nullptr;
-    while (bench::Now() - start < 600 && !(frame = FindFrame(pi.dwProcessId)))
-        Sleep(50);
+    if (!StartFrame(commandLine, pi, start, frame))
+        return times;
     while (frame && bench::Now() - start < 600 && CountChildren(frame) < count)
         Sleep(50);
     if (frame && CountChildren(frame) >= count) {
@@ -105,15 +117,11 @@ std::vector<double> TimeOpens(const std::wstring& program, const std::wstring& f
 {
     std::vector<double> times;
     std::wstring commandLine = L"\"" + program + L"\"";
-    STARTUPINFOW si = {sizeof si};
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return times;
-    CloseHandle(pi.hThread);
-    const double start = bench::Now();
+    PROCESS_INFORMATION pi;
+    double start = 0;
     HWND frame = nullptr;
-    while (bench::Now() - start < 600 && !(frame = FindFrame(pi.dwProcessId)))
-        Sleep(50);
+    if (!StartFrame(commandLine, pi, start, frame))
+        return times;
     DWORD_PTR answer = 0;
     if (frame && SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer)) {
         Sleep(500);  // what the start posted for later is done first

@@ -14,9 +14,11 @@
 //                                            (5), step by step, beside one WideCharToMultiByte
 //   DocumentLoadBench.exe --edit [MB]       loads generated prose of MB (0.8) and of 100 times MB,
 //                                            deletes half of its lines (the first half in one step,
-//                                            or every other line one step each), drops the undo
-//                                            steps, and prints the memory kept against the loaded
-//                                            text's (in proportion: about one half)
+//                                            or every other line one step each) or joins every
+//                                            other line onto the one above, one step each, and
+//                                            prints the memory kept with the undo steps (as a user
+//                                            has it) and once they are dropped against the loaded
+//                                            text's, and the longest single edit against the median
 //   --workers N before any of these          loads decode on at most N worker threads (1 forces
 //                                            one, as on a machine with one processor)
 #include <windows.h>
@@ -462,22 +464,31 @@ int MeasureSave(const std::wstring& path, int rounds)
     return status;
 }
 
-// Memory of a loaded document before and after half of its lines are deleted and the undo steps
-// that hold them dropped, for a contiguous half and for every other line.
+// Memory of a loaded document before and after half of its lines are deleted or joined, with the
+// undo steps that hold them and once they are dropped, for a contiguous half, for every other line
+// and for every other line joined onto the one above. The deleted text is the undo steps' to keep;
+// what stays once they are dropped is the edit's cost. The edits one step each are timed one by
+// one: the longest against the median tells a pause that one edit takes for many.
 int MeasureEditsIn(double mb, CQVSmallObjectPool& pool, const std::wstring& path)
 {
-    std::printf("memory kept after deleting half of the lines of a loaded document and dropping the undo steps\n");
+    std::printf("memory kept after deleting half of the lines of a loaded document, with the undo steps and once "
+                "they are dropped\n");
+    const char* const patterns[] = {"the first half", "every other line", "every other joined"};
+    double droppedRatio[2][3] = {};
+    double undoRatio[2][3] = {};
+    int sizeIndex = 0;
     for (const double size : {mb, mb * 100}) {
         bench::ProseGenerator prose;
         if (!bench::GenerateFile(path, 932, uint64_t(size * 1e6), [&] { return prose.NovelLine(); })) {
             std::fprintf(stderr, "cannot write %ls\n", path.c_str());
             return 1;
         }
-        for (int pattern = 0; pattern < 2; ++pattern) {
+        for (int pattern = 0; pattern < 3; ++pattern) {
             const size_t base = bench::CommittedBytes();
-            double loaded = 0, kept = 0, deleteMs = 0, poolLoaded = 0, poolKept = 0;
-            size_t blocksLoaded = 0, blocksKept = 0;
+            double loaded = 0, withUndo = 0, kept = 0, deleteMs = 0, poolLoaded = 0, poolUndo = 0, poolKept = 0;
+            size_t blocksLoaded = 0, blocksUndo = 0, blocksKept = 0;
             int32_t count = 0;
+            std::vector<double> edits;
             {
                 CQVDocument document;
                 LoadNotices notices;
@@ -494,28 +505,58 @@ int MeasureEditsIn(double mb, CQVSmallObjectPool& pool, const std::wstring& path
                 poolLoaded = double(pool.GetChunkBytes());
                 blocksLoaded = GetLineBlocksInUse();
                 const double t0 = Now();
+                edits.clear();
                 if (pattern == 0) {
                     CQVCmdDelete cmd(MakeTextPos(0, 0), MakeTextPos(0, count / 2));
                     document.ExecuteCommand(&cmd);
                 } else {
+                    edits.reserve(size_t(count / 2));
                     for (int32_t line = (count - 2) & ~1; line >= 0; line -= 2) {
-                        CQVCmdDelete cmd(MakeTextPos(0, line), MakeTextPos(0, line + 1));
+                        // Every other line: deleted whole, or joined onto the line above as a
+                        // Delete at the start of a line does.
+                        const QV_TEXT_POS from = pattern == 1 || line == 0
+                                                     ? MakeTextPos(0, line)
+                                                     : MakeTextPos(document.GetLineLength(line - 1), line - 1);
+                        CQVCmdDelete cmd(from, pattern == 1 || line == 0 ? MakeTextPos(0, line + 1) : MakeTextPos(0, line));
+                        const double e0 = Now();
                         document.ExecuteCommand(&cmd);
+                        edits.push_back(Now() - e0);
                     }
                 }
-                document.GetUndoList().Clear();
                 deleteMs = (Now() - t0) * 1000;
+                withUndo = double(bench::CommittedBytes() - base);
+                poolUndo = double(pool.GetChunkBytes());
+                blocksUndo = GetLineBlocksInUse();
+                document.ClearUndo();
                 kept = double(bench::CommittedBytes() - base);
                 poolKept = double(pool.GetChunkBytes());
                 blocksKept = GetLineBlocksInUse();
             }
-            std::printf("  %6.1f MB, %8d lines, %-16s loaded %7.1f MB  kept %7.1f MB  ratio %.2f  (%.0f ms)\n"
-                        "      of them the pool's chunks %7.1f -> %7.1f MB, line blocks %zu -> %zu\n",
-                        size, count, pattern ? "every other line" : "the first half", loaded / 1e6, kept / 1e6,
-                        Ratio(kept, loaded), deleteMs, poolLoaded / 1e6, poolKept / 1e6, blocksLoaded, blocksKept);
+            droppedRatio[sizeIndex][pattern] = Ratio(kept, loaded);
+            undoRatio[sizeIndex][pattern] = Ratio(withUndo, loaded);
+            std::printf("  %6.1f MB, %8d lines, %-18s loaded %7.1f MB  with undo %7.1f MB (%.2f)  undo dropped "
+                        "%7.1f MB (%.2f)  (%.0f ms)\n"
+                        "      of them the pool's chunks %7.1f -> %7.1f -> %7.1f MB, line blocks %zu -> %zu -> %zu\n",
+                        size, count, patterns[pattern], loaded / 1e6, withUndo / 1e6, Ratio(withUndo, loaded),
+                        kept / 1e6, Ratio(kept, loaded), deleteMs, poolLoaded / 1e6, poolUndo / 1e6, poolKept / 1e6,
+                        blocksLoaded, blocksUndo, blocksKept);
+            if (!edits.empty()) {
+                const double longest = *std::max_element(edits.begin(), edits.end());
+                std::nth_element(edits.begin(), edits.begin() + edits.size() / 2, edits.end());
+                const double median = edits[edits.size() / 2];
+                std::printf("      longest single edit over the median edit %.0f (%.2f ms, median %.4f ms)\n",
+                            Ratio(longest, median), longest * 1000, median * 1000);
+            }
             std::fflush(stdout);
         }
+        ++sizeIndex;
     }
+    // In proportion, the share kept does not grow with the document.
+    for (const auto& [what, ratio] : {std::make_pair("with the undo steps", undoRatio),
+                                      std::make_pair("once the undo steps are dropped", droppedRatio)})
+        std::printf("  kept %s, 100 x over 1 x: the first half %.2f, every other line %.2f, every other joined %.2f\n",
+                    what, Ratio(ratio[1][0], ratio[0][0]), Ratio(ratio[1][1], ratio[0][1]),
+                    Ratio(ratio[1][2], ratio[0][2]));
     return 0;
 }
 

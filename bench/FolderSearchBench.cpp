@@ -4,10 +4,12 @@
 //                                          without a byte-order mark, UTF-16) and ROOT\utf8 (the
 //                                          same texts in UTF-8), about MB megabytes each
 //   FolderSearchBench --make-big ROOT MB  writes ROOT\big.txt, one UTF-8 file of MB megabytes
-//   FolderSearchBench FOLDER TEXT REGEX [THREADS]
+//   FolderSearchBench FOLDER TEXT REGEX [THREADS [WINDOW]]
 //                                          searches FOLDER and its sub-folders for TEXT (REGEX 1:
 //                                          a regular expression) and prints its figures; THREADS:
-//                                          the threads that search the files (default: by cores)
+//                                          the threads that search the files (0, the default: by
+//                                          cores); WINDOW 1 or 2: a window takes the text and
+//                                          progress at each message (as before) or on its timers
 //   FolderSearchBench --read FOLDER       opens, reads whole and closes every file of the tree
 //                                          through the system's calls, searching nothing: the
 //                                          floor under any folder search on this system
@@ -22,7 +24,8 @@
 //                                          file opened and read, each file searched on one thread,
 //                                          the whole job on one searching thread and by cores, and
 //                                          on one thread with its text and progress taken by a
-//                                          window as the frame's; the best of five runs each, per MB
+//                                          window at each message and on its timers; the best of
+//                                          five runs each, per MB
 // bench/folder-search-vs-grep.sh runs it beside grep -rn and rg -n -j1 in one run and prints
 // the ratios per MB, of the time on the clock and of the processor time.
 #include <shellapi.h>
@@ -139,35 +142,6 @@ int MakeBig(const std::wstring& root, int megabytes)
     }
     CloseHandle(file);
     return ok ? 0 : 1;
-}
-
-int Search(const std::wstring& folder, const std::wstring& text, int regex, unsigned threads)
-{
-    QV_FIND_IN_FOLDER_REQUEST request;
-    request.condition.Text = text;
-    request.condition.Folder = folder;
-    request.condition.FileTypes = L"*.*";
-    request.condition.SubFolder = 1;
-    request.condition.MatchCase = 1;
-    request.condition.Regexp = regex;
-    auto output = std::make_shared<CountingOutput>();
-    request.output = output;
-    // As the window starts it: with the file types' codes read before the job.
-    request.fallbackCodes = CQVFallbackCodes::Publish(*CQVFormatManager::GetInstance());
-    CQVFindInFolderThread job;
-    job.SetSearchThreads(threads);
-    bench::PeakSampler peak;
-    peak.Start();
-    const double cpuStart = ProcessCpuSeconds();
-    output->start = bench::Now();
-    job.Run(request);
-    const double seconds = bench::Now() - output->start;
-    const double cpu = ProcessCpuSeconds() - cpuStart;
-    const size_t memory = peak.Stop();
-    std::printf("search %.1f ms first %.1f ms hits %d files %d memory %zu KB cpu %.1f ms working set %zu KB\n",
-                seconds * 1000, output->first * 1000, int(job.GetCounts().hits), int(job.GetCounts().searchedFiles),
-                memory / 1024, cpu * 1000, peak.WorkingSetGrowth() / 1024);
-    return 0;
 }
 
 struct ReadingVisitor : IQVFolderVisitor {
@@ -380,29 +354,90 @@ double HandOver(const std::wstring& folder, const QV_GREP_OPTIONS& options, cons
     return bench::Now() - start;
 }
 
+// How a window takes a job's text and progress: at each message, so that the job posts again
+// for each file (as the frame's result view and progress dialog took them before), or as they
+// take them now, told by a first message and then on their timers until the job ends.
+enum class Taking { AtEachMessage, OnTimer };
+
 // What the frame's result view and progress do with a job's messages: take the text and the state.
 struct WindowSide {
+    enum : UINT_PTR { kTextTimer = 1, kProgressTimer = 2 };
+    Taking taking = Taking::AtEachMessage;
     std::shared_ptr<CQVGrepFeed> feed;
     std::shared_ptr<CQVGrepProgress> progress;
-    size_t units = 0;
+    size_t units = 0, lines = 0, posts = 0;
+    double start = 0;
+    double first = -1;  // seconds to the first result line taken
+    void Took(HWND window, const std::wstring& text, bool more)
+    {
+        if (!more)
+            KillTimer(window, kTextTimer);
+        units += text.size();
+        // The header comes first; the first finding after it is what a user waits for.
+        const size_t n = static_cast<size_t>(std::count(text.begin(), text.end(), L'\n'));
+        if (n > 0 && lines + n > 1 && first < 0)
+            first = bench::Now() - start;
+        lines += n;
+    }
+    void TakeText(HWND window, bool timerRuns)
+    {
+        if (taking == Taking::AtEachMessage) {
+            Took(window, feed->TakeText(), true);
+            return;
+        }
+        if (!timerRuns)
+            SetTimer(window, kTextTimer, CQVGrepFeed::kTakeMs, nullptr);
+        CQVGrepFeed::Batch batch = feed->TakeBatch();
+        Took(window, batch.text, batch.more);
+    }
+    void TakeProgress(HWND window, bool timerRuns)
+    {
+        if (taking == Taking::AtEachMessage) {
+            progress->Take();
+            return;
+        }
+        if (!timerRuns)
+            SetTimer(window, kProgressTimer, CQVGrepProgress::kTakeMs, nullptr);
+        if (!progress->Take(true).running)
+            KillTimer(window, kProgressTimer);
+    }
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
         auto* side = reinterpret_cast<WindowSide*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (side && message == WM_QV_GREP_OUTPUT) {
-            side->units += side->feed->TakeText().size();
+            ++side->posts;
+            side->TakeText(window, false);
             return 0;
         }
         if (side && message == WM_QV_GREP_PROGRESS) {
-            side->progress->Take();
+            ++side->posts;
+            side->TakeProgress(window, false);
+            return 0;
+        }
+        if (side && message == WM_TIMER && wParam == kTextTimer) {
+            side->TakeText(window, true);
+            return 0;
+        }
+        if (side && message == WM_TIMER && wParam == kProgressTimer) {
+            side->TakeProgress(window, true);
             return 0;
         }
         return DefWindowProcW(window, message, wParam, lParam);
     }
 };
 
+// What a job taken by a window did: its counts, the text units and posts the window took, and
+// the seconds to the first result line it took.
+struct WindowedJob {
+    QV_GREP_COUNTS counts;
+    size_t units = 0, posts = 0;
+    double first = -1;
+};
+
 // The whole job started on its worker as the frame starts it, its text and progress handed to a
-// window of this thread, which takes them as its messages come; false when the job cannot start.
-bool JobIntoWindow(QV_FIND_IN_FOLDER_REQUEST request, size_t& units)
+// window of this thread, which waits for its messages as a UI thread does; false when the job
+// cannot start.
+bool JobIntoWindow(QV_FIND_IN_FOLDER_REQUEST request, Taking taking, unsigned threads, WindowedJob& done)
 {
     static const ATOM atom = [] {
         WNDCLASSW c{};
@@ -417,6 +452,7 @@ bool JobIntoWindow(QV_FIND_IN_FOLDER_REQUEST request, size_t& units)
     if (!view)
         return false;
     WindowSide side;
+    side.taking = taking;
     side.progress = std::make_shared<CQVGrepProgress>();
     side.progress->SetWindow(view);
     side.feed = std::make_shared<CQVGrepFeed>(view, nullptr, side.progress);
@@ -425,10 +461,12 @@ bool JobIntoWindow(QV_FIND_IN_FOLDER_REQUEST request, size_t& units)
     bool started = false;
     {
         CQVFindInFolderThread worker;
-        worker.SetSearchThreads(1);
+        worker.SetSearchThreads(threads);
+        side.start = bench::Now();
         started = worker.Initialize() && worker.Start(request);
         while (started) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+            // The job's end posts: the timeout is only a fail-safe.
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
             const bool finished = side.feed->IsFinished();  // before the last messages are taken
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -438,11 +476,54 @@ bool JobIntoWindow(QV_FIND_IN_FOLDER_REQUEST request, size_t& units)
         }
         if (started)
             side.units += side.feed->TakeText().size();
+        done.counts = worker.GetCounts();
     }
-    units = side.units;
+    done.units = side.units;
+    done.posts = side.posts;
+    done.first = side.first;
+    KillTimer(view, WindowSide::kTextTimer);
+    KillTimer(view, WindowSide::kProgressTimer);
     SetWindowLongPtrW(view, GWLP_USERDATA, 0);
     DestroyWindow(view);
     return started;
+}
+
+// window: 0 the job's text is counted on its threads; 1 and 2 a window of this thread takes its
+// text and progress, at each message or on its timers (Taking).
+int Search(const std::wstring& folder, const std::wstring& text, int regex, unsigned threads, int window)
+{
+    QV_FIND_IN_FOLDER_REQUEST request;
+    request.condition.Text = text;
+    request.condition.Folder = folder;
+    request.condition.FileTypes = L"*.*";
+    request.condition.SubFolder = 1;
+    request.condition.MatchCase = 1;
+    request.condition.Regexp = regex;
+    auto output = std::make_shared<CountingOutput>();
+    request.output = output;
+    // As the window starts it: with the file types' codes read before the job.
+    request.fallbackCodes = CQVFallbackCodes::Publish(*CQVFormatManager::GetInstance());
+    CQVFindInFolderThread job;
+    job.SetSearchThreads(threads);
+    WindowedJob windowed;
+    bench::PeakSampler peak;
+    peak.Start();
+    const double cpuStart = ProcessCpuSeconds();
+    output->start = bench::Now();
+    if (window == 0) {
+        job.Run(request);
+    } else if (!JobIntoWindow(request, window == 1 ? Taking::AtEachMessage : Taking::OnTimer, threads, windowed)) {
+        std::fprintf(stderr, "the job taken by a window could not start\n");
+        return 1;
+    }
+    const double seconds = bench::Now() - output->start;
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const size_t memory = peak.Stop();
+    const QV_GREP_COUNTS& counts = window == 0 ? job.GetCounts() : windowed.counts;
+    std::printf("search %.1f ms first %.1f ms hits %d files %d memory %zu KB cpu %.1f ms working set %zu KB\n",
+                seconds * 1000, (window == 0 ? output->first : windowed.first) * 1000, int(counts.hits),
+                int(counts.searchedFiles), memory / 1024, cpu * 1000, peak.WorkingSetGrowth() / 1024);
+    return 0;
 }
 
 // The best clock time and the best processor time of a few runs of f, in ms: on a machine that
@@ -488,7 +569,8 @@ int Job(const std::wstring& folder, const std::wstring& text)
     request.fallbackCodes = codes;
     ListingVisitor listing;
     double bytes = 0;
-    size_t taken = 0, units = 0, windowUnits = 0;
+    size_t taken = 0, units = 0;
+    WindowedJob atEachMessage, onTimer;
     CQVGrepFileWindow window(CQVFileGrep::kDefaultWindowBytes);
     CQVFileGrep grep;
     const auto job = [&](unsigned threads) {
@@ -523,17 +605,31 @@ int Job(const std::wstring& folder, const std::wstring& text)
     const StageTimes queued = Best([&] { HandOver(folder, options, *codes, false, taken); });
     const StageTimes one = Best([&] { job(1); });
     const StageTimes cores = Best([&] { job(0); });
-    const StageTimes windowed = Best(std::function<bool()>([&] { return JobIntoWindow(request, windowUnits); }));
-    if (!windowed.ok) {
+    // The two ways of taking side by side, turn about, so that a passing load favours neither.
+    StageTimes eachMessage, timer;
+    const auto once = [&](Taking taking) {
+        StageTimes& best = taking == Taking::OnTimer ? timer : eachMessage;
+        const double cpuStart = ProcessCpuSeconds();
+        const double start = bench::Now();
+        best.ok = JobIntoWindow(request, taking, 1, taking == Taking::OnTimer ? onTimer : atEachMessage);
+        best.wall = std::min(best.wall, (bench::Now() - start) * 1000);
+        best.cpu = std::min(best.cpu, (ProcessCpuSeconds() - cpuStart) * 1000);
+    };
+    for (int i = 0; i < 5 && eachMessage.ok && timer.ok; ++i) {
+        once(i % 2 ? Taking::OnTimer : Taking::AtEachMessage);
+        if (eachMessage.ok && timer.ok)
+            once(i % 2 ? Taking::AtEachMessage : Taking::OnTimer);
+    }
+    if (!eachMessage.ok || !timer.ok) {
         std::fprintf(stderr, "the job taken by a window could not start\n");
         return 1;
     }
     const double mb = bytes / (1024.0 * 1024.0);
     if (mb <= 0)
         return 1;
-    std::printf("job: %zu files, %.1f MB, %zu result units (%zu through a window); best of 5, ms/MB on the clock / "
-                "processor time of the process, then both as ratios to opening, reading and closing each file "
-                "in this run\n", listing.paths.size(), mb, units, windowUnits);
+    std::printf("job: %zu files, %.1f MB, %zu result units (%zu and %zu through a window); best of 5, ms/MB on the "
+                "clock / processor time of the process, then both as ratios to opening, reading and closing each "
+                "file in this run\n", listing.paths.size(), mb, units, atEachMessage.units, onTimer.units);
     const auto line = [mb, &read](const char* what, const StageTimes& t) {
         // Processor time is counted in timer steps: a reference under one step gives no ratio.
         char cpuRatio[32] = "x-";
@@ -549,10 +645,15 @@ int Job(const std::wstring& folder, const std::wstring& text)
     line("the same through the queue beside the walk", queued);
     line("whole job, one searching thread", one);
     line("whole job, searching threads by cores", cores);
-    line("whole job, one searching thread, taken by a window", windowed);
+    line("whole job, one thread, taken by a window at each message", eachMessage);
+    line("whole job, one thread, taken by a window on its timers", timer);
     std::printf("  the job's own cost (one thread, above searching each file alone): %.2f / %.2f; "
-                "the window's: %.2f / %.2f\n", (one.wall - files.wall) / mb, (one.cpu - files.cpu) / mb,
-                (windowed.wall - one.wall) / mb, (windowed.cpu - one.cpu) / mb);
+                "the window's at each message: %.2f / %.2f (%zu posts), on its timers: %.2f / %.2f (%zu posts); "
+                "on its timers / at each message: x%.2f / x%.2f\n",
+                (one.wall - files.wall) / mb, (one.cpu - files.cpu) / mb, (eachMessage.wall - one.wall) / mb,
+                (eachMessage.cpu - one.cpu) / mb, atEachMessage.posts, (timer.wall - one.wall) / mb,
+                (timer.cpu - one.cpu) / mb, onTimer.posts, timer.wall / eachMessage.wall,
+                eachMessage.cpu > 0 ? timer.cpu / eachMessage.cpu : 0.0);
     return 0;
 }
 
@@ -572,10 +673,11 @@ int main()
         return Split(argv[2], argv[3]);
     if (argc == 4 && std::wstring(argv[1]) == L"--job")
         return Job(argv[2], argv[3]);
-    if (argc == 4 || argc == 5)
-        return Search(argv[1], argv[2], _wtoi(argv[3]), argc == 5 ? static_cast<unsigned>(_wtoi(argv[4])) : 0);
+    if (argc >= 4 && argc <= 6)
+        return Search(argv[1], argv[2], _wtoi(argv[3]), argc >= 5 ? static_cast<unsigned>(_wtoi(argv[4])) : 0,
+                      argc == 6 ? _wtoi(argv[5]) : 0);
     std::fprintf(stderr, "FolderSearchBench --make ROOT MB | --make-big ROOT MB | --read FOLDER | --split FOLDER TEXT |\n"
                          "                  --job FOLDER TEXT |\n"
-                         "                  FOLDER TEXT REGEX [THREADS]\n");
+                         "                  FOLDER TEXT REGEX [THREADS [WINDOW]]\n");
     return 2;
 }

@@ -10,7 +10,9 @@
 # The tools take turns: each round runs every one of them once, the order turned round from one
 # round to the next, and the medians of the rounds are printed, so that a passing load on the
 # machine or a warmer cache favours none of them. The search is timed on one searching thread,
-# as grep and rg -j1 search, and on the threads it picks by the cores.
+# as grep and rg -j1 search, and on the threads it picks by the cores; on one thread also with a
+# window of the program taking its text and progress, at each message (as before) and on the
+# window's timers (as the frame's result view and progress dialog take them now).
 # With BIG_MB, it also searches one UTF-8 file of that many megabytes, beside grep, and prints the
 # memory the search took for it (private memory and working set: a file mapped whole shows in
 # the second).
@@ -71,7 +73,7 @@ median() {  # column of a file
 for kind in plain regex; do
     if [ $kind = plain ]; then word='予定表'; flag=0; gflags=(-rn -F); else word='予定[表書]'; flag=1; gflags=(-rn -E); fi
     rm -f "$work"/t.*
-    tools=(grep rg utf8 utf8_1 mixed mixed_1 floor_utf8 floor_mixed)
+    tools=(grep rg utf8 utf8_1 mixed mixed_1 floor_utf8 floor_mixed utf8_1p utf8_1t mixed_1p mixed_1t)
     for ((round = 0; round < rounds; round++)); do
         order=("${tools[@]}")
         if (( round % 2 )); then
@@ -86,6 +88,10 @@ for kind in plain regex; do
             utf8_1) run_bench "$work/t.utf8_1" "$(winpath "$work/utf8")" "$word" $flag 1 ;;
             mixed) run_bench "$work/t.mixed" "$(winpath "$work/mixed")" "$word" $flag ;;
             mixed_1) run_bench "$work/t.mixed_1" "$(winpath "$work/mixed")" "$word" $flag 1 ;;
+            utf8_1p) run_bench "$work/t.utf8_1p" "$(winpath "$work/utf8")" "$word" $flag 1 1 ;;
+            utf8_1t) run_bench "$work/t.utf8_1t" "$(winpath "$work/utf8")" "$word" $flag 1 2 ;;
+            mixed_1p) run_bench "$work/t.mixed_1p" "$(winpath "$work/mixed")" "$word" $flag 1 1 ;;
+            mixed_1t) run_bench "$work/t.mixed_1t" "$(winpath "$work/mixed")" "$word" $flag 1 2 ;;
             floor_utf8) run_bench "$work/t.floor_utf8" --read "$(winpath "$work/utf8")" ;;
             floor_mixed) run_bench "$work/t.floor_mixed" --read "$(winpath "$work/mixed")" ;;
             esac
@@ -107,6 +113,22 @@ for kind in plain regex; do
             fu / um, (fu / um) / gp, fm / mm, (fm / mm) / gp
         printf "      one thread above the floor: utf8 %.2f ms/MB  mixed %.2f ms/MB\n", (u1 - fu) / um, (m1 - fm) / mm
     }'
+    awk -v um=$size_mb -v mm=$mixed_mb -v g="$(median "$work/t.grep" 1)" \
+        -v up="$(median "$work/t.utf8_1p" 1)" -v ut="$(median "$work/t.utf8_1t" 1)" \
+        -v mp="$(median "$work/t.mixed_1p" 1)" -v mt="$(median "$work/t.mixed_1t" 1)" 'BEGIN {
+        gp = g / um
+        printf "      one thread, a window taking: at each message: utf8 %.2f (%.2f x grep)  mixed %.2f (%.2f x grep)\n",
+            up / um, (up / um) / gp, mp / mm, (mp / mm) / gp
+        printf "                                   on its timers:   utf8 %.2f (%.2f x grep)  mixed %.2f (%.2f x grep)\n",
+            ut / um, (ut / um) / gp, mt / mm, (mt / mm) / gp
+    }'
+    awk -v um=$size_mb -v mm=$mixed_mb -v g="$(median "$work/t.grep" 2)" \
+        -v up="$(median "$work/t.utf8_1p" 2)" -v ut="$(median "$work/t.utf8_1t" 2)" \
+        -v mp="$(median "$work/t.mixed_1p" 2)" -v mt="$(median "$work/t.mixed_1t" 2)" 'BEGIN {
+        gp = g / um
+        printf "      cpu, ms/MB, a window taking: at each message: utf8 %.2f (%.2f x grep)  mixed %.2f (%.2f x grep);  on its timers: utf8 %.2f (%.2f x grep)  mixed %.2f (%.2f x grep)\n",
+            up / um, (up / um) / gp, mp / mm, (mp / mm) / gp, ut / um, (ut / um) / gp, mt / mm, (mt / mm) / gp
+    }'
     # Processor time swings less than the clock on a busy machine. The search's process only:
     # what the Wine server spends opening and closing files for it is not in it.
     awk -v um=$size_mb -v mm=$mixed_mb -v g="$(median "$work/t.grep" 2)" -v u1="$(median "$work/t.utf8_1" 2)" \
@@ -115,6 +137,7 @@ for kind in plain regex; do
         printf "      cpu, ms/MB: grep %.2f  one thread: vemo utf8 %.2f (%.2f x grep)  vemo mixed %.2f (%.2f x grep)  floor utf8 %.2f  mixed %.2f\n",
             gp, u1 / um, (u1 / um) / gp, m1 / mm, (m1 / mm) / gp, fu / um, fm / mm }'
     echo "      first result (by cores, mixed, last round): $(awk '{ print $5 }' "$work/t.mixed.last") ms"
+    echo "      first result taken by a window (one thread, mixed, last round): at each message $(awk '{ print $5 }' "$work/t.mixed_1p.last") ms, on its timers $(awk '{ print $5 }' "$work/t.mixed_1t.last") ms"
 done
 # Where a plain search's time goes, file by file, on one thread.
 "$WINE" "$bench" --split "$(winpath "$work/mixed")" '予定表'

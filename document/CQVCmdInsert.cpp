@@ -289,7 +289,7 @@ void CQVCmdInsert::SetSaveDistance(int n)
             continue;
         // An empty first piece of a split line stands for a line end only: right next to the
         // save point it re-creates the saved state, so it does not count as a change.
-        if (size >= 2 && (n == 1 || n == -1) && i == 0 && entry->GetLength() == 0)
+        if (size >= 2 && (n == 1 || n == -1) && i == 0 && entry->HasFlag(QV_LINE_PIECE) && entry->GetLength() == 0)
             entry->ClearFlags(QV_LINE_MODIFIED);
         else
             entry->AddFlags(QV_LINE_MODIFIED);
@@ -302,7 +302,10 @@ bool CQVCmdInsert::ChangesLineCount() const
         return true;
     if (m_pBuffer)
         return std::any_of(m_pBuffer, m_pBuffer + m_nBuffer, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
-    if (m_pLines)
-        return m_pLines->GetSize() > 1;
+    if (m_pLines) {
+        // Pieces rejoin the line they came from; one whole line is a line of its own.
+        const int32_t n = m_pLines->GetSize();
+        return n > 1 || (n == 1 && m_pLines->GetAt(0) && !m_pLines->GetAt(0)->HasFlag(QV_LINE_PIECE));
+    }
     return true;
 }

@@ -2,6 +2,7 @@
 #include "document/CQVDocument.h"
 #include <algorithm>
 #include <climits>
+#include <new>
 #include "base/Folders.h"
 #include "base/ProgramMessages.h"
 #include "base/SingleLock.h"
@@ -417,9 +418,14 @@ bool CQVDocument::ExecuteCommand(CQVCmdBase* command, bool wantInverse)
     // waits for the helper, the text on its way to disk must not change.
     if (!command || !CanChangeText())
         return false;
-    std::unique_ptr<CQVCmdBase> inverse = command->Execute(this, wantInverse);
-    if (inverse)
-        m_undo.Add(std::move(inverse));
+    {
+        // Counts the pieces this change gives back, and no other thread's.
+        CarvedPieceRelease release;
+        std::unique_ptr<CQVCmdBase> inverse = command->Execute(this, wantInverse);
+        if (inverse)
+            m_undo.Add(std::move(inverse));
+        MoveLinesOutOfSparseBlocks(release.GetReleased());
+    }
     if (!IsModified()) {
         m_stateFlags |= 1;
         for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
@@ -439,18 +445,108 @@ void CQVDocument::SetModified(bool modified)
 
 bool CQVDocument::Undo()
 {
+    CarvedPieceRelease release;
     if (!CanChangeText() || !m_undo.Undo(this))
         return false;
     SetModified(!m_undo.IsCurrentSaved());
+    MoveLinesOutOfSparseBlocks(release.GetReleased());
     return true;
 }
 
 bool CQVDocument::Redo()
 {
+    CarvedPieceRelease release;
     if (!CanChangeText() || !m_undo.Redo(this))
         return false;
     SetModified(!m_undo.IsCurrentSaved());
+    MoveLinesOutOfSparseBlocks(release.GetReleased());
     return true;
+}
+
+void CQVDocument::ClearUndo()
+{
+    {
+        // The pieces the steps give back go back block by block.
+        CarvedPieceRelease release;
+        m_undo.Clear();
+        MoveLinesOutOfSparseBlocks(release.GetReleased());
+    }
+    // The rest of a pass it started, slice by slice.
+    while (m_moveCursor != kNoMove && CanChangeText())
+        MoveLinesSlice();
+}
+
+void CQVDocument::MoveLinesOutOfSparseBlocks(size_t released)
+{
+    m_piecesReleasedHere += released;
+    // Not while a load appends or a save in another process reads the text.
+    if (!CanChangeText())
+        return;
+    {
+        // A load or a clearing since the last look put new lines in: the count and the cursor
+        // belonged to the old ones.
+        CSingleLock lock(&m_lock);
+        if (m_moveEditsFrom != m_editsKnownFrom) {
+            m_moveEditsFrom = m_editsKnownFrom;
+            m_moveCursor = kNoMove;
+            m_piecesReleasedHere = released;
+        }
+    }
+    if (m_moveCursor == kNoMove) {
+        if (m_piecesReleasedHere < std::max<size_t>(m_lines.GetSize() / 4, 1024))
+            return;
+        m_piecesReleasedHere = 0;
+        m_moveCursor = 0;
+    }
+    MoveLinesSlice();
+}
+
+void CQVDocument::MoveLinesSlice()
+{
+    // Declared first, so the emptied steps of the blocks left are given back after the lock.
+    CarvedPieceRelease release;
+    CSingleLock lock(&m_lock);
+    // Edits between slices move the cursor with the lines (RecordLineEdit).
+    const uint32_t count = m_lines.GetSize();
+    const uint32_t begin = std::min(m_moveCursor, count);
+    const uint32_t end = begin + std::min(kMoveSliceLines, count - begin);
+    int32_t firstMoved = -1, lastMoved = -1;
+    size_t copied = 0;  // bytes of carved text copied in this slice
+    bool failed = false;
+    uint32_t i = begin;
+    for (; i < end && copied < kMoveSliceBytes; ++i) {
+        CQVLine*& line = m_lines[i];
+        if (!line->IsInSparseBlock())
+            continue;
+        const size_t bytes = line->IsTextCarved() ? size_t(line->GetLength()) * sizeof(wchar_t) : 0;
+        CQVLine* moved;
+        try {
+            moved = line->MoveToPool();
+        } catch (const std::bad_alloc&) {
+            failed = true;  // the lines not moved stay as they are
+            break;
+        }
+        copied += bytes;
+        if (firstMoved < 0)
+            firstMoved = static_cast<int32_t>(i);
+        lastMoved = static_cast<int32_t>(i);
+        delete line;
+        line = moved;
+    }
+    m_moveCursor = failed || i >= count ? kNoMove : i;
+    if (firstMoved >= 0)
+        TellTextMoved(firstMoved, lastMoved);
+}
+
+void CQVDocument::TellTextMoved(int32_t first, int32_t last)
+{
+    // Readers that keep pointers into line text between lock holds (a view's display list) see a
+    // new serial. No thread made it, so no view takes it for its own edit and keeps rows it laid
+    // out before; the lines' text reads the same, so a reader following the changes line by line
+    // copies these lines again and nothing else.
+    TouchText();
+    m_textChanger = 0;
+    RecordLineEdit(first, last, last);
 }
 
 // ---- Registration --------------------------------------------------------------------------
@@ -577,6 +673,14 @@ void CQVDocument::RecordLineEdit(int32_t first, int32_t oldLast, int32_t newLast
     m_lineEdits.push_back({{first, oldLast, newLast}, m_editOpen ? m_editFrom : serial, serial, LastLine() + 1});
     m_editOpen = false;
     ++m_editCount;
+    // A pass's next slice starts at the same line as before the edit: lines below the edit move
+    // with it, and edited lines the pass had gone past are looked at again.
+    if (m_moveCursor != kNoMove && first >= 0 && uint32_t(first) < m_moveCursor) {
+        if (int64_t(m_moveCursor) > oldLast)
+            m_moveCursor = uint32_t(std::max<int64_t>(int64_t(m_moveCursor) + newLast - oldLast, first));
+        else
+            m_moveCursor = uint32_t(first);
+    }
 }
 
 void CQVDocument::NotifyTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,

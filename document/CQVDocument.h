@@ -172,6 +172,8 @@ public:
     const QV_DOCUMENT_OPEN_INFO& GetOpenInfo() const { return m_openInfo; }
 
     // ---- Changes, undo and the modified flag ----
+    // ExecuteCommand, Undo and Redo may move any line, not only those they change: line and text
+    // pointers taken before them are invalid after them.
     // Runs the command; a returned inverse goes into the undo list. The caller keeps the command.
     // False, with nothing done, while the text may not change (CanChangeText).
     bool ExecuteCommand(CQVCmdBase* command, bool wantInverse = true);
@@ -184,6 +186,11 @@ public:
     bool CanUndo() const { return m_undo.CanUndo(); }
     bool CanRedo() const { return m_undo.CanRedo(); }
     CQVUndoList& GetUndoList() { return m_undo; }
+    // Drops every undo and redo step, and with them the text they kept. Lines left alone in the
+    // blocks of a load that the steps largely held move into the pool, so those blocks go too: the
+    // pass runs to its end here, slice by slice. No command calls it (users drop the history by
+    // closing or reloading); tests and the load bench do.
+    void ClearUndo();
     int32_t GetDefaultLineEnd() const { return m_defaultLineEnd; }
     void SetDefaultLineEnd(int32_t kind) { m_defaultLineEnd = kind; }
     int32_t GetMixedLineEnds() const { return m_mixedLineEnds; }
@@ -649,6 +656,24 @@ private:
     uint64_t m_editsKnownFrom = 0;
     std::vector<HWND> m_viewWindows;
     GapBufferObj<CQVLine> m_lines;         // never empty
+    // UI thread. Adds the pieces of load blocks that one change, undo, redo or clearing of the
+    // history gave back; once they come to a quarter of the lines since the last pass (and the
+    // text may change), starts a pass that moves every line lying in a block largely given back
+    // into the pool, so the block goes with it: deleting many scattered lines keeps about what the
+    // lines left need. A pass goes in slices of kMoveSliceLines lines or kMoveSliceBytes of copied
+    // text, whichever comes first, one for each change, undo or redo from then on, each under one
+    // hold of the lock; the pieces given back before it pay for it.
+    void MoveLinesOutOfSparseBlocks(size_t released);
+    // The slice at m_moveCursor; the pass ends with the last line or when memory runs out.
+    void MoveLinesSlice();
+    // Under the lock, after lines [first, last] moved to other memory with the same text.
+    void TellTextMoved(int32_t first, int32_t last);
+    static constexpr uint32_t kMoveSliceLines = 4096;
+    static constexpr size_t kMoveSliceBytes = 4 << 20;  // a slice also ends once it copied this much text
+    static constexpr uint32_t kNoMove = UINT32_MAX;
+    size_t m_piecesReleasedHere = 0;       // pieces the document's own changes gave back since the last pass (UI thread)
+    uint32_t m_moveCursor = kNoMove;       // the next slice's first line while a pass runs (UI thread; moved by edits under the lock)
+    uint64_t m_moveEditsFrom = 0;          // m_editsKnownFrom when the count above began (UI thread, read under the lock)
     uint32_t m_published = 0;              // loaded lines readers see while loading (under the lock)
     CQVLine m_endLine;                     // what readers past the published lines get during a load
     IQVDocumentFormat* m_pFormat = nullptr;

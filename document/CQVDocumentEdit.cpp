@@ -357,6 +357,28 @@ void CQVDocument::DeleteRange(const QV_TEXT_POS& startIn, QV_TEXT_POS& end, QV_T
                 MarkLineModified(first, true);
             if (m_parseSuspend > 0)
                 DropAttributes(first);
+        } else if (start.column == 0 && end.column == 0) {
+            // Whole lines: their records leave as they stand (into the undo step, which puts them
+            // back as they were), and the end line stays with its own text. Nothing is copied, so
+            // deleting a line costs what the line holds, however the lines around it are stored.
+            columnIndex = GetColumnIndex(start.line, 0);
+            const int32_t count = end.line - start.line;
+            CQVLine* last = LineAt(end.line);
+            last->SetParserState(first->GetParserState());
+            if (removed) {
+                removed->Resize(count);
+                for (int32_t i = 0; i < count; ++i)
+                    removed->SetAt(i, LineAt(start.line + i));
+                m_lines.Remove(static_cast<uint32_t>(start.line), static_cast<uint32_t>(count));
+            } else {
+                m_lines.Erase(static_cast<uint32_t>(start.line), static_cast<uint32_t>(count));
+            }
+            // The line now at start is taken as changed there, as a joined line would be.
+            last->Touch();
+            if (!loading)
+                MarkLineModified(last, true);
+            if (m_parseSuspend > 0)
+                DropAttributes(last);
         } else {
             columnIndex = GetColumnIndex(start.line, start.column);
             CQVLine* last = LineAt(end.line);

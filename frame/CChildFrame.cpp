@@ -112,6 +112,10 @@ LRESULT CChildFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL& handled)
     // A menu of its own: the MDI client puts a maximised child's window buttons into the menu bar,
     // so a menu shown by the frames of several threads at once would be changed by all of them.
     m_hChildMenu = LoadMenuW(g_appModule.GetResourceInstance(), MAKEINTRESOURCEW(IDR_CHILDFRAME));
+    if (!m_pMainFrame)
+        m_pMainFrame = CQVMainFrameList::GetInstance()->FindFrame(GetMDIFrame());
+    if (m_pMainFrame)
+        m_pMainFrame->AddChildFrame(this);
     return 0;
 }
 
@@ -338,6 +342,9 @@ bool CChildFrame::ShowsChildMenu() const
 LRESULT CChildFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     handled = FALSE;
+    if (m_pMainFrame)
+        m_pMainFrame->RemoveChildFrame(this);
+    m_pMainFrame = nullptr;
     HWND frameWindow = GetMDIFrame();
     CMainFrame* frame = CQVMainFrameList::GetInstance()->FindFrame(frameWindow);
     // The menu goes with the child: the frame shows its own until another child shows its menu.

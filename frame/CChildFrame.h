@@ -18,6 +18,7 @@
 #include "resources/ViewIds.h"
 #include "view/CQVEditorDocView.h"
 
+class CMainFrame;
 class CQVDocument;
 class CQVDocumentArea;
 
@@ -115,6 +116,10 @@ public:
     // changed document whose last window this is).
     bool AsksBeforeClosing();
 
+    // The frame that makes this window, told before the window is made: the window is listed
+    // there from its creation to its destruction.
+    void SetMainFrame(CMainFrame* frame) { m_pMainFrame = frame; }
+
 protected:
     // Whether closing this window asks to save its changed document first.
     bool AsksToSave();
@@ -166,4 +171,5 @@ protected:
     std::unique_ptr<CQVTaskbarButtonWnd> m_pTaskbarButton;
     bool m_listening = false;
     bool m_createFailed = false;  // OnCreate refused the window: the creator deletes this and the document
+    CMainFrame* m_pMainFrame = nullptr;  // the frame that lists this window, from its creation to its destruction
 };

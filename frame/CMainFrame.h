@@ -293,7 +293,11 @@ public:
     // The open dialog, starting in the folder (null: the dialog's default).
     void ShowOpenDialog(const wchar_t* folder);
     // The child window whose document has the path (compared without regard to case); null when none.
+    // A document shown in several windows gives the active one, else the one in front.
     HWND FindChildByPath(const std::wstring& path) const;
+    // The document windows list themselves here from their creation to their destruction.
+    void AddChildFrame(CChildFrame* child) { m_childFrames.push_back(child); }
+    void RemoveChildFrame(CChildFrame* child);
     // The frame's own menu, shown while no child is active.
     HMENU GetFrameMenu() const { return m_hMenu; }
 
@@ -971,6 +975,9 @@ protected:
 
     // Requests waiting to be opened, one per WM_QV_OPEN_QUEUED.
     CQVOpenQueue m_openQueue;
+    // This frame's document windows in the order they were made, read and changed on this frame's
+    // thread only: looked through without asking each window, as every open does.
+    std::vector<CChildFrame*> m_childFrames;
     CQVFrameRecentLists m_recentLists;
     CQVDynamicMenus m_dynamicMenus{this};
     // While a popup that TrackPopupMenu plugged the live lists into is open, the lists keep the

@@ -1,6 +1,7 @@
 // The main frame's command table: the commands that concern the whole frame rather than one
 // view (saving and closing all tabs, moving between them, file names to the clipboard, the shell
 // hand-overs), with their enabled states.
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -131,8 +132,20 @@ BOOL CMainFrame::UpdateFrameCommand(UINT id, CCmdUI* ui)
 {
     if (!IsTableCommand(id))
         return FALSE;
-    const int count = static_cast<int>(GetTabWindows().size());
-    const int active = GetActiveTabIndex();
+    // Asked for every button at every idle moment: the tabs are counted only for the commands
+    // that depend on them, or each moment would cost more the more files are open.
+    // One walk of the tab list gives both the count and the active tab's index (-1 for none).
+    struct TabState {
+        int count;
+        int active;
+    };
+    auto tabState = [this] {
+        const std::vector<HWND> tabs = GetTabWindows();
+        const HWND activeChild = GetActiveChild();
+        const auto found = std::find(tabs.begin(), tabs.end(), activeChild);
+        return TabState{static_cast<int>(tabs.size()),
+                        activeChild && found != tabs.end() ? static_cast<int>(found - tabs.begin()) : -1};
+    };
     const CQVDocument* document = GetActiveDocument();
     switch (id) {
     case ID_FILE_OPEN_CURRENT_FOLDER:
@@ -146,7 +159,7 @@ BOOL CMainFrame::UpdateFrameCommand(UINT id, CCmdUI* ui)
     case ID_WINDOW_CLOSE_ALL:
     case ID_WINDOW_TILE_TWO_ROWS:
     case ID_WINDOW_TILE_TWO_COLUMNS:
-        ui->Enable(count > 0);
+        ui->Enable(tabState().count > 0);
         break;
     case ID_FILE_PRINT:
         ui->Enable(document && GetActiveEditorView());
@@ -154,19 +167,25 @@ BOOL CMainFrame::UpdateFrameCommand(UINT id, CCmdUI* ui)
     case ID_FILE_CLOSE:
     case ID_FILE_PAGE_SETUP:
     case ID_EDIT_PATH_LIST:
-        ui->Enable(active >= 0);
+        ui->Enable(tabState().active >= 0);
         break;
     case ID_WINDOW_LEFT_TAB:
     case ID_WINDOW_RIGHT_TAB:
     case ID_WINDOW_CLOSE_OTHERS:
-        ui->Enable(count >= 2 && active >= 0);
+    {
+        const TabState tabs = tabState();
+        ui->Enable(tabs.count >= 2 && tabs.active >= 0);
         break;
+    }
     case ID_WINDOW_CLOSE_LEFT:
-        ui->Enable(active > 0);
+        ui->Enable(tabState().active > 0);
         break;
     case ID_WINDOW_CLOSE_RIGHT:
-        ui->Enable(active >= 0 && active < count - 1);
+    {
+        const TabState tabs = tabState();
+        ui->Enable(tabs.active >= 0 && tabs.active < tabs.count - 1);
         break;
+    }
     case ID_VIEW_SCROLLBAR_MARKERS:
         ui->Enable(TRUE);
         ui->SetCheck(AreScrollBarMarkersOn());

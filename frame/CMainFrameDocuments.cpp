@@ -3,6 +3,8 @@
 // menus, recent files).
 #include <shlwapi.h>
 
+#include <algorithm>
+
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "document/CQVDocumentFileDialog.h"
@@ -32,14 +34,26 @@ public:
         if (!m_client)
             return;
         ::SendMessageW(m_client, WM_SETREDRAW, TRUE, 0);
+        // A maximised new window covers the whole client: only it is drawn. The windows behind it
+        // would each be drawn again for nothing, a cost that grows with every file open.
+        if (m_made && ::IsWindow(m_made) && ::IsZoomed(m_made)) {
+            ::RedrawWindow(m_client, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+            ::RedrawWindow(m_made, nullptr, nullptr,
+                           RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            return;
+        }
         ::RedrawWindow(m_client, nullptr, nullptr,
                        RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
     ClientDrawingHold(const ClientDrawingHold&) = delete;
     ClientDrawingHold& operator=(const ClientDrawingHold&) = delete;
 
+    // The window made under the hold.
+    void SetMade(HWND made) { m_made = made; }
+
 private:
     HWND m_client;
+    HWND m_made = nullptr;
 };
 
 // [OptionFlag] File: automatic saving is on; a file opens where its caret was left.
@@ -81,10 +95,28 @@ private:
 
 }  // namespace
 
+void CMainFrame::RemoveChildFrame(CChildFrame* child)
+{
+    m_childFrames.erase(std::remove(m_childFrames.begin(), m_childFrames.end(), child), m_childFrames.end());
+}
+
 HWND CMainFrame::FindChildByPath(const std::wstring& path) const
 {
     if (!m_hWndMDIClient || path.empty())
         return nullptr;
+    // Opening a file looks for it among the windows more than once: a look that asks every window
+    // would make each open cost more the more files are open.
+    HWND found = nullptr;
+    int shown = 0;
+    for (const CChildFrame* child : m_childFrames) {
+        const CQVDocument* document = child->GetDocument();
+        if (child->m_hWnd && document && SamePath(document->GetPathName(), path)) {
+            found = child->m_hWnd;
+            ++shown;
+        }
+    }
+    if (shown < 2)
+        return found;
     HWND active = GetActiveChild();
     auto matches = [&path](HWND child) {
         const CChildFrame* frame = GetChildFrameOf(child);
@@ -191,6 +223,7 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
         delete document;
         return false;
     }
+    hold.SetMade(child->m_hWnd);
     if (!untitled) {
         AddRecentFile(path);
         document->StartLoad();
@@ -205,6 +238,7 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
 
 bool CMainFrame::CreateChildWindow(CChildFrame* child, const std::wstring& title)
 {
+    child->SetMainFrame(this);
     const HWND active = GetActiveChild();
     if (!active || !::IsZoomed(active)) {
         if (!child->Create(m_hWndMDIClient, nullptr, title.c_str(), kChildStyle))
@@ -226,6 +260,10 @@ bool CMainFrame::CreateChildWindow(CChildFrame* child, const std::wstring& title
     if (frameShown) {
         SendMessageW(WM_SETREDRAW, TRUE, 0);
         ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        // The tab strip took its new tab while the frame drew nothing; it is a sibling of the
+        // client, so neither redraw above reaches it.
+        if (HWND strip = GetTabbedClient().GetTabOwner().m_hWnd)
+            ::RedrawWindow(strip, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
     return made;
 }

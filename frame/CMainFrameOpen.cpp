@@ -229,7 +229,7 @@ LRESULT CMainFrame::OnFindChildQuery(QV_QUERY_RECORD& query)
 
 void CMainFrame::CloseUntouchedUntitled()
 {
-    if (!(CQVSettings::GetInstance()->GetOptions().fileFlag & kReplaceUntitled))
+    if (!(CQVSettings::GetInstance()->GetOptions().fileFlag & kReplaceUntitled) || m_childFrames.size() > 1)
         return;
     const std::vector<HWND> tabs = GetTabWindows();
     if (tabs.size() != 1)

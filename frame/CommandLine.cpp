@@ -223,6 +223,13 @@ bool IsAbsolutePath(const std::wstring& path)
 
 bool SendWithTimeLimit(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer)
 {
+    // A window of this thread is called at once, like a function: no limit applies to it.
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+        const LRESULT result = SendMessageW(window, message, wParam, lParam);
+        if (answer)
+            *answer = result;
+        return true;
+    }
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
                              QV_HAND_OVER_TIMEOUT_MS, &result))
@@ -317,9 +324,14 @@ namespace {
 // opening it: then the file stays the frame's. A frame that is gone (closed, or its process
 // ended, even after it claimed the record) will never open it: the start stops waiting as soon as
 // its window is no more, and opens the file itself.
-bool Deliver(HWND frame, COPYDATASTRUCT& cds, const std::wstring& name, QV_HAND_OVER_SEND send)
+bool Deliver(HWND frame, COPYDATASTRUCT& cds, const std::wstring& name, QV_HAND_OVER_SEND send,
+             QV_HAND_OVER_HUNG hung)
 {
-    if (IsHungAppWindow(frame))
+    // A frame of this thread is the start's own, opening its files before its thread takes any
+    // message: after a few seconds of that the system calls it not responding, yet it opens each
+    // file within the call. Only a frame of another thread can fail to answer.
+    const bool ownFrame = GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId();
+    if (!ownFrame && hung(frame))
         return false;
     CQVHandOverTicket ticket;
     cds.dwData = ticket.Value();
@@ -362,6 +374,13 @@ size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND
 size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
                             const std::wstring& baseFolder, QV_HAND_OVER_SEND send)
 {
+    return SendCommandLineItems(items, frame, start, baseFolder, send,
+                                [](HWND window) { return IsHungAppWindow(window) != FALSE; });
+}
+
+size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
+                            const std::wstring& baseFolder, QV_HAND_OVER_SEND send, QV_HAND_OVER_HUNG hung)
+{
     std::wstring tooLong, devices;
     size_t stopped = items.size();
     for (size_t i = start; i < items.size(); ++i) {
@@ -380,7 +399,7 @@ size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND
             }
             cds.cbData = sizeof rec;
             cds.lpData = &rec;
-            if (!Deliver(frame, cds, folder, send)) {
+            if (!Deliver(frame, cds, folder, send, hung)) {
                 stopped = i;
                 break;
             }
@@ -401,7 +420,7 @@ size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND
             continue;
         cds.cbData = sizeof rec;
         cds.lpData = &rec;
-        if (!Deliver(frame, cds, path, send)) {
+        if (!Deliver(frame, cds, path, send, hung)) {
             stopped = i;
             break;
         }

@@ -91,6 +91,11 @@ size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND
 using QV_HAND_OVER_SEND = bool (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
 size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
                             const std::wstring& baseFolder, QV_HAND_OVER_SEND send);
+// The same with the not-responding check given too (IsHungAppWindow; asked only of a frame of
+// another thread).
+using QV_HAND_OVER_HUNG = bool (*)(HWND window);
+size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
+                            const std::wstring& baseFolder, QV_HAND_OVER_SEND send, QV_HAND_OVER_HUNG hung);
 // How long a record sent to a main frame of another process may wait for its answer.
 const UINT QV_HAND_OVER_TIMEOUT_MS = 10000;
 // How much longer a start waits for a frame that did not answer in time, when the record has no
@@ -99,5 +104,5 @@ const UINT QV_HAND_OVER_LATE_ANSWER_MS = 20000;
 // How long a start waits for a frame that did not answer in time before it shows its notice.
 const UINT QV_HAND_OVER_NOTICE_AFTER_MS = 2000;
 // SendMessage with that limit; false when the window did not answer in time (or is gone). The
-// window's answer goes to answer when given.
+// window's answer goes to answer when given. A window of the calling thread is sent to plainly.
 bool SendWithTimeLimit(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer = nullptr);

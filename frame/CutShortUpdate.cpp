@@ -113,8 +113,12 @@ private:
                               reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
         auto* self = reinterpret_cast<StartNotice*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         switch (message) {
+        case DM_GETDEFID:
+            // The dialog keys ask which button Enter presses: the only one, stop waiting.
+            return MAKELRESULT(IDCANCEL, DC_HASDEFID);
         case WM_COMMAND:
-            if (LOWORD(wParam) != IDCANCEL)
+            // IDOK: Enter while the focus is elsewhere (another program took the foreground).
+            if (LOWORD(wParam) != IDCANCEL && LOWORD(wParam) != IDOK)
                 break;
             [[fallthrough]];
         case WM_CLOSE:

@@ -6,7 +6,8 @@
 namespace {
 
 // A device context to measure with: the caller's, or the screen's with the font selected
-// until the end of the scope.
+// until the end of the scope; none when the screen's cannot be had or the font not selected,
+// since the screen's own font would give widths of another font.
 class MeasureDC {
 public:
     MeasureDC(HDC dc, HFONT font) : m_dc(dc)
@@ -14,8 +15,11 @@ public:
         if (m_dc)
             return;
         m_dc = m_screen = GetDC(nullptr);
-        if (m_dc && font)
+        if (m_dc && font) {
             m_oldFont = SelectObject(m_dc, font);
+            if (!m_oldFont)
+                m_dc = nullptr;
+        }
     }
     ~MeasureDC()
     {
@@ -104,10 +108,12 @@ int CQVCharWidthCache::GetWidth(HDC dc, HFONT font, const wchar_t* text)
     if (int cached = slot->load(std::memory_order_relaxed))
         return cached;
 
-    int blank = m_ascii[L' '];
     int width = Measure(dc, font, text, 1);
-    if (width < 0)
-        width = GetCharClass(&c) == QV_CHARCLASS_WIDE ? blank * 2 : blank;
+    if (width < 0) {
+        // Answered for now from the character's class, never kept: the next call measures again.
+        int blank = m_ascii[L' '];
+        return GetCharClass(&c) == QV_CHARCLASS_WIDE ? blank * 2 : blank;
+    }
     slot->store(width, std::memory_order_relaxed);
     return width;
 }

@@ -16,13 +16,17 @@ public:
     // Advance width in pixels of the character at text. ASCII and hiragana answer from flat
     // arrays; a surrogate pair is measured at its high unit every time and its low unit answers
     // 0; control characters answer the blank's width, a tab that of "x". text must be readable
-    // one unit past a high surrogate (lines end in a line feed and a zero).
+    // one unit past a high surrogate (lines end in a line feed and a zero). A null dc measures
+    // on the screen's with font selected; a width that cannot be measured (no device context,
+    // the font not selected, the call failing) answers one or two blanks by the character's
+    // class and is not kept. Any thread may call at any time, without a lock.
     int GetWidth(HDC dc, HFONT font, const wchar_t* text);
 
 private:
     int Measure(HDC dc, HFONT font, const wchar_t* text, int units);
 
-    // U+0000..U+007E; -1 means the blank's width answers.
+    // U+0000..U+007E, written by the constructor only, before the cache is handed out under
+    // CQVGdiCache's lock; -1 means the blank's width answers.
     int m_ascii[127] = {};
     // The UI threads of several frames share one cache per font and fill it while others read,
     // so the measured widths are atomic slots that are never moved once made: reading takes

@@ -5,6 +5,7 @@
 
 #include "base/Utility.h"
 #include "options/CQVConfigListDlg.h"
+#include "options/CQVFormatConfigInputSupportPages.h"
 #include "options/OptionsUi.h"
 #include "options/PageTreeDialog.h"
 #include "settings/CQVFormatManager.h"
@@ -272,8 +273,11 @@ void CQVFormatConfigDlg::RestoreFormats()
             format->AssignRecord(format->GetSavedRecord());
     }
     m_touched.clear();
-    const int flag = m_savedInputSupportFlag;
-    m_pSettings->ChangeOptions([flag](CQVOptionSet& options) { options.inputSupportFlag = flag; });
+    // Only the switch the dialog sets goes back: another window's switches of the word stay.
+    const int flag = m_savedInputSupportFlag & CQVFormatConfigInputSupportPage::kAutoSelect;
+    m_pSettings->ChangeOptions([flag](CQVOptionSet& options) {
+        options.inputSupportFlag = (options.inputSupportFlag & ~CQVFormatConfigInputSupportPage::kAutoSelect) | flag;
+    });
 }
 
 LRESULT CQVFormatConfigDlg::OnApplyButton(WORD, WORD, HWND, BOOL&)

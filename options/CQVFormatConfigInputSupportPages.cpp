@@ -18,7 +18,6 @@ constexpr QV_CHECK_BIT kSourceChecks[] = {
     {IDC_QV_CHECK4, QV_INPUT_HISTORY},        {IDC_QV_CHECK5, QV_INPUT_DICTIONARIES},
     {IDC_QV_TAG_CHECK, QV_INPUT_TAGS},
 };
-constexpr int kAutoSelect = 0x01;
 
 }  // namespace
 

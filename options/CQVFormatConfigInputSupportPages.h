@@ -29,6 +29,10 @@ public:
 
     explicit CQVFormatConfigInputSupportPage(CQVSettings* settings) : m_pSettings(settings) {}
 
+    // The one switch of the program's input support word this page sets ("select the first
+    // candidate"); the dialog's Cancel puts back this switch alone.
+    static constexpr int kAutoSelect = 0x01;
+
     VM_BEGIN_MSG_MAP(CQVFormatConfigInputSupportPage)
         VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
         VM_COMMAND_ID_HANDLER(IDC_QV_BUTTON1, OnDictionaries)

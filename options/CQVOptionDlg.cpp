@@ -197,7 +197,7 @@ bool CQVOptionDlg::Apply()
     // it was, is not taken for the dialog's.
     const CQVOptionSet start = m_pSettings->GetOptions();
     CQVOptionSet options = start;
-    std::vector<unsigned> turnedBits(g_optionKeyCount);
+    std::vector<bool> turned;  // by part, in the walk's order: a page changed it
     CQVOptionSet stored[kPageCount + 1];
     for (int number = 1; number <= kPageCount; ++number) {
         if (!m_pages[number])
@@ -212,25 +212,16 @@ bool CQVOptionDlg::Apply()
                 TellRefused(number, refused);
             return false;
         }
-        for (size_t i = 0; i < g_optionKeyCount; ++i) {
-            const QV_OPTION_KEY& k = g_optionKeys[i];
-            const unsigned turned = static_cast<unsigned>(mine.*k.field ^ loaded.*k.field);
-            turnedBits[i] |= turned;
-            if (!k.bits && turned)
-                options.*k.field = mine.*k.field;
-            else if (k.bits)
-                options.*k.field = static_cast<int>((static_cast<unsigned>(options.*k.field) & ~turned) |
-                                                    (static_cast<unsigned>(mine.*k.field) & turned));
-        }
-        auto take = [](auto& target, const auto& was, const auto& now) {
-            if (now != was)
-                target = now;
-        };
-        take(options.browser, loaded.browser, mine.browser);
-        take(options.backupFolder, loaded.backupFolder, mine.backupFolder);
-        take(options.gestures, loaded.gestures, mine.gestures);
-        take(options.mouseAssign, loaded.mouseAssign, mine.mouseAssign);
-        take(options.menus, loaded.menus, mine.menus);
+        size_t at = 0;
+        ForEachOptionPart([&](const auto& part) {
+            if (turned.size() <= at)
+                turned.push_back(false);
+            if (!(part.Get(mine) == part.Get(loaded))) {
+                part.Put(options, part.Get(mine));
+                turned[at] = true;
+            }
+            ++at;
+        });
     }
     for (int number = 1; number <= kPageCount; ++number) {
         if (m_pages[number] && m_pages[number]->Commit() == IQVOptionPage::kStoreFailedTold) {
@@ -239,29 +230,16 @@ bool CQVOptionDlg::Apply()
         }
     }
     // Only what the pages changed goes back: a whole copy would undo what another thread
-    // changed in the live set while the pages stored.
-    // Of a word of switches only the bits the user turned on a page go back, so a switch another
-    // window turns is neither undone nor taken for the dialog's own by Cancel.
+    // changed in the live set while the pages stored. Of a word of switches only the switches
+    // the user turned on a page go back, so a switch another window turns is neither undone nor
+    // taken for the dialog's own by Cancel; a choice or number of several bits goes whole.
     const auto takeChanges = [&](CQVOptionSet& target) {
-        for (size_t i = 0; i < g_optionKeyCount; ++i) {
-            const QV_OPTION_KEY& k = g_optionKeys[i];
-            const unsigned turned = turnedBits[i] | static_cast<unsigned>(options.*k.field ^ start.*k.field);
-            if (k.bits)
-                target.*k.field = static_cast<int>((static_cast<unsigned>(target.*k.field) & ~turned) |
-                                                   (static_cast<unsigned>(options.*k.field) & turned));
-            else if (turned)
-                target.*k.field = options.*k.field;
-        }
-        if (options.browser != start.browser)
-            target.browser = options.browser;
-        if (options.backupFolder != start.backupFolder)
-            target.backupFolder = options.backupFolder;
-        if (options.gestures != start.gestures)
-            target.gestures = options.gestures;
-        if (options.mouseAssign != start.mouseAssign)
-            target.mouseAssign = options.mouseAssign;
-        if (options.menus != start.menus)
-            target.menus = options.menus;
+        size_t at = 0;
+        ForEachOptionPart([&](const auto& part) {
+            if ((at < turned.size() && turned[at]) || !(part.Get(options) == part.Get(start)))
+                part.Put(target, part.Get(options));
+            ++at;
+        });
     };
     m_pSettings->ChangeOptions(takeChanges);
     for (int number = 1; number <= kPageCount; ++number)
@@ -299,27 +277,10 @@ void CQVOptionDlg::MarkSaved()
 
 void CQVOptionDlg::KeepSaved(const CQVOptionSet& backup)
 {
-    auto keep = [](auto& saved, const auto& own, const auto& written) {
-        if (own == written)
-            saved = own;
-    };
-    for (size_t i = 0; i < g_optionKeyCount; ++i) {
-        const QV_OPTION_KEY& k = g_optionKeys[i];
-        if (!k.bits) {
-            keep(m_saved.*k.field, m_ownChanges.*k.field, backup.*k.field);
-            continue;
-        }
-        const unsigned written = ~static_cast<unsigned>(m_ownChanges.*k.field ^ backup.*k.field);
-        m_saved.*k.field = static_cast<int>((static_cast<unsigned>(m_saved.*k.field) & ~written) |
-                                            (static_cast<unsigned>(m_ownChanges.*k.field) & written));
-    }
-    keep(m_saved.backupFolder, m_ownChanges.backupFolder, backup.backupFolder);
-    keep(m_saved.gestures, m_ownChanges.gestures, backup.gestures);
-    keep(m_saved.browser, m_ownChanges.browser, backup.browser);
-    keep(m_saved.mouseAssign, m_ownChanges.mouseAssign, backup.mouseAssign);
-    keep(m_saved.menus, m_ownChanges.menus, backup.menus);
-    keep(m_saved.skin, m_ownChanges.skin, backup.skin);
-    keep(m_saved.commandFiles, m_ownChanges.commandFiles, backup.commandFiles);
+    ForEachOptionPart([&](const auto& part) {
+        if (part.Get(m_ownChanges) == part.Get(backup))
+            part.Put(m_saved, part.Get(m_ownChanges));
+    });
 }
 
 void CQVOptionDlg::ChangeAtOnce(const std::function<void(CQVOptionSet&)>& change)
@@ -376,20 +337,17 @@ LRESULT CQVOptionDlg::OnCancel(WORD, WORD, HWND, BOOL&)
     // Only the dialog's own changes go back: the pages' edits never reached the live set, what
     // they changed at once was recorded, and what other threads or windows changed while the
     // dialog was open stays.
-    m_pSettings->Revert(m_saved, m_ownChanges);
+    const int changes = m_pSettings->Revert(m_saved, m_ownChanges);
     if (m_unsavedApply) {
         // The windows showed the applied values the file did not take: they show the ones in
-        // force again.
+        // force again. Other frames hear only of what was put back.
         HWND owner = GetParent();
         if (owner) {
             QV_QUERY_RECORD query;
             query.kind = QV_QUERY_OPTIONS_CHANGED;
             SendQuery(owner, query);
         }
-        int every = 0;
-        for (int bit : kChangeBits)
-            every |= bit;
-        BroadcastOptionChanges(m_host.FrameWindows(), every, owner);
+        BroadcastOptionChanges(m_host.FrameWindows(), changes, owner);
     }
     Remember();
     EndDialog(IDCANCEL);

@@ -41,18 +41,36 @@ LRESULT CQVFindProgressDlg::OnShowWindow(UINT, WPARAM shown, LPARAM, BOOL& handl
 
 LRESULT CQVFindProgressDlg::OnProgress(UINT, WPARAM, LPARAM, BOOL&)
 {
-    const CQVGrepProgress::State state = m_progress->Take();
+    TakeProgress(false);
+    return 0;
+}
+
+LRESULT CQVFindProgressDlg::OnTimer(UINT, WPARAM id, LPARAM, BOOL& handled)
+{
+    if (id != kTakeTimer) {
+        handled = FALSE;
+        return 0;
+    }
+    TakeProgress(true);
+    return 0;
+}
+
+void CQVFindProgressDlg::TakeProgress(bool timerRuns)
+{
+    // Without a timer, the progress posts for each change instead.
+    const bool polling = timerRuns || ::SetTimer(m_hWnd, kTakeTimer, CQVGrepProgress::kTakeMs, nullptr) != 0;
+    const CQVGrepProgress::State state = m_progress->Take(polling);
     if (!state.running) {
+        ::KillTimer(m_hWnd, kTakeTimer);
         if (IsWindowVisible())
             ShowWindow(SW_HIDE);
-        return 0;
+        return;
     }
     if (!IsWindowVisible())
         ShowWindow(SW_SHOWNOACTIVATE);
     ::SetDlgItemInt(m_hWnd, IDC_QV_PROGRESS_COUNT, static_cast<UINT>(state.count), FALSE);
     SetDlgItemText(IDC_QV_PROGRESS_FILE, state.file.c_str());
     SetDlgItemText(IDC_QV_PROGRESS_FOLDER, state.folder.c_str());
-    return 0;
 }
 
 LRESULT CQVFindProgressDlg::OnCancel(WORD, WORD, HWND, BOOL&)

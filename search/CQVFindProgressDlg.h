@@ -11,8 +11,9 @@
 #include "search/CQVGrepFeed.h"
 
 // Created hidden by its frame. UI thread of the frame only: the worker never calls it; it
-// writes the shared progress, whose message (WM_QV_GREP_PROGRESS) shows, fills and hides the
-// dialog here.
+// writes the shared progress, whose message (WM_QV_GREP_PROGRESS) shows the dialog as a job
+// starts and hides it as it ends; in between the dialog fills itself from the progress on its
+// own timer.
 class CQVFindProgressDlg : public DialogImpl<CQVFindProgressDlg>,
                            public CMessageFilter,
                            public CQVFindBaseDlgT<CQVFindProgressDlg> {
@@ -29,6 +30,7 @@ public:
         VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
         VM_MESSAGE_HANDLER(WM_SHOWWINDOW, OnShowWindow)
         VM_MESSAGE_HANDLER(WM_QV_GREP_PROGRESS, OnProgress)
+        VM_MESSAGE_HANDLER(WM_TIMER, OnTimer)
         VM_COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
     VM_END_MSG_MAP()
 
@@ -53,10 +55,14 @@ private:
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnShowWindow(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnProgress(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
+    // Takes the progress and shows it, taking again on the timer while a job runs.
+    void TakeProgress(bool timerRuns);
     LRESULT OnCancel(WORD, WORD, HWND, BOOL&);
 
     IQVFindHost* m_pHost;
     std::function<void()> m_onCancel;
     std::shared_ptr<CQVGrepProgress> m_progress = std::make_shared<CQVGrepProgress>();
     HWND m_focusWindow = nullptr;
+    enum : UINT_PTR { kTakeTimer = 1 };
 };

@@ -27,6 +27,8 @@ void CQVGrepProgress::End()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_state.running = false;
+    // Also while the window takes on its timer: it stops taking once it has seen the end.
+    m_posted = false;
     Changed();
 }
 
@@ -51,10 +53,10 @@ void CQVGrepProgress::SetCount(int32_t count)
     Changed();
 }
 
-CQVGrepProgress::State CQVGrepProgress::Take()
+CQVGrepProgress::State CQVGrepProgress::Take(bool polling)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_posted = false;
+    m_posted = polling && m_state.running;
     return m_state;
 }
 
@@ -106,6 +108,10 @@ void CQVGrepFeed::OnJobFinished(bool)
         std::lock_guard<std::mutex> guard(m_lock);
         m_finished = true;
         frame = m_frame;
+        // Also while the view takes on its timer: the last batch is taken at once, and the view
+        // stops its timer.
+        if (m_view && ::PostMessageW(m_view, WM_QV_GREP_OUTPUT, 0, 0))
+            m_posted = true;
     }
     if (frame)
         ::PostMessageW(frame, WM_QV_ACTIVATE_FRAME, 0, 0);
@@ -118,6 +124,16 @@ std::wstring CQVGrepFeed::TakeText()
     std::wstring text;
     text.swap(m_pending);
     return text;
+}
+
+CQVGrepFeed::Batch CQVGrepFeed::TakeBatch()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    Batch batch;
+    batch.text.swap(m_pending);
+    batch.more = m_view && !m_finished;
+    m_posted = batch.more;
+    return batch;
 }
 
 void CQVGrepFeed::Detach()

@@ -1,7 +1,9 @@
 // CQVGrepFeed and CQVGrepProgress: how a folder search's text and progress reach the UI thread.
-// The worker writes into them under their locks and posts one message when the UI thread has
-// nothing waiting; the UI thread takes what came when the message arrives. The worker therefore
-// never touches a document or a window, and never waits for the UI thread.
+// The worker writes into them under their locks; the UI thread takes what came in batches. A
+// window told by a first message takes on a timer of its own while the job runs, so the worker
+// posts once as a job starts and once as it ends, not once per file; the message at the end
+// makes the window take the last batch at once. The worker therefore never touches a document or
+// a window, and never waits for the UI thread.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -11,9 +13,12 @@
 #include "search/CQVFindInFolderThread.h"
 
 // The state the progress dialog shows: one per frame, written by every job of the frame in turn.
-// Threads: the setters run on the worker, Take on the dialog's UI thread; m_lock guards all.
+// Threads: the setters run on the worker, SetWindow and Take on the dialog's UI thread; m_lock
+// guards the state, the window and m_posted (a message waits, or the window takes on its timer).
 class CQVGrepProgress {
 public:
+    // How often a window that takes on its timer takes the state.
+    static constexpr unsigned kTakeMs = 100;
     struct State {
         bool running = false;
         int32_t count = 0;
@@ -27,8 +32,10 @@ public:
     void SetFile(const std::wstring& file);
     void SetFolder(const std::wstring& folder);
     void SetCount(int32_t count);
-    // The state now; the next change posts again.
-    State Take();
+    // The state now. Without polling, the next change posts again. With polling, the window takes
+    // again every kTakeMs for as long as the state it took is running, and only a job's start and
+    // end post (the end always, so a finished job is seen at once).
+    State Take(bool polling = false);
 
 private:
     void Changed();  // under m_lock
@@ -41,10 +48,18 @@ private:
 
 // One job's output: the text for its result view, and the progress of the frame.
 // Threads: the IQVFindInFolderOutput calls come on the job's threads, one at a time; TakeText,
-// Detach and IsFinished on the view's UI thread. m_lock guards the text, the view and the
-// finished flag.
+// TakeBatch, Detach and IsFinished on the view's UI thread. m_lock guards the text, the view, the
+// frame, m_posted (a message waits, or the view takes on its timer) and the finished flag. The
+// text is never dropped while the view is there: what a take misses stays for the next one.
 class CQVGrepFeed : public IQVFindInFolderOutput {
 public:
+    // How often a view that takes on its timer takes the text.
+    static constexpr unsigned kTakeMs = 50;
+    struct Batch {
+        std::wstring text;
+        bool more = false;  // the job writes on: take again on the timer
+    };
+
     // view receives WM_QV_GREP_OUTPUT; frame receives WM_QV_ACTIVATE_FRAME once the job ended.
     CQVGrepFeed(HWND view, HWND frame, std::shared_ptr<CQVGrepProgress> progress);
 
@@ -55,8 +70,12 @@ public:
     void OnCountChanged(int32_t count) override;
     void OnJobFinished(bool cancelled) override;
 
-    // The text written since the last take.
+    // The text written since the last take; the next text posts again.
     std::wstring TakeText();
+    // The same for a view that takes on its timer: while the batch says more, the worker posts
+    // nothing and the view takes again every kTakeMs; the job's end posts, so the last batch is
+    // taken at once.
+    Batch TakeBatch();
     // The view goes: what the job writes later is dropped and nobody is told.
     void Detach();
     bool IsFinished();

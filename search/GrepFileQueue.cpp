@@ -16,11 +16,28 @@ CQVGrepFileQueue::ThreadStarter& Starter()
     return starter;
 }
 
+CQVGrepFileQueue::SearchHook& Hook()
+{
+    static CQVGrepFileQueue::SearchHook hook;
+    return hook;
+}
+
 }  // namespace
 
 void CQVGrepFileQueue::SetThreadStarter(ThreadStarter starter)
 {
     Starter() = std::move(starter);
+}
+
+void CQVGrepFileQueue::SetSearchHook(SearchHook hook)
+{
+    Hook() = std::move(hook);
+}
+
+bool CQVGrepFileQueue::TakerWaits()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_takerWaits;
 }
 
 CQVGrepFileQueue::CQVGrepFileQueue(const std::atomic<bool>* stop, const QV_GREP_OPTIONS& options, unsigned threads)
@@ -137,7 +154,7 @@ bool CQVGrepFileQueue::Take(Result& result, bool wait)
         // front keeps them waiting no longer than this.
         m_takerWaits = true;
         while (!m_slots.front()->done)
-            m_ready.wait_for(lock, std::chrono::milliseconds(kBatchWaitMs));
+            m_ready.wait_for(lock, m_batchWait);
         m_takerWaits = false;
     } else if (!m_slots.front()->done) {
         return false;
@@ -203,6 +220,8 @@ bool CQVGrepFileQueue::Idle()
 void CQVGrepFileQueue::SearchSlot(std::unique_ptr<CQVFileGrep>& grep, Slot& slot)
 {
     Result& r = slot.result;
+    if (Hook())
+        Hook()(r.path);
     if (Stopped()) {
         r.stopped = true;  // not opened
         return;

@@ -3,6 +3,7 @@
 // between them) were queued, so that the result reads as if one thread had searched them in turn.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -45,7 +46,7 @@ public:
     // Files queued and not yet taken at most; QueueFile waits for nothing, the owner takes first.
     static constexpr size_t kAhead = 16;
     // Results the taker is woken for at once, unless the searches stand idle; and the longest a
-    // done result at the front waits for them.
+    // done result at the front waits for them (give or take the system's timer step).
     static constexpr size_t kBatch = 4;
     static constexpr int kBatchWaitMs = 20;
 
@@ -78,6 +79,15 @@ public:
     // threads or memory would. Set while no queue is made.
     using ThreadStarter = std::function<std::thread(std::function<void()>)>;
     static void SetThreadStarter(ThreadStarter starter);
+    // What runs on a searching thread before it opens a file; tests hold a file there, as a long
+    // file would be searched. Set while no queue is made.
+    using SearchHook = std::function<void(const std::wstring& path)>;
+    static void SetSearchHook(SearchHook hook);
+    // The longest a done result at the front waits for more (kBatchWaitMs); tests lengthen it so
+    // that only a wake can end the wait. Set before the first Take.
+    void SetBatchWait(std::chrono::milliseconds wait) { m_batchWait = wait; }
+    // The taker waits in Take (for the tests, which end a search only once it does).
+    bool TakerWaits();
 
 private:
     struct Slot {
@@ -95,6 +105,7 @@ private:
 
     const std::atomic<bool>* m_stop;
     const QV_GREP_OPTIONS m_options;
+    std::chrono::milliseconds m_batchWait{kBatchWaitMs};  // the taker's
     std::mutex m_lock;
     std::condition_variable m_work;   // a file is queued, or the queue ends
     std::condition_variable m_ready;  // the front is done, a first item is queued, or the input closed

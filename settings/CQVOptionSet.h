@@ -2,6 +2,7 @@
 // "Vemo.ini", "Mouse.ini" and "MenuW.dat".
 #pragma once
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,9 +75,70 @@ struct QV_OPTION_KEY {
     const wchar_t* key;
     int CQVOptionSet::*field;
     int dflt;
-    // A word of switches that windows turn on and off one at a time (a frame's menu, the
-    // options dialog's boxes): a writer changes and puts back its own bits only.
-    bool bits;
+    // The bits that are switches of their own, which windows turn on and off one at a time (a
+    // frame's menu, the options dialog's boxes): a writer changes and puts back each alone.
+    uint32_t switches;
+    // The word's fields of several bits (a choice of three or more, a number), each taken and
+    // put back whole; unused entries 0. Bits in neither make one number (a key without switches
+    // is a number whole).
+    uint32_t fields[3];
 };
 extern const QV_OPTION_KEY g_optionKeys[];
 extern const size_t g_optionKeyCount;
+
+// Which file a part of the set is kept in.
+enum QV_OPTION_FILE { QV_OPTION_IN_SETTINGS, QV_OPTION_IN_MOUSE, QV_OPTION_IN_MENUS };
+
+// A part of an option word that writers change, take and put back as one: a switch, a field of
+// several bits, or a whole number (mask: its bits). Values compare within the mask.
+struct QV_OPTION_BITS {
+    int CQVOptionSet::*field;
+    uint32_t mask;
+    QV_OPTION_FILE file = QV_OPTION_IN_SETTINGS;
+
+    uint32_t Get(const CQVOptionSet& set) const { return static_cast<uint32_t>(set.*field) & mask; }
+    void Put(CQVOptionSet& set, uint32_t value) const
+    {
+        set.*field = static_cast<int>((static_cast<uint32_t>(set.*field) & ~mask) | (value & mask));
+    }
+};
+
+// A string, list, table or tree of the set, taken and put back whole.
+template <class T>
+struct QV_OPTION_MEMBER {
+    T CQVOptionSet::*member;
+    QV_OPTION_FILE file;
+
+    const T& Get(const CQVOptionSet& set) const { return set.*member; }
+    void Put(CQVOptionSet& set, const T& value) const { set.*member = value; }
+};
+
+// Calls visit(part) for every part of a set, always in the same order: each switch of an option
+// word alone, each field of several bits and each number whole, then the strings, lists, tables
+// and trees. A writer that takes or puts back a set part by part never makes a value of a field
+// that nobody chose, and leaves every switch it did not turn as it is.
+template <class Visit>
+void ForEachOptionPart(Visit&& visit)
+{
+    for (size_t i = 0; i < g_optionKeyCount; ++i) {
+        const QV_OPTION_KEY& k = g_optionKeys[i];
+        uint32_t rest = ~k.switches;
+        for (uint32_t bits = k.switches; bits; bits &= bits - 1)
+            visit(QV_OPTION_BITS{k.field, bits & (~bits + 1)});
+        for (uint32_t field : k.fields) {
+            if (field) {
+                visit(QV_OPTION_BITS{k.field, field});
+                rest &= ~field;
+            }
+        }
+        if (rest)
+            visit(QV_OPTION_BITS{k.field, rest});
+    }
+    visit(QV_OPTION_MEMBER<std::wstring>{&CQVOptionSet::browser, QV_OPTION_IN_SETTINGS});
+    visit(QV_OPTION_MEMBER<std::wstring>{&CQVOptionSet::backupFolder, QV_OPTION_IN_SETTINGS});
+    visit(QV_OPTION_MEMBER<std::wstring>{&CQVOptionSet::skin, QV_OPTION_IN_SETTINGS});
+    visit(QV_OPTION_MEMBER<std::map<int, std::wstring>>{&CQVOptionSet::commandFiles, QV_OPTION_IN_SETTINGS});
+    visit(QV_OPTION_MEMBER<std::vector<QV_GESTURE_ITEM>>{&CQVOptionSet::gestures, QV_OPTION_IN_MOUSE});
+    visit(QV_OPTION_MEMBER<decltype(CQVOptionSet::mouseAssign)>{&CQVOptionSet::mouseAssign, QV_OPTION_IN_MOUSE});
+    visit(QV_OPTION_MEMBER<decltype(CQVOptionSet::menus)>{&CQVOptionSet::menus, QV_OPTION_IN_MENUS});
+}

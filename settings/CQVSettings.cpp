@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,21 @@ std::recursive_mutex g_instanceLock;   // loading may ask for the instance again
 // A stored binding is relative to the "Macro" folder when it begins with one backslash; a
 // network path ("\\server\share\m.js") begins with two and stays as it is.
 bool IsMacroRelative(const std::wstring& stored) { return !stored.empty() && stored[0] == L'\\' && !IsNetworkPath(stored); }
+
+// What the windows must do again when an option word changed (QV_SETTINGS_CHANGED_ bits).
+int ChangesOf(int CQVOptionSet::*field)
+{
+    if (field == &CQVOptionSet::rulerHeight || field == &CQVOptionSet::margin)
+        return QV_SETTINGS_CHANGED_LAYOUT;
+    if (field == &CQVOptionSet::panelTextColor || field == &CQVOptionSet::panelBkColor)
+        return QV_SETTINGS_CHANGED_PANEL_COLOR;
+    if (field == &CQVOptionSet::panelFlag)
+        return QV_SETTINGS_CHANGED_PANEL_FLAG;
+    if (field == &CQVOptionSet::tabFlag || field == &CQVOptionSet::tabSize || field == &CQVOptionSet::tabTextLimit ||
+        field == &CQVOptionSet::fileFlag)
+        return QV_SETTINGS_CHANGED_FRAME;
+    return 0;
+}
 
 // Deleted by DestroySingletons (or at process exit) without saving.
 const CQVSingletonRegistrar g_settingsRegistrar(QV_SINGLETON_SETTINGS, &CQVSettings::DestroyInstance);
@@ -168,24 +184,13 @@ int CQVSettings::Save()
             if (mouseFailed)
                 m_pProfile->TakeBackSections(mouseIni.c_str(), mouseSections);
             CSingleLock lock(&m_cs);
-            auto restore = [](auto& backup, const auto& was, const auto& saved) {
-                if (backup == saved)
-                    backup = was;
-            };
-            if (iniFailed) {
-                for (size_t i = 0; i < g_optionKeyCount; ++i) {
-                    const auto field = g_optionKeys[i].field;
-                    restore(m_backup.*field, (*before).*field, (*assigned).*field);
-                }
-                restore(m_backup.browser, before->browser, assigned->browser);
-                restore(m_backup.backupFolder, before->backupFolder, assigned->backupFolder);
-                restore(m_backup.skin, before->skin, assigned->skin);
-                restore(m_backup.commandFiles, before->commandFiles, assigned->commandFiles);
-            }
-            if (mouseFailed) {
-                restore(m_backup.gestures, before->gestures, assigned->gestures);
-                restore(m_backup.mouseAssign, before->mouseAssign, assigned->mouseAssign);
-            }
+            ForEachOptionPart([&](const auto& part) {
+                const bool failedHere = part.file == QV_OPTION_IN_SETTINGS ? iniFailed
+                                        : part.file == QV_OPTION_IN_MOUSE  ? mouseFailed
+                                                                           : false;
+                if (failedHere && part.Get(m_backup) == part.Get(*assigned))
+                    part.Put(m_backup, part.Get(*before));
+            });
         }
     }  // the next save may start while this one's failure is told
     CQVProfile::ReportWriteFailures(untold);
@@ -204,34 +209,19 @@ void CQVSettings::Revert()
     m_live.Assign(m_backup);
 }
 
-void CQVSettings::Revert(const CQVOptionSet& before, const CQVOptionSet& after)
+int CQVSettings::Revert(const CQVOptionSet& before, const CQVOptionSet& after)
 {
-    auto putBack = [](auto& live, const auto& was, const auto& made) {
-        if (was != made && live == made)
-            live = was;
-    };
+    int changes = 0;
     CSingleLock lock(&m_cs);
-    for (size_t i = 0; i < g_optionKeyCount; ++i) {
-        const QV_OPTION_KEY& k = g_optionKeys[i];
-        if (!k.bits) {
-            putBack(m_live.*k.field, before.*k.field, after.*k.field);
-            continue;
-        }
-        // Bit by bit: a switch another window turned since keeps its state, and so does
-        // every bit the writer did not change.
-        const unsigned live = static_cast<unsigned>(m_live.*k.field);
-        const unsigned was = static_cast<unsigned>(before.*k.field);
-        const unsigned made = static_cast<unsigned>(after.*k.field);
-        const unsigned mine = (was ^ made) & ~(live ^ made);
-        m_live.*k.field = static_cast<int>((live & ~mine) | (was & mine));
-    }
-    putBack(m_live.backupFolder, before.backupFolder, after.backupFolder);
-    putBack(m_live.gestures, before.gestures, after.gestures);
-    putBack(m_live.browser, before.browser, after.browser);
-    putBack(m_live.mouseAssign, before.mouseAssign, after.mouseAssign);
-    putBack(m_live.menus, before.menus, after.menus);
-    putBack(m_live.skin, before.skin, after.skin);
-    putBack(m_live.commandFiles, before.commandFiles, after.commandFiles);
+    ForEachOptionPart([&](const auto& part) {
+        const auto& made = part.Get(after);
+        if (part.Get(before) == made || !(part.Get(m_live) == made))
+            return;
+        part.Put(m_live, part.Get(before));
+        if constexpr (std::is_same_v<std::decay_t<decltype(part)>, QV_OPTION_BITS>)
+            changes |= ChangesOf(part.field);
+    });
+    return changes;
 }
 
 void CQVSettings::ReadOptions(const std::wstring& path)
@@ -265,15 +255,7 @@ int CQVSettings::WriteOptions(const std::wstring& path, std::vector<std::pair<st
             continue;
         m_pProfile->WriteInt(k.section, k.key, m_live.*k.field, ini);
         written.emplace_back(k.section, k.key);
-        if (k.field == &CQVOptionSet::rulerHeight || k.field == &CQVOptionSet::margin)
-            changes |= QV_SETTINGS_CHANGED_LAYOUT;
-        else if (k.field == &CQVOptionSet::panelTextColor || k.field == &CQVOptionSet::panelBkColor)
-            changes |= QV_SETTINGS_CHANGED_PANEL_COLOR;
-        else if (k.field == &CQVOptionSet::panelFlag)
-            changes |= QV_SETTINGS_CHANGED_PANEL_FLAG;
-        else if (k.field == &CQVOptionSet::tabFlag || k.field == &CQVOptionSet::tabSize ||
-                 k.field == &CQVOptionSet::tabTextLimit || k.field == &CQVOptionSet::fileFlag)
-            changes |= QV_SETTINGS_CHANGED_FRAME;
+        changes |= ChangesOf(k.field);
     }
     if (m_live.browser != m_backup.browser) {
         m_pProfile->WriteString(L"OptionFlag", L"Browser", m_live.browser.c_str(), ini);

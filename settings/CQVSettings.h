@@ -80,9 +80,10 @@ public:
     // Puts back what one writer changed, no more: each option that differs between before and
     // after (what the writer's own changes made of it) takes its before value again, unless
     // another writer has changed it since. Every other option keeps what the live set holds:
-    // what other threads and windows changed meanwhile stays. Words of switches are put back
-    // bit by bit.
-    void Revert(const CQVOptionSet& before, const CQVOptionSet& after);
+    // what other threads and windows changed meanwhile stays. Option words are put back part by
+    // part: each switch alone, each field of several bits whole. Returns the QV_SETTINGS_CHANGED_
+    // bits of what it put back, for the windows that show it.
+    int Revert(const CQVOptionSet& before, const CQVOptionSet& after);
 
     std::wstring GetBackupFolder();
     // The bound file of a macro command, absolute; empty when unbound.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
 
 const wchar_t* const g_aszEolText[QV_EOL_COUNT] = {L"", L"\r\n", L"\n\r", L"\n", L"\r"};
@@ -103,6 +104,45 @@ CQVLine* CQVLine::MakeCarved(CQVLineCarver& carver, const wchar_t* text, uint32_
     return ::new (record) CQVLine(CarvedTag{}, static_cast<wchar_t*>(buffer), text, length, eol, stamp);
 }
 
+CQVLine* CQVLine::MoveToPool()
+{
+    if (!(m_nCapacity & kTextCarved)) {
+        // Only the record is carved: a new record takes the buffers over.
+        std::unique_ptr<CQVLine> moved(new CQVLine(nullptr, 0, GetEol()));
+        FreePoolBlock(moved->m_pText, TextBytes(moved->GetCapacity()));
+        moved->m_pText = m_pText;
+        moved->m_nLength = m_nLength;
+        moved->m_nCapacity = GetCapacity();
+        moved->m_pAttributes = m_pAttributes;
+        moved->m_nEolFlags = m_nEolFlags;
+        moved->m_nStamp = m_nStamp;
+        moved->m_nColumnCount = m_nColumnCount;
+        moved->m_nParserState = m_nParserState;
+        m_pText = nullptr;
+        m_pAttributes = nullptr;
+        m_nLength = 0;
+        return moved.release();
+    }
+    std::unique_ptr<CQVLine> copy(new CQVLine(m_pText, m_nLength, GetEol()));
+    copy->m_nEolFlags = m_nEolFlags;
+    copy->m_nStamp = m_nStamp;
+    copy->m_nColumnCount = m_nColumnCount;
+    copy->m_nParserState = m_nParserState;
+    if (m_pAttributes) {
+        uint8_t* attributes = copy->EnsureAttributes();
+        std::memcpy(attributes, m_pAttributes,
+                    std::min(AttributeBytes(GetCapacity()), AttributeBytes(copy->GetCapacity())));
+    }
+    return copy.release();
+}
+
+bool CQVLine::IsInSparseBlock() const
+{
+    if (m_nCapacity & kRecordCarved)
+        return IsInSparseLineBlock(this);
+    return (m_nCapacity & kTextCarved) && IsInSparseLineBlock(m_pText);
+}
+
 void CQVLine::operator delete(CQVLine* line, std::destroying_delete_t)
 {
     if (!line)
@@ -117,7 +157,8 @@ void CQVLine::operator delete(CQVLine* line, std::destroying_delete_t)
 
 CQVLine::~CQVLine()
 {
-    FreeText();
+    if (m_pText)  // none after MoveToPool took it
+        FreeText();
     if (m_pAttributes)
         FreePoolBlock(m_pAttributes, AttributeBytes(GetCapacity()));
 }

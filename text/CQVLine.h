@@ -95,6 +95,15 @@ public:
     // A line made with the text and record carved by carver; a text too long to carve is taken
     // from the pool, as for new. Throws std::bad_alloc when memory runs out.
     static CQVLine* MakeCarved(CQVLineCarver& carver, const wchar_t* text, uint32_t length, int32_t eol);
+    // A line in the pool's memory with everything this one carries: text, line end, flags, stamp,
+    // column count, parser state and attributes. Carved text is copied; text and attributes
+    // already in the pool are handed over, and this line is then left only to be deleted.
+    // Throws std::bad_alloc when memory runs out, leaving this line as it was.
+    CQVLine* MoveToPool();
+    bool IsTextCarved() const { return (m_nCapacity & kTextCarved) != 0; }
+    // Whether the record or the text lies in a load's block that is largely given back
+    // (IsInSparseLineBlock): moving the line into the pool lets that block go.
+    bool IsInSparseBlock() const;
 
     static void* operator new(size_t size) { return AllocPoolBlock(size); }
     // Only for a constructor that throws; a delete expression takes the destroying delete below.

@@ -25,6 +25,7 @@ constexpr uint32_t kCarving = 0x40000000u;
 struct BlockHeader {
     std::atomic<uint32_t> pieces;          // pieces in use (with kCarving while a carver carves here)
     std::atomic<uint32_t> steps[kSteps];   // pieces that have bytes in each step (likewise)
+    std::atomic<uint32_t> carved;          // pieces carved here in all, set as the carver leaves (0 before)
     void* reservation;                     // what VirtualAlloc reserved, given back whole
 };
 constexpr size_t kHeaderBytes = 80;
@@ -98,6 +99,7 @@ uint8_t* AllocateBlock()
     header->pieces.store(kCarving, std::memory_order_relaxed);
     for (std::atomic<uint32_t>& step : header->steps)
         step.store(kCarving, std::memory_order_relaxed);
+    header->carved.store(0, std::memory_order_relaxed);
     header->reservation = reservation;
     s_blocksInUse.fetch_add(1, std::memory_order_relaxed);
     return static_cast<uint8_t*>(block);
@@ -120,6 +122,7 @@ void CQVLineCarver::LeaveBlock()
         m_stepPieces[i] = 0;
     }
     const uint32_t settle = kCarving - m_pieces;
+    header->carved.store(m_pieces, std::memory_order_relaxed);
     m_pieces = 0;
     m_block = nullptr;
     if (header->pieces.fetch_sub(settle, std::memory_order_acq_rel) == settle)
@@ -196,10 +199,20 @@ void ReleaseCarvedPiece(const void* piece, size_t bytes)
 
 CarvedPieceRelease::CarvedPieceRelease()
 {
-    if (!ThisThreadsRelease().Get()) {
+    if (CarvedPieceRelease* earlier = ThisThreadsRelease().Get()) {
+        m_releasedBefore = earlier->m_released;
+    } else {
         ThisThreadsRelease().Set(this);
         m_ofThread = true;
     }
+}
+
+size_t CarvedPieceRelease::GetReleased() const
+{
+    if (m_ofThread)
+        return m_released;
+    const CarvedPieceRelease* earlier = ThisThreadsRelease().Get();
+    return earlier ? earlier->m_released - m_releasedBefore : 0;
 }
 
 CarvedPieceRelease::~CarvedPieceRelease()
@@ -239,6 +252,7 @@ void CarvedPieceRelease::LetGo(size_t i)
 
 void CarvedPieceRelease::Release(const void* piece, size_t bytes)
 {
+    ++m_released;
     BlockHeader* header = HeaderOf(piece);
     size_t held = m_count;
     for (size_t i = 0; i < m_count; ++i) {
@@ -267,6 +281,14 @@ void CarvedPieceRelease::Release(const void* piece, size_t bytes)
         FreeBlock(header);
         m_held[held] = m_held[--m_count];
     }
+}
+
+bool IsInSparseLineBlock(const void* piece)
+{
+    const BlockHeader* header = HeaderOf(piece);
+    const uint32_t carved = header->carved.load(std::memory_order_relaxed);
+    // A block still carved from counts kCarving on top and is never sparse.
+    return carved != 0 && uint64_t(header->pieces.load(std::memory_order_relaxed)) * 3 <= uint64_t(carved) * 2;
 }
 
 size_t GetLineBlocksInUse()

@@ -19,7 +19,9 @@
 // the undo history or the document's worker): the counts of a block are atomic, and while a
 // carver carves in a block they hold a large amount on top of the pieces, so none reaches 0
 // before the carver has left and added its own. The release that takes a step's count to 0
-// decommits the step, the one that takes the block's count to 0 frees the block.
+// decommits the step, the one that takes the block's count to 0 frees the block. The number of
+// pieces carved from a block is written once, by its carver as it leaves, and read by any thread
+// (IsInSparseLineBlock).
 class CQVLineCarver {
 public:
     static constexpr size_t kBlockBytes = size_t(1) << 20;
@@ -97,6 +99,9 @@ public:
 
     // As ReleaseCarvedPiece.
     void Release(const void* piece, size_t bytes);
+    // Pieces its thread gave back since the object was made (through the object the thread's
+    // releases go through, this one or an earlier one still living).
+    size_t GetReleased() const;
 
 private:
     struct Held {
@@ -109,8 +114,16 @@ private:
 
     Held m_held[kHeld] = {};
     size_t m_count = 0;
+    size_t m_released = 0;          // pieces given back through it
+    size_t m_releasedBefore = 0;    // those of the thread's object when this one was made
     bool m_ofThread = false;  // the one the thread's releases go through
 };
+
+// Whether the piece lies in a block its carver has left and whose pieces in use are at most two
+// thirds of those carved from it: the lines still there keep a block given back in bits, if at all.
+// The answer may be out of date as soon as it is given when other threads release pieces of the
+// block; it is a hint for moving lines, never for freeing.
+bool IsInSparseLineBlock(const void* piece);
 
 // Blocks in use in the whole process (for tests).
 size_t GetLineBlocksInUse();

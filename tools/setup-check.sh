@@ -145,6 +145,18 @@ case "$out" in
   *"here.cpp:1: Failure"*) ;;
   *) echo "setup-check: a brief run hid a failure:"; echo "$out"; bad=1 ;;
 esac
+# A program that ends without writing its result is named with the test it ended in.
+cat >"$work/bin/gtest-program" <<'STANDIN'
+#!/usr/bin/env bash
+echo "[ RUN      ] Suite.Dies"
+exit 3
+STANDIN
+out=$(VEMO_WINE="$work/bin/gtest-program" VEMO_WINEPREFIX="$work/shared-prefix" \
+  bash "$here/wine-test.sh" program.exe --gtest_brief=1 2>&1)
+case "$out" in
+  *"was in Suite.Dies when it ended"*"no test result written (exit code 3)"*) ;;
+  *) echo "setup-check: the test runner did not name the test a program ended in:"; echo "$out"; bad=1 ;;
+esac
 
-[ $bad -eq 0 ] && echo "setup-check: all ${#cases[@]} Wine prefix cases, the apt source cases, the test run turns and the hung-test report as expected"
+[ $bad -eq 0 ] && echo "setup-check: all ${#cases[@]} Wine prefix cases, the apt source cases, the test run turns and the reports of hung and ended tests as expected"
 exit $bad

@@ -34,17 +34,21 @@ fail() {
   echo "wine-test: FAILED: $*"
   exit 1
 }
-if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
-  # The last test that started and did not end is the one it hung in.
+# The last test that started and did not end is the one the program hung or ended in.
+say_where() {
   last=$(grep -a -E '^\[ +(RUN|OK|FAILED) +\]' "$work/output" | tail -n 1)
   case "$last" in
-    "[ RUN"*) echo "wine-test: the program was in ${last#*] } when it was stopped" ;;
-    *) echo "wine-test: the program was between tests when it was stopped (last: ${last:-none})" ;;
+    "[ RUN"*) echo "wine-test: the program was in ${last#*] } when it $1" ;;
+    *) echo "wine-test: the program was between tests when it $1 (last: ${last:-none})" ;;
   esac
+}
+if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
+  say_where "was stopped"
   fail "no end within $limit s (the program hung and was stopped)"
 fi
 summary=$(grep -o '<testsuites [^>]*>' "$xml" 2>/dev/null | head -n 1)
 if [ -z "$summary" ]; then
+  say_where "ended"
   fail "no test result written (exit code $rc): the program crashed or quit before the end of its tests"
 fi
 count() { sed -n "s/.* $1=\"\\([0-9]*\\)\".*/\\1/p" <<<"$summary"; }

@@ -141,6 +141,10 @@ void CQVEditorGrepView::BindDocument()
 
 CQVDocument* CQVEditorGrepView::DetachDocument()
 {
+    // A finished search's last text may still wait for this view's timer or the end's post: the
+    // document leaves whole.
+    if (m_feed && m_feed->IsFinished())
+        AppendFeedText();
     CQVDocument* document = m_pDocument;
     if (document && m_ownArea)
         document->RemoveArea(m_ownArea.get());
@@ -158,10 +162,29 @@ std::wstring CQVEditorGrepView::LineText(int32_t line)
 
 void CQVEditorGrepView::AppendFeedText()
 {
-    if (!m_feed || !m_pDocument)
+    if (m_feed && m_pDocument)
+        AppendText(m_feed->TakeText());
+}
+
+void CQVEditorGrepView::TakeFeedBatch(bool timerRuns)
+{
+    if (!m_feed || !m_pDocument) {
+        ::KillTimer(m_hWnd, QV_TIMER_FEED);
         return;
-    const std::wstring text = m_feed->TakeText();
-    if (text.empty())
+    }
+    if (!timerRuns && !::SetTimer(m_hWnd, QV_TIMER_FEED, CQVGrepFeed::kTakeMs, nullptr)) {
+        AppendFeedText();
+        return;
+    }
+    CQVGrepFeed::Batch batch = m_feed->TakeBatch();
+    if (!batch.more)
+        ::KillTimer(m_hWnd, QV_TIMER_FEED);
+    AppendText(batch.text);
+}
+
+void CQVEditorGrepView::AppendText(const std::wstring& text)
+{
+    if (text.empty() || !m_pDocument)
         return;
     CQVDocument& document = *m_pDocument;
     const int32_t last = document.GetLineCount() - 1;
@@ -404,7 +427,17 @@ LRESULT CQVEditorGrepView::OnSplitUpdate(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CQVEditorGrepView::OnGrepOutput(UINT, WPARAM, LPARAM, BOOL&)
 {
-    AppendFeedText();
+    TakeFeedBatch(false);
+    return 0;
+}
+
+LRESULT CQVEditorGrepView::OnTimerGrep(UINT, WPARAM id, LPARAM, BOOL& handled)
+{
+    if (id != QV_TIMER_FEED) {
+        handled = FALSE;
+        return 0;
+    }
+    TakeFeedBatch(true);
     return 0;
 }
 

@@ -37,11 +37,13 @@ protected:
 };
 
 // Threads: the UI thread of its frame only. The worker's text comes through the feed, which
-// posts WM_QV_GREP_OUTPUT; the view takes the text and appends it here.
+// posts WM_QV_GREP_OUTPUT as its job starts writing and as it ends; in between the view takes the
+// text in batches on its own timer, and appends it here.
 class CQVEditorGrepView : public CQVEditorView {
 public:
     enum : WORD { ID_NEXT_RESULT = 32832, ID_PREV_RESULT = 32836 };
     enum : int32_t { QV_ITEM_CURRENT_RESULT = 30 };
+    enum : UINT_PTR { QV_TIMER_FEED = 16 };  // apart from the editor view's timers
 
     CQVEditorGrepView();
     ~CQVEditorGrepView() override;
@@ -58,6 +60,7 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_PANE_WANTS_MENU, OnPaneWantsMenu)
         VM_MESSAGE_HANDLER(WM_QV_SPLIT_UPDATE, OnSplitUpdate)
         VM_MESSAGE_HANDLER(WM_QV_GREP_OUTPUT, OnGrepOutput)
+        VM_MESSAGE_HANDLER(WM_TIMER, OnTimerGrep)
         VM_COMMAND_ID_HANDLER(ID_NEXT_RESULT, OnNextPrev)
         VM_COMMAND_ID_HANDLER(ID_PREV_RESULT, OnNextPrev)
         VM_CHAIN_MSG_MAP(CQVEditorView)
@@ -107,8 +110,13 @@ private:
     LRESULT OnPaneWantsMenu(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
     LRESULT OnSplitUpdate(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnGrepOutput(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnTimerGrep(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnNextPrev(WORD, WORD id, HWND, BOOL&);
 
+    // The feed's text in one batch, taking again on the timer while the job writes on; without a
+    // timer, the feed posts for each text.
+    void TakeFeedBatch(bool timerRuns);
+    void AppendText(const std::wstring& text);
     std::wstring LineText(int32_t line);
     // The column of the first match of the search in a result's text; 0 when none.
     int32_t MatchColumn(const std::wstring& text) const;

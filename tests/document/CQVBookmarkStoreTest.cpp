@@ -132,6 +132,25 @@ TEST_F(BookmarkTest, GroupThatKeepsTheLineCountLeavesBookmarksAlone)
     EXPECT_FALSE(doc.IsBookmarkShiftSuspended());
 }
 
+// A group that deletes whole lines moves the bookmarks below them up; undoing it puts them back
+// where they were, and redoing moves them up again.
+TEST_F(BookmarkTest, UndoAndRedoOfAGroupDeletingWholeLinesMoveBookmarksBack)
+{
+    for (int lines : {1, 2}) {
+        SCOPED_TRACE(lines);
+        CQVDocument doc;
+        Fill(doc, 8, folder / (L"u" + std::to_wstring(lines) + L".txt"), {5});
+        CQVCmdBlock block;
+        block.Add(std::make_unique<CQVCmdDelete>(MakeTextPos(0, 2), MakeTextPos(0, 2 + lines)));
+        doc.ExecuteCommand(&block);
+        EXPECT_EQ(doc.GetBookmarkEntry()->GetLines(), (Lines{5 - lines}));
+        ASSERT_TRUE(doc.Undo());
+        EXPECT_EQ(doc.GetBookmarkEntry()->GetLines(), (Lines{5}));
+        ASSERT_TRUE(doc.Redo());
+        EXPECT_EQ(doc.GetBookmarkEntry()->GetLines(), (Lines{5 - lines}));
+    }
+}
+
 TEST_F(BookmarkTest, FileKeepsListsOnlyWithTheOptionAndDropsEmptySections)
 {
     const std::wstring path = folder / L"a.txt";

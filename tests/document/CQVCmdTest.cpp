@@ -373,6 +373,18 @@ TEST(CQVCmdTest, SaveDistanceDecidesTheLineMarksOfUndoAndRedo)
     EXPECT_EQ(DocText(doc2), L"abc\n\nxyz");
     EXPECT_FALSE(Marked(doc2, 0));
     EXPECT_TRUE(doc2.IsModified());
+
+    // Whole lines deleted before a save, the first of them empty: undoing brings back lines the
+    // saved file does not have, the empty one too.
+    CQVDocument doc3;
+    SetDocText(doc3, L"abc\n\nxyz\nend");
+    CQVCmdDelete lines(MakeTextPos(0, 1), MakeTextPos(0, 3));
+    doc3.ExecuteCommand(&lines);
+    Save(doc3);
+    doc3.Undo();
+    EXPECT_EQ(DocText(doc3), L"abc\n\nxyz\nend");
+    EXPECT_TRUE(Marked(doc3, 1));
+    EXPECT_TRUE(Marked(doc3, 2));
 }
 
 // Undo and redo put a line's mark back while a reader's parse sets the flags that share its byte

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 #include "base/SingleLock.h"
 #include "document/CQVCmdDelete.h"
 #include "tests/document/DocumentFileFixture.h"
@@ -477,6 +478,150 @@ TEST_F(DocumentLoadTest, LoadedLinesGoWithTheirBlocksWhole)
         delete document;
         EXPECT_EQ(GetLineBlocksInUse(), blocks);
     }
+}
+
+// Deleting every other line of a loaded file one step at a time: the undo steps keep the deleted
+// lines themselves (no copies), and undoing them all gives the file back; once the steps are
+// dropped, the lines left move out of the load's blocks and every block goes.
+TEST_F(DocumentLoadTest, ScatteredDeletionsKeepWhatTheirUndoOrTheLinesLeftNeed)
+{
+    const struct {
+        const char* what;
+        bool keepUndo;
+    } cases[] = {{"undo steps kept, then undone", true}, {"undo steps dropped", false}};
+    constexpr int kLines = 100000;  // about six blocks
+    ASSERT_TRUE(WriteBytes(path, NumberedLines(kLines)));
+    std::string odd;
+    for (int i = 1; i < kLines; i += 2)
+        odd += "line " + std::to_string(i) + "\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t blocks = GetLineBlocksInUse();
+        {
+            CQVDocument document;
+            ASSERT_EQ(document.Open(path, {}, 0), S_OK);
+            document.StartLoad();
+            ASSERT_TRUE(WaitIdle(document, 60000));
+            ASSERT_EQ(document.GetLineCount(), kLines + 1);
+            const size_t loaded = GetLineBlocksInUse();
+            ASSERT_GT(loaded, blocks + 2);
+            std::vector<const CQVLine*> deleted;
+            for (int line = kLines - 2; line >= 0; line -= 2) {
+                deleted.push_back(document.GetLine(line));
+                CQVCmdDelete cmd(MakeTextPos(0, line), MakeTextPos(0, line + 1));
+                ASSERT_TRUE(document.ExecuteCommand(&cmd));
+            }
+            ASSERT_EQ(DocumentText(document), Widen(odd));
+            if (c.keepUndo) {
+                EXPECT_EQ(GetLineBlocksInUse(), loaded);
+                while (document.Undo()) {
+                }
+                ASSERT_EQ(DocumentText(document), Widen(NumberedLines(kLines)));
+                // The very lines deleted came back.
+                for (size_t k = 0; k < deleted.size(); ++k)
+                    ASSERT_EQ(document.GetLine(kLines - 2 - 2 * int(k)), deleted[k]) << k;
+                EXPECT_EQ(GetLineBlocksInUse(), loaded);
+            } else {
+                // A painter reads the lines under the lock while they move.
+                std::atomic<bool> stop{false};
+                std::atomic<int> wrong{0};
+                std::thread painter([&] {
+                    std::mt19937 random(7);
+                    while (!stop) {
+                        CSingleLock lock(document.GetLock());
+                        const int i = int(random() % uint32_t(kLines / 2));
+                        const std::wstring got(document.GetLineText(i), size_t(document.GetLineLength(i)));
+                        wrong += got != Widen("line " + std::to_string(2 * i + 1));
+                    }
+                });
+                document.ClearUndo();
+                stop = true;
+                painter.join();
+                EXPECT_EQ(wrong, 0);
+                EXPECT_FALSE(document.CanUndo());
+                EXPECT_EQ(GetLineBlocksInUse(), blocks);
+                EXPECT_EQ(DocumentText(document), Widen(odd));
+            }
+        }
+        EXPECT_EQ(GetLineBlocksInUse(), blocks);
+    }
+}
+
+// Joining many lines of a loaded file, each join its own undo step, as Delete at the end of a line
+// does: the lines left in the emptied blocks of the load move out of them slice by slice while a
+// painter reads lines under the lock, and the blocks go (passes start as the joins give back
+// pieces, so the joins go on well after the first blocks are emptied). Undoing every step then gives the file
+// back and redoing them the joined text, and both save as they read.
+TEST_F(DocumentLoadTest, JoinsWithTheirUndoStepsLetEmptiedBlocksGo)
+{
+    constexpr int kLines = 100000, kJoins = 30000;
+    ASSERT_TRUE(WriteBytes(path, NumberedLines(kLines)));
+    std::string joined;
+    for (int i = 0; i < kLines; ++i)
+        joined += "line " + std::to_string(i) + (i % 2 == 1 || i >= 2 * kJoins ? "\r\n" : "");
+    CQVDocument document;
+    ASSERT_EQ(document.Open(path, {}, 0), S_OK);
+    document.StartLoad();
+    ASSERT_TRUE(WaitIdle(document, 60000));
+    const size_t loaded = GetLineBlocksInUse();
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread painter([&] {
+        std::mt19937 random(11);
+        while (!stop) {
+            CSingleLock lock(document.GetLock());
+            const int i = int(random() % uint32_t(document.GetLineCount()));
+            const std::wstring got(document.GetLineText(i), size_t(document.GetLineLength(i)));
+            // "line N" once or twice, or the empty last line.
+            const bool ok = got.empty() ? i == document.GetLineCount() - 1
+                                        : got.rfind(L"line ", 0) == 0 &&
+                                              got.find_first_not_of(L"line 0123456789") == std::wstring::npos;
+            wrong += ok ? 0 : 1;
+        }
+    });
+    for (int k = 0; k < kJoins; ++k) {
+        CQVCmdDelete join(MakeTextPos(document.GetLineLength(k), k), MakeTextPos(0, k + 1));
+        ASSERT_TRUE(document.ExecuteCommand(&join));
+    }
+    stop = true;
+    painter.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LT(GetLineBlocksInUse(), loaded);
+    ASSERT_EQ(DocumentText(document), Widen(joined));
+    int undone = 0;
+    while (document.Undo())
+        ++undone;
+    EXPECT_EQ(undone, kJoins);
+    ASSERT_EQ(DocumentText(document), Widen(NumberedLines(kLines)));
+    while (document.Redo()) {
+    }
+    const std::wstring joinedPath = folder / L"joined.txt";
+    ASSERT_EQ(document.Save(joinedPath, 0, false, 0), S_OK);
+    EXPECT_TRUE(ReadBytes(joinedPath) == joined);
+    while (document.Undo()) {
+    }
+    const std::wstring backPath = folder / L"back.txt";
+    ASSERT_EQ(document.Save(backPath, 0, false, 0), S_OK);
+    EXPECT_TRUE(ReadBytes(backPath) == NumberedLines(kLines));
+    // The lines below go at once and start a pass over blocks the joins left sparse; joins at the
+    // top run its slices and take lines out above where it has got to. Once it ended no line is
+    // left in a sparse block. (Not checked after the joins above: blocks they empty after a pass
+    // went by wait for the next one.)
+    const int lastLine = document.GetLineCount() - 1;
+    CQVCmdDelete tail(MakeTextPos(0, lastLine - 30000), MakeTextPos(0, lastLine));
+    ASSERT_TRUE(document.ExecuteCommand(&tail, false));
+    for (int k = 0; k < 40; ++k) {
+        CQVCmdDelete join(MakeTextPos(document.GetLineLength(k), k), MakeTextPos(0, k + 1));
+        ASSERT_TRUE(document.ExecuteCommand(&join, false));
+    }
+    int sparse = 0, first = -1;
+    for (int i = 0; i < document.GetLineCount(); ++i) {
+        if (document.GetLine(i)->IsInSparseBlock()) {
+            first = first < 0 ? i : first;
+            ++sparse;
+        }
+    }
+    EXPECT_EQ(sparse, 0) << "the first at " << first;
 }
 
 // A model of what must always hold, whatever two threads do: the UI thread edits, undoes, saves,

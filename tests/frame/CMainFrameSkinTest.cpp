@@ -279,6 +279,13 @@ TEST_F(CMainFrameSkinTest, TheSkinDrawsTheCaptionAndBordersAndAnswersTheHitTest)
     // Maximised, the borders hang past the screen and the caption stays.
     ShowWindow(frame.hwnd(), SW_MAXIMIZE);
     PumpMessages();
+    // A late answer of the display to the move above may restore the window again (seen under
+    // load): it is maximised once more, so the checks below see the maximised frame.
+    for (int i = 0; i < 3 && !IsZoomed(frame.hwnd()); ++i) {
+        ShowWindow(frame.hwnd(), SW_MAXIMIZE);
+        PumpUntil([&] { return IsZoomed(frame.hwnd()) != FALSE; }, 2000);
+    }
+    ASSERT_TRUE(IsZoomed(frame.hwnd()));
     GetClientRect(frame.hwnd(), &client);
     origin = POINT{0, 0};
     ClientToScreen(frame.hwnd(), &origin);

@@ -924,10 +924,12 @@ TEST_F(CMainFrameTest, PicturesOfTheMessagesAboutKeysAndHistoryKeptAside)
     PumpMessages();
     const DWORD uiThread = GetCurrentThreadId();
     const std::vector<std::wstring> names = {L"keys-left-out-on-load", L"completion-history-stranded"};
+    // The shooter looks until the boxes' calls are over: a box shown late is still closed.
+    std::atomic<bool> over{false};
     std::thread shooter([&] {
         for (const std::wstring& name : names) {
             HWND box = nullptr;
-            for (int i = 0; i < 100 && !box; ++i) {
+            while (!box && !over) {
                 Sleep(100);
                 EnumThreadWindows(
                     uiThread,
@@ -946,7 +948,7 @@ TEST_F(CMainFrameTest, PicturesOfTheMessagesAboutKeysAndHistoryKeptAside)
             Sleep(300);
             SaveWindowPicture(box, L"message-" + name + L".bmp");
             PostMessageW(box, WM_COMMAND, IDOK, 0);
-            while (IsWindow(box))
+            while (IsWindow(box) && !over)
                 Sleep(50);
         }
     });
@@ -958,6 +960,7 @@ TEST_F(CMainFrameTest, PicturesOfTheMessagesAboutKeysAndHistoryKeptAside)
                                   IDR_MAINFRAME, MB_OK | MB_ICONWARNING);
     MessageBoxWithResourceCaption(frame.hwnd(), LoadResourceString(IDS_COMPLETION_HISTORY_STRANDED).c_str(),
                                   IDR_MAINFRAME, MB_OK | MB_ICONWARNING);
+    over = true;
     shooter.join();
 }
 

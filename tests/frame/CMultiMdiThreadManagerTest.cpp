@@ -186,12 +186,22 @@ TEST(CMultiMdiThreadManagerTest, AFileThatAsksWhileTheFirstFrameIsHiddenHasTheFr
     CloseHandle(h);
     ScopedFrame<CRecordingFrame> frame;
     frame->askOnOpen = true;
-    // Answers the box from another thread.
+    // Answers the box from another thread: only a box of this thread, never one another test
+    // program shows on the same desktop meanwhile.
     std::atomic<bool> done{false};
+    const DWORD uiThread = GetCurrentThreadId();
     std::thread answerer([&] {
         while (!done) {
-            if (HWND box = FindWindowW(L"#32770", nullptr))
-                PostMessageW(box, WM_COMMAND, IDOK, 0);
+            EnumThreadWindows(
+                uiThread,
+                [](HWND window, LPARAM) -> BOOL {
+                    wchar_t name[16] = {};
+                    GetClassNameW(window, name, 16);
+                    if (wcscmp(name, L"#32770") == 0)
+                        PostMessageW(window, WM_COMMAND, IDOK, 0);
+                    return TRUE;
+                },
+                0);
             Sleep(20);
         }
     });

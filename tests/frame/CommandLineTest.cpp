@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include "frame/CommandLine.h"
 #include <atomic>
+#include <functional>
 #include <thread>
 #include "frame/CutShortUpdate.h"
 #include "frame/HandOverClaim.h"
@@ -399,7 +400,12 @@ TEST(CommandLineTest, AHandOverToAFrameThatIsGoneGivesUpAtOnce)
         EXPECT_EQ(0u, SendCommandLineItems(items, frame, 0, temp)) << "the start opens the file itself";
         EXPECT_LT(GetTickCount64() - began, static_cast<ULONGLONG>(QV_HAND_OVER_LATE_ANSWER_MS) / 2);
         if (thread) {
-            WaitForSingleObject(thread, INFINITE);
+            // A start that never sent the record leaves the frame's thread waiting for it.
+            if (WaitForSingleObject(thread, 60000) != WAIT_OBJECT_0) {
+                ADD_FAILURE() << "the frame's thread was sent no record";
+                PostThreadMessageW(GetThreadId(thread), WM_QUIT, 0, 0);
+                WaitForSingleObject(thread, 60000);
+            }
             CloseHandle(thread);
         }
     }
@@ -436,6 +442,102 @@ TEST(CommandLineTest, AHandOverTheSystemRefusesOpensTheFileAtOnce)
     DeleteFileW(file.c_str());
 }
 
+
+// A start opens its own files in the frame of its own thread before that thread takes any
+// message: after a few seconds of that the system calls the frame not responding, yet the frame
+// opens each file within the call that hands it, so the files after a slow one still go to it. A
+// frame of another thread that does not respond gets nothing.
+LRESULT CALLBACK OpeningFrame(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_COPYDATA)
+        return DefWindowProcW(window, message, wParam, lParam);
+    auto* opened = reinterpret_cast<std::vector<std::wstring>*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    QV_COPYDATA_ITEM item;
+    if (!ReadCopyDataRecord(data, item) || !CQVHandOverTicket::Claim(data->dwData))
+        return 0;
+    opened->push_back(item.path);
+    CQVHandOverTicket::Answer(data->dwData);
+    return 1;
+}
+
+bool AlwaysHung(HWND)
+{
+    return true;
+}
+
+// Sends to a window of this thread; a window of another thread is not sent to at all here, so
+// that a send that should never happen shows as a count, not as a wait.
+int g_sendsToOtherThreads = 0;
+bool SendOnThisThreadOnly(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer)
+{
+    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
+        ++g_sendsToOtherThreads;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return SendWithTimeLimit(window, message, wParam, lParam, answer);
+}
+
+TEST(CommandLineTest, AFrameTakenForNotRespondingGetsFilesOnlyWhenItIsTheStartsOwn)
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::vector<QV_COMMAND_LINE_ITEM> items(3);
+    std::vector<std::wstring> files;
+    for (size_t i = 0; i < items.size(); ++i) {
+        files.push_back(std::wstring(temp) + L"vemo_own_frame_" + std::to_wstring(i) + L".txt");
+        CloseHandle(CreateFileW(files[i].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        items[i].path = files[i];
+    }
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = OpeningFrame;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VemoTestOpeningFrame";
+    RegisterClassW(&wc);
+    const auto makeFrame = [&wc](std::vector<std::wstring>* opened) {
+        // A hidden top-level window, as the start's frame is while it opens its files.
+        HWND frame = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr,
+                                     nullptr, wc.hInstance, nullptr);
+        SetWindowLongPtrW(frame, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(opened));
+        return frame;
+    };
+    for (bool ownThread : {true, false}) {
+        SCOPED_TRACE(ownThread ? "the frame is the start's own" : "the frame is on another thread");
+        std::vector<std::wstring> opened;
+        HWND frame = nullptr;
+        std::thread other;
+        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (ownThread) {
+            frame = makeFrame(&opened);
+        } else {
+            HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            other = std::thread([&] {
+                frame = makeFrame(&opened);
+                SetEvent(made);
+                WaitForSingleObject(done, INFINITE);
+                DestroyWindow(frame);
+            });
+            WaitForSingleObject(made, INFINITE);
+            CloseHandle(made);
+        }
+        ASSERT_NE(nullptr, frame);
+        g_sendsToOtherThreads = 0;
+        const size_t stopped = SendCommandLineItems(items, frame, 0, temp, SendOnThisThreadOnly, AlwaysHung);
+        SetEvent(done);
+        if (other.joinable())
+            other.join();
+        else
+            DestroyWindow(frame);
+        CloseHandle(done);
+        EXPECT_EQ(ownThread ? items.size() : 0u, stopped);
+        EXPECT_EQ(ownThread ? files : std::vector<std::wstring>(), opened);
+        EXPECT_EQ(0, g_sendsToOtherThreads);
+    }
+    UnregisterClassW(wc.lpszClassName, wc.hInstance);
+    for (const std::wstring& file : files)
+        DeleteFileW(file.c_str());
+}
 
 // Another program of the same user cannot make a start's ticket names first: they cannot be
 // worked out from the process and the order of the records.
@@ -491,10 +593,16 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
         std::atomic<HWND> frame{nullptr};
         HWND notice = nullptr;
         bool frameClaimedAfter = true;
+        std::atomic<bool> returned{false};
+        // Every wait of the frame's thread ends: on what it waits for, on the start's return, or
+        // after a minute, so that a start that went wrong fails the test instead of hanging it.
+        auto waitWhile = [&](const std::function<bool()>& pending) {
+            for (int i = 0; i < 3000 && pending() && !returned; ++i)
+                Sleep(20);
+        };
         std::thread busyFrame([&] {
             frame = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-            while (!g_lateTicket)
-                Sleep(10);
+            waitWhile([] { return !g_lateTicket; });
             const ULONG_PTR ticket = g_lateTicket;
             if (c.notice) {
                 for (int i = 0; i < 300 && !notice; ++i) {
@@ -516,8 +624,7 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
                 // The frame is in the middle of opening the file (a question about it is up).
                 CQVHandOverTicket::Claim(ticket);
                 PostMessageW(FindWindowExW(notice, nullptr, L"Button", nullptr), BM_CLICK, 0, 0);
-                while (IsWindow(notice))
-                    Sleep(20);
+                waitWhile([&] { return IsWindow(notice) != FALSE; });
                 Sleep(200);
                 CQVHandOverTicket::Answer(ticket);
             } else {
@@ -525,8 +632,7 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
             }
             // The frame's thread ends here, and its window with it.
             if (c.what == userStops) {
-                while (IsWindow(notice))
-                    Sleep(20);
+                waitWhile([&] { return IsWindow(notice) != FALSE; });
                 Sleep(200);
                 frameClaimedAfter = CQVHandOverTicket::Claim(ticket);
             }
@@ -535,6 +641,7 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
             Sleep(10);
         // The frame's window is held open until its thread decides (it ends the thread to end).
         const size_t got = SendCommandLineItems(items, frame, 0, temp, LateSend);
+        returned = true;
         busyFrame.join();
         EXPECT_EQ(c.expected, got);
         EXPECT_EQ(c.notice, notice != nullptr) << "the notice showed";

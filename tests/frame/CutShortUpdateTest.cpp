@@ -291,29 +291,45 @@ TEST(CutShortUpdate, TheWaitShowsANoticeTheUserCanStop)
     for (const auto& c : cases) {
         HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         HWND seen = nullptr;
+        bool stopIgnored = false;
+        // Whatever goes wrong here ends the wait all the same, so a fault fails the test instead of
+        // leaving it waiting for ever.
         std::thread helper([&] {
-            for (int i = 0; i < 200 && !seen; ++i) {
+            for (int i = 0; i < 400 && !seen; ++i) {
                 Sleep(50);
                 seen = FindWindowW(kStartNoticeClass, L"Vemo");
             }
-            if (seen) {
+            HWND button = nullptr;
+            for (int i = 0; i < 400 && seen && !button; ++i) {
+                Sleep(50);
+                button = FindWindowExW(seen, nullptr, L"Button", nullptr);
+            }
+            if (button) {
                 Sleep(300);
                 wchar_t shots[MAX_PATH] = {};
                 if (!c.stop && GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", shots, MAX_PATH))
                     SaveWindowPicture(seen, L"update-waiting-for-helper.bmp");
             }
-            if (c.stop && seen && c.key) {
-                HWND button = FindWindowExW(seen, nullptr, L"Button", nullptr);
+            if (!c.stop || !button) {
+                SetEvent(ended);
+                return;
+            }
+            if (c.key) {
                 PostMessageW(button, WM_KEYDOWN, c.key, 1);
                 PostMessageW(button, WM_KEYUP, c.key, 0xC0000001);
-            } else if (c.stop && seen)
+            } else
                 PostMessageW(seen, WM_COMMAND, IDCANCEL, 0);
-            else
-                SetEvent(ended);
+            for (int i = 0; i < 600 && IsWindow(seen); ++i)
+                Sleep(50);
+            if (IsWindow(seen)) {
+                stopIgnored = true;
+                PostMessageW(seen, WM_CLOSE, 0, 0);
+            }
         });
         const bool over = WaitShowingNotice(ended, nullptr, text, 100);
         helper.join();
         EXPECT_NE(seen, nullptr) << c.what;
+        EXPECT_FALSE(stopIgnored) << c.what << ": the notice stayed after the stop";
         EXPECT_EQ(over, !c.stop) << c.what;
         EXPECT_FALSE(IsWindow(seen)) << c.what;
         CloseHandle(ended);

@@ -85,43 +85,27 @@ std::wstring ClipboardText()
     return text;
 }
 
-// The pixels of the strip right of the view's text, where its vertical bar is drawn, as one
-// number: it changes with what the user sees of the bar.
-std::wstring BarPixels(HWND view)
+// Which vertical bar stands right of the view's text and where, from the view's own bar and the
+// system's account of the window's standard bar, never from the screen, which a window on top
+// would change: the owner-drawn bar with its lanes, or the standard one.
+std::wstring VerticalBar(CQVEditorView& view)
 {
-    RECT window = {}, client = {};
-    ::GetWindowRect(view, &window);
-    ::GetClientRect(view, &client);
-    POINT origin = {0, 0};
-    ::ClientToScreen(view, &origin);
-    const int left = origin.x - window.left + client.right;
-    const int top = origin.y - window.top;
-    const int width = window.right - window.left - left;
-    const int height = client.bottom;
-    if (width <= 0 || height <= 0)
-        return L"none";
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC dc = ::GetWindowDC(view);
-    HDC memory = ::CreateCompatibleDC(dc);
-    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
-    ::BitBlt(memory, 0, 0, width, height, dc, left, top, SRCCOPY);
-    ::GdiFlush();
-    uint64_t hash = 14695981039346656037ull;
-    const auto* pixels = static_cast<const uint32_t*>(bits);
-    for (size_t i = 0; pixels && i < static_cast<size_t>(width) * static_cast<size_t>(height); ++i)
-        hash = (hash ^ (pixels[i] & 0xFFFFFF)) * 1099511628211ull;
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
-    ::ReleaseDC(view, dc);
-    return std::to_wstring(width) + L"x" + std::to_wstring(height) + L" " + std::to_wstring(hash);
+    auto size = [](const RECT& r) {
+        return std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top);
+    };
+    std::wstring out;
+    CQVVScrollBar& bar = view.GetVScrollBar();
+    if (bar.IsActive()) {
+        const CQVVScrollBar::Layout layout = bar.GetLayout();
+        out += L"lanes " + size(layout.bar) + L" thumb " + std::to_wstring(layout.thumbTop) + L"-" +
+               std::to_wstring(layout.thumbBottom);
+    }
+    SCROLLBARINFO standard = {};
+    standard.cbSize = sizeof(standard);
+    if (::GetScrollBarInfo(view.m_hWnd, OBJID_VSCROLL, &standard) &&
+        !(standard.rgstate[0] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN)))
+        out += (out.empty() ? L"" : L" ") + std::wstring(L"standard ") + size(standard.rcScrollBar);
+    return out.empty() ? L"none" : out;
 }
 
 // What the view hands an input method that asks for the text to convert again: the target of
@@ -200,7 +184,7 @@ std::wstring Snapshot(CMainFrame& frame)
         RECT client = {};
         ::GetClientRect(view->m_hWnd, &client);
         out += L"view text area " + std::to_wstring(client.right) + L"x" + std::to_wstring(client.bottom) + L"\n";
-        out += L"vertical bar " + BarPixels(view->m_hWnd) + L"\n";
+        out += L"vertical bar " + VerticalBar(*view) + L"\n";
         out += L"reconvert '" + ReconvertAnswer(*view) + L"'\n";
         if (::ImmIsIME(::GetKeyboardLayout(0)))
             out += L"composition '" + CompositionText(view->m_hWnd) + L"'\n";

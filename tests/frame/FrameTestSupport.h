@@ -8,6 +8,7 @@
 #include <vector>
 #include "frame/CMainFrame.h"
 #include "frame/CQVMainFrameList.h"
+#include "tests/support/HungTest.h"
 
 // Dispatches what is queued for the calling thread (WM_QUIT included: frames post it when they end).
 void PumpMessages();
@@ -154,15 +155,18 @@ public:
     FrameThread()
     {
         m_thread = std::thread([this] { Body(); });
-        PumpUntil([this] { return m_ready.load(); });
+        if (!PumpUntil([this] { return m_ready.load(); }, 180000))
+            StopHungTest("the frame thread made no window within 180 s");
     }
     ~FrameThread()
     {
         if (m_window && IsWindow(m_window))
             PostMessageW(m_window, WM_CLOSE, 0, 0);
         PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
-        // Pumped while it ends: closing its documents may ask this thread's windows.
-        PumpUntil([this] { return m_done.load(); });
+        // Pumped while it ends: closing its documents may ask this thread's windows. A thread that
+        // does not end still uses this object.
+        if (!PumpUntil([this] { return m_done.load(); }, 300000))
+            StopHungTest("the frame thread did not end within 300 s of its close");
         m_thread.join();
     }
     HWND Window() const { return m_window; }
@@ -176,9 +180,10 @@ public:
             finished = true;
         });
         PostMessageW(m_window, m_runMessage, 0, reinterpret_cast<LPARAM>(task));
-        // Without a time limit: the work refers to this frame's locals, so returning before it
-        // ends would leave it writing into a stack that is gone (the runner's limit ends a hang).
-        PumpUntil([&] { return finished.load(); }, INFINITE);
+        // The work refers to the caller's locals: returning before it ends would leave it writing
+        // into a stack that is gone, so work that does not end stops the program.
+        if (!PumpUntil([&] { return finished.load(); }, 600000))
+            StopHungTest("work run on the frame thread did not end within 600 s");
     }
     void CloseAndWait()
     {

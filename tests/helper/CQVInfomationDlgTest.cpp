@@ -66,7 +66,10 @@ TEST(CQVInfomationDlg, CloseRightAfterShowLeavesNoWindow)
         CQVInfomationDlg dialog;
         dialog.Show();
         dialog.Close();
-        Sleep(500);
+        // The dialog's thread may make the window after the close was asked (a busy machine): it
+        // goes all the same, without the object's end. The bound only keeps a fault from hanging.
+        for (int i = 0; i < 800 && (dialog.GetShownWindow() || FindProgressWindow()); ++i)
+            Sleep(25);
         EXPECT_EQ(dialog.GetShownWindow(), nullptr);
         EXPECT_EQ(FindProgressWindow(), nullptr);
     }

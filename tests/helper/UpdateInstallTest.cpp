@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -199,9 +200,11 @@ TEST_F(UpdateInstallTest, AnArchiveNoNewerThanTheProgramIsInstalledOnlyWhenTheUs
     ASSERT_TRUE(WriteSignedZip(archive, {{"Vemo/Vemo.exe", one}, {"Vemo/VemoHelper.exe", "new helper"}}));
     const std::wstring caption = LoadResourceString(IDS_UPDATE_CAPTION);
     LONG defaultButton = 0;
+    // Looks until the update returns: a question shown late on a loaded machine is still answered.
+    std::atomic<bool> returned{false};
     std::thread answer([&] {
         HWND box = nullptr;
-        for (int i = 0; i < 200 && !box; ++i) {
+        while (!box && !returned) {
             Sleep(50);
             box = FindWindowW(L"#32770", caption.c_str());
         }
@@ -215,6 +218,7 @@ TEST_F(UpdateInstallTest, AnArchiveNoNewerThanTheProgramIsInstalledOnlyWhenTheUs
         PostMessageW(box, WM_COMMAND, IDNO, 0);
     });
     EXPECT_EQ(RunUpdateFromLocal(m_places, L"\"" + archive + L"\"", nullptr), QV_UPDATE_OUTCOME::NotNewer);
+    returned = true;
     answer.join();
     EXPECT_EQ(defaultButton, BS_DEFPUSHBUTTON);
     EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"Vemo.exe"), two);
@@ -787,9 +791,14 @@ TEST_F(UpdateInstallTest, PicturesOfTheMessagesAboutBusyEditorsAndUnfinishedInst
          L"update-recovery-editor-named.bmp"},
     };
     for (const auto& [text, name] : shots) {
-        std::thread box([&] { MessageBoxW(nullptr, text.c_str(), L"Vemo アップデート", MB_OK | MB_ICONERROR); });
+        // Looked for until the box's call returns, so that a box shown late is still closed.
+        std::atomic<bool> returned{false};
+        std::thread box([&] {
+            MessageBoxW(nullptr, text.c_str(), L"Vemo アップデート", MB_OK | MB_ICONERROR);
+            returned = true;
+        });
         HWND window = nullptr;
-        for (int i = 0; i < 200 && !window; ++i) {
+        while (!window && !returned) {
             Sleep(50);
             window = FindWindowW(L"#32770", L"Vemo アップデート");
         }

@@ -130,6 +130,31 @@ TEST(CQVCharWidthCache, WidthsOfAJapaneseMonospaceFont)
     cache.ReleaseFont(font);
 }
 
+TEST(CQVCharWidthCache, KeepsNoWidthMeasuredWithoutTheFont)
+{
+    // A font that cannot be selected leaves the screen's own font in place: whatever is answered
+    // then, the widths kept are those of the cache's font.
+    CQVGdiCache cache;
+    LOGFONTW description = JapaneseMonospace();
+    HFONT font = cache.GetFont(description);
+    ASSERT_NE(font, nullptr);
+    HFONT gone = CreateFontIndirectW(&description);
+    ASSERT_TRUE(DeleteObject(gone));
+    CQVCharWidthCache* widths = cache.GetCharWidthCache(nullptr, font);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    ASSERT_NE(old, nullptr);
+    for (const wchar_t* text : {L"\x4E8C", L"\xFF71", L"\x00E9", L"\x03B1", L"\x2500"}) {
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32W(dc, text, 1, &size));
+        widths->GetWidth(nullptr, gone, text);
+        EXPECT_EQ(widths->GetWidth(nullptr, font, text), size.cx) << std::hex << static_cast<int>(text[0]);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    cache.ReleaseFont(font);
+}
+
 TEST(CQVCharWidthCache, SharedByPaintingThreads)
 {
     // Frames on different UI threads lay out text in the same shared font at the same time:
@@ -143,9 +168,31 @@ TEST(CQVCharWidthCache, SharedByPaintingThreads)
     const wchar_t seen[] = {0x4E00, 0};
     ASSERT_EQ(widths->GetWidth(nullptr, font, seen), 2 * cell);
 
+    // A kanji the font lacks measures as the system's fallback decides (a linked font, the
+    // missing glyph), which no font promises to be two cells; there the cache must answer what
+    // the device context itself measures. Every kanji the font has is two cells wide.
     constexpr int kMeasuring = 4;
     constexpr int kChars = 20000;  // kanji after U+4E00, dealt out to the measuring threads
+    std::vector<bool> present(kChars + 1);
+    {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, font);
+        ASSERT_NE(old, nullptr);
+        std::vector<wchar_t> text(kChars + 1);
+        std::vector<WORD> glyphs(kChars + 1);
+        for (int i = 0; i <= kChars; ++i)
+            text[i] = static_cast<wchar_t>(0x4E00 + i);
+        ASSERT_EQ(GetGlyphIndicesW(dc, text.data(), kChars + 1, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS),
+                  static_cast<DWORD>(kChars + 1));
+        for (int i = 0; i <= kChars; ++i)
+            present[i] = glyphs[i] != 0xFFFF;
+        SelectObject(dc, old);
+        DeleteDC(dc);
+    }
+    ASSERT_TRUE(present[0]);
+
     std::atomic<int> wrong{0};
+    std::atomic<int> unselected{0};
     std::atomic<int> measuring{kMeasuring};
     std::vector<std::thread> threads;
     for (int t = 0; t < kMeasuring; ++t) {
@@ -153,12 +200,19 @@ TEST(CQVCharWidthCache, SharedByPaintingThreads)
             // Each painting thread measures with its own device context.
             HDC dc = CreateCompatibleDC(nullptr);
             HGDIOBJ old = SelectObject(dc, font);
-            for (int i = 1 + t; i <= kChars; i += kMeasuring) {
+            if (!old)
+                ++unselected;
+            for (int i = 1 + t; old && i <= kChars; i += kMeasuring) {
                 const wchar_t text[] = {static_cast<wchar_t>(0x4E00 + i), 0};
-                if (widths->GetWidth(dc, font, text) != 2 * cell)
+                int expected = 2 * cell;
+                SIZE size{};
+                if (!present[i])
+                    expected = GetTextExtentPoint32W(dc, text, 1, &size) ? size.cx : -1;
+                if (widths->GetWidth(dc, font, text) != expected)
                     ++wrong;
             }
-            SelectObject(dc, old);
+            if (old)
+                SelectObject(dc, old);
             DeleteDC(dc);
             --measuring;
         });
@@ -173,6 +227,7 @@ TEST(CQVCharWidthCache, SharedByPaintingThreads)
     }
     for (auto& thread : threads)
         thread.join();
+    EXPECT_EQ(unselected.load(), 0);
     EXPECT_EQ(wrong.load(), 0);
     cache.ReleaseFont(font);
 }

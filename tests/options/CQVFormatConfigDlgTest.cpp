@@ -265,8 +265,12 @@ TEST_F(FormatDialogTest, ApplyRedrawsEveryFrameOnlyForRenderingChangesAndSavesTh
     CheckDlgButton(support, IDC_QV_CHECK7, (option & 1) ? BST_CHECKED : BST_UNCHECKED);
     dialog.ChooseFormat(m_manager->GetBuiltinFormat(1));
     EXPECT_EQ(m_settings->GetOption(&CQVOptionSet::inputSupportFlag) & 1, option & 1);
+    // Meanwhile another window turns another switch of the same word: the Cancel keeps it.
+    const int other = ((option >> 1) & 1) ^ 1;
+    m_settings->ChangeOptions([other](CQVOptionSet& o) { o.inputSupportFlag = (o.inputSupportFlag & ~2) | (other << 1); });
     SendMessageW(dialog.m_hWnd, WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(m_settings->GetOption(&CQVOptionSet::inputSupportFlag) & 1, (option & 1) ^ 1);
+    EXPECT_EQ((m_settings->GetOption(&CQVOptionSet::inputSupportFlag) >> 1) & 1, other);
 }
 
 TEST_F(FormatDialogTest, ExportHoldsThePagesEditsAndImportOverwritesOrAddsByName)

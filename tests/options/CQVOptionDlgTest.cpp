@@ -439,6 +439,52 @@ TEST_F(OptionDialogTest, CancelAfterAFailedOkPutsBackOnlyTheDialogsOwnSwitches)
     CQVProfile::SetWriteFailureReporter(nullptr);
 }
 
+// Another window changes a word the user edits on an open page: the user's choice or number
+// goes in whole, never mixed bit by bit with the other's into a value neither chose, and a
+// switch the other turned in the same word stays as the other left it.
+TEST_F(OptionDialogTest, ApplyTakesAChoiceOrNumberWholeBesideAnotherWindowsChange)
+{
+    constexpr uint32_t kIme = 0x0F000000, kMinutes = 0x00FF0000;
+    const struct {
+        const char* name;
+        std::function<void(OptionDialogTest&)> edit;
+        int CQVOptionSet::*word;
+        uint32_t other, otherValue;  // the bits the other window sets, and to what
+        uint32_t expected;           // the word after the apply, from the default
+    } cases[] = {
+        {"input method: the user chooses ON, another window OFF", [](OptionDialogTest& t) { t.Choose(1, IDC_QV_OPT_IME, 2); },
+         &CQVOptionSet::windowFlag, kIme, 0x01000000, 0x120003C1},
+        {"auto-save minutes: the user types 6, another window sets 8",
+         [](OptionDialogTest& t) { t.Type(10, IDC_QV_OPT_SAVE_INTERVAL, L"6"); }, &CQVOptionSet::fileFlag, kMinutes,
+         0x00080000, 0x00060087},
+        {"input method: the user chooses ON, another window turns several instances on",
+         [](OptionDialogTest& t) { t.Choose(1, IDC_QV_OPT_IME, 2); }, &CQVOptionSet::windowFlag, 0x2, 0x2, 0x120003C3},
+        {"auto-save minutes: the user types 6, another window turns auto-save on",
+         [](OptionDialogTest& t) { t.Type(10, IDC_QV_OPT_SAVE_INTERVAL, L"6"); }, &CQVOptionSet::fileFlag, 0x10, 0x10,
+         0x00060097},
+        // Two numbers in one word: each window's number stands.
+        {"tab size: the user types the height 30, another window sets the width 80",
+         [](OptionDialogTest& t) { t.Type(5, IDC_QV_OPT_TABD_HEIGHT, L"30"); }, &CQVOptionSet::tabSize, 0xFFFF0000,
+         0x00500000, 0x0050001E},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Ini(), "[Layout]\r\nRulerHeight=10\r\n");
+        Reload();
+        Open();
+        c.edit(*this);
+        std::thread other([&] {
+            m_settings->ChangeOptions([&](CQVOptionSet& o) {
+                o.*c.word = static_cast<int>((static_cast<uint32_t>(o.*c.word) & ~c.other) | c.otherValue);
+            });
+        });
+        other.join();
+        ASSERT_TRUE(m_dialog->Apply());
+        EXPECT_EQ(static_cast<uint32_t>(m_settings->GetOptions().*c.word), c.expected) << std::hex << c.expected;
+        DestroyWindow(m_dialog->m_hWnd);
+    }
+}
+
 TEST_F(OptionDialogTest, RefusedValueStopsTheApplyAndNamesTheField)
 {
     const struct {
@@ -523,6 +569,79 @@ TEST_F(OptionDialogTest, EachChangeReachesFramesOnTheirOwnThreadsAlone)
                                                             {QV_SETTINGS_CHANGED_LAYOUT, frameThread},
                                                             {QV_SETTINGS_CHANGED_FRAME, frameThread}};
     EXPECT_EQ(received, expected);
+}
+
+// Cancel after a failed OK: another frame, on its own thread, is told of what Cancel put back and
+// finds the values in force when it looks; when Cancel put back nothing the frames show, it is
+// told nothing.
+TEST_F(OptionDialogTest, CancelTellsOtherFramesWhatItPutBack)
+{
+    const std::wstring mouse = m_dir / L"Mouse.ini";
+    const struct {
+        const char* name;
+        bool mouseFails;       // else the settings file fails
+        bool laterRuler;       // another window sets the ruler after the OK
+        std::vector<std::pair<WPARAM, int>> told;  // refresh and the ruler height the frame reads then
+    } cases[] = {
+        {"the ruler put back", false, false, {{QV_SETTINGS_CHANGED_LAYOUT, 10}}},
+        {"the ruler changed again by another window: nothing put back", false, true, {}},
+        {"only a gesture put back", true, false, {}},
+    };
+    const UINT sync = RegisterWindowMessageW(L"VemoTestSync");
+    CQVProfile::SetWriteFailureReporter(&NoteFailure);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Ini(), "[Layout]\r\nRulerHeight=10\r\n");
+        WriteBytes(mouse, "");
+        Reload();
+        std::atomic<HWND> frame{nullptr};
+        HANDLE drained = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        std::vector<std::pair<WPARAM, int>> received;
+        CQVSettings* settings = m_settings.get();
+        std::thread other([&] {
+            HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+            frame = window;
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+                if (msg.message == WM_QV_OPTIONS_REFRESH)
+                    received.emplace_back(msg.wParam, settings->GetOption(&CQVOptionSet::rulerHeight));
+                else if (msg.message == sync)
+                    SetEvent(drained);
+                DispatchMessageW(&msg);
+            }
+            DestroyWindow(window);
+        });
+        while (!frame)
+            Sleep(5);
+        // Everything posted before this has reached the frame once it answers.
+        auto drain = [&] {
+            PostMessageW(frame, sync, 0, 0);
+            EXPECT_EQ(WaitForSingleObject(drained, 10000), WAIT_OBJECT_0);
+        };
+        m_host.frames = {frame};
+        Open();
+        if (c.mouseFails)
+            m_dialog->ChangeAtOnce([](CQVOptionSet& o) { o.gestures.push_back({33001, L"↓↑↓"}); });
+        else
+            Type(2, IDC_QV_OPT_EDIT1, L"20");
+        const std::wstring failing = c.mouseFails ? mouse : Ini();
+        SetFileAttributesW(failing.c_str(), FILE_ATTRIBUTE_READONLY);
+        SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(IsWindow(m_dialog->m_hWnd));
+        if (c.laterRuler)
+            m_settings->ChangeOptions([](CQVOptionSet& o) { o.rulerHeight = 30; });
+        drain();
+        received.clear();
+        SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+        drain();
+        EXPECT_EQ(received, c.told);
+        PostThreadMessageW(GetWindowThreadProcessId(frame, nullptr), WM_QUIT, 0, 0);
+        other.join();
+        CloseHandle(drained);
+        SetFileAttributesW(failing.c_str(), FILE_ATTRIBUTE_NORMAL);
+        m_host.frames.clear();
+    }
+    CQVProfile::SetWriteFailureReporter(nullptr);
 }
 
 TEST_F(OptionDialogTest, HistoryButtonsActAtOnceAndCancelKeepsThem)

@@ -20,6 +20,7 @@
 #include "settings/MouseCustomFiles.h"
 #include "tests/options/OptionDialogFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/HungTest.h"
 
 namespace {
 
@@ -1064,7 +1065,9 @@ public:
     {
         m_job = std::move(job);
         SetEvent(m_go);
-        WaitForSingleObject(m_done, INFINITE);
+        // A job stuck on the settings store would hang the test: the job uses the test's locals,
+        // so the program stops naming it.
+        WaitOrStop(m_done, "a job on the other settings thread");
     }
 
 private:
@@ -1148,9 +1151,12 @@ namespace {
 // wait for hands its process to the test, which waits for it before the folder goes.
 std::wstring g_helperFolder;
 HANDLE g_unwaitedHelper = nullptr;
+std::atomic<DWORD> g_lastHelperId{0};  // of the helper started last, so that a stuck test can end it
 HANDLE StartCopiedHelper(HWND owner, const std::wstring& parameters, bool elevated, bool wait)
 {
     HANDLE process = CQVOptionRelationPage::StartHelperIn(g_helperFolder, owner, parameters, elevated, true);
+    if (process && process != INVALID_HANDLE_VALUE)
+        g_lastHelperId = GetProcessId(process);
     if (!wait && process && process != INVALID_HANDLE_VALUE &&
         !DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &g_unwaitedHelper, SYNCHRONIZE, FALSE, 0))
         g_unwaitedHelper = nullptr;
@@ -1211,24 +1217,35 @@ TEST_F(CustomisePageTest, TheRelationPageRunsTheHelperAndReadsWhatItWrote)
 
     // The user deletes the extension and presses OK in the helper's dialog; meanwhile this
     // process writes a key of its own.
+    // A user that cannot do its part ends the helper, which the editor waits for: the test then
+    // fails on what the user did not do instead of waiting forever.
     std::atomic<bool> pressed{false};
+    g_lastHelperId = 0;
     std::thread user([&] {
         HWND dialog = nullptr;
-        for (int i = 0; i < 600 && !dialog; ++i) {
+        for (int i = 0; i < 1200 && !dialog; ++i) {
             EnumWindows(FindAssociationDialog, reinterpret_cast<LPARAM>(&dialog));
             if (!dialog)
                 Sleep(100);
         }
+        auto giveUp = [&] {
+            if (dialog)
+                PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            else if (HANDLE helper = OpenProcess(PROCESS_TERMINATE, FALSE, g_lastHelperId)) {
+                TerminateProcess(helper, 9);
+                CloseHandle(helper);
+            }
+        };
         if (!dialog)
-            return;
+            return giveUp();
         HWND list = GetDlgItem(dialog, IDC_ASSOCIATION_LIST);
         if (SendMessageW(list, LB_GETCOUNT, 0, 0) != 1)
-            return;
+            return giveUp();
         SendMessageW(list, LB_SETSEL, TRUE, 0);
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_ASSOCIATION_DELETE, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_ASSOCIATION_DELETE)));
         if (SendMessageW(list, LB_GETCOUNT, 0, 0) != 0)
-            return;
+            return giveUp();
         m_profile->WriteString(L"Window", L"During", L"3", ini.c_str());
         m_profile->Flush();
         pressed = true;
@@ -1305,10 +1322,12 @@ TEST_F(CustomisePageTest, PicturesOfTheKeyboardPageAndTheCustomisationMessages)
     const DWORD uiThread = GetCurrentThreadId();
     const std::vector<std::wstring> names = {L"too-many-first-strokes", L"export-failed", L"import-keys-left-out",
                                              L"import-failed", L"import-loses-kept-keys", L"kept-keys-shadowed"};
+    // The shooter looks until the boxes' calls are over: a box shown late is still closed.
+    std::atomic<bool> over{false};
     std::thread shooter([&] {
         for (const std::wstring& name : names) {
             HWND box = nullptr;
-            for (int i = 0; i < 100 && !box; ++i) {
+            while (!box && !over) {
                 Sleep(100);
                 EnumThreadWindows(uiThread, FindMessageBox, reinterpret_cast<LPARAM>(&box));
             }
@@ -1321,7 +1340,7 @@ TEST_F(CustomisePageTest, PicturesOfTheKeyboardPageAndTheCustomisationMessages)
             SaveBitmap(bitmap, folder + L"\\message-" + name + L".bmp");
             DeleteObject(bitmap);
             PostMessageW(box, WM_COMMAND, name == L"import-loses-kept-keys" ? IDNO : IDOK, 0);
-            while (IsWindow(box))
+            while (IsWindow(box) && !over)
                 Sleep(50);
         }
     });
@@ -1350,6 +1369,7 @@ TEST_F(CustomisePageTest, PicturesOfTheKeyboardPageAndTheCustomisationMessages)
                            FillPlaceholders(LoadResourceString(IDS_QV_KEY_SHADOWED_REMOVED),
                                             {L"30", fiveKeys + L"、…", m_dir / L"accelerator2.dat"}),
                            MB_OK | MB_ICONINFORMATION);
+    over = true;
     shooter.join();
     OptionsUi() = scripted;
 }

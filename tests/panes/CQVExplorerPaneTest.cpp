@@ -349,13 +349,14 @@ void WriteExplorerFile(const std::wstring& path)
 }
 
 // Runs action while another thread answers the message box it shows (caption "エクスプローラ")
-// with OK; the box's texts, empty when none came.
+// with OK; the box's texts, empty when none came. The answerer looks until the action returns: a
+// box shown late on a loaded machine is still answered.
 std::wstring AnswerExplorerMessage(const std::function<void()>& action)
 {
     std::wstring text;
     std::atomic<bool> done{false};
     std::thread answer([&] {
-        for (int i = 0; i < 500 && !done; ++i) {
+        while (!done) {
             if (HWND box = FindWindowW(L"#32770", L"エクスプローラ")) {
                 EnumChildWindows(
                     box,

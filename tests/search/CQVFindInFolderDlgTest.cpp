@@ -311,6 +311,15 @@ TEST(FindProgressDialog, FollowsTheProgressAndAsksForTheStopOnce)
     EXPECT_TRUE(IsWindowVisible(d));
     EXPECT_EQ(ItemText(d, IDC_QV_PROGRESS_COUNT), L"12");
     EXPECT_EQ(ItemText(d, IDC_QV_PROGRESS_FILE), L"a.txt");
+    // While the search runs, a file posts nothing: the dialog takes the state on its timer.
+    shared->SetFile(L"b.txt");
+    MSG posted;
+    EXPECT_FALSE(PeekMessageW(&posted, d, WM_QV_GREP_PROGRESS, WM_QV_GREP_PROGRESS, PM_NOREMOVE));
+    for (int i = 0; i < 4000 && ItemText(d, IDC_QV_PROGRESS_FILE) != L"b.txt"; ++i) {  // a fail-safe bound only
+        PumpMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    EXPECT_EQ(ItemText(d, IDC_QV_PROGRESS_FILE), L"b.txt");
     SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
     SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(stops, 1);

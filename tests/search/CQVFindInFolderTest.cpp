@@ -805,6 +805,72 @@ TEST_F(FindInFolderTest, AFolderQueuedAloneIsTakenBeforeTheWalkQueuesMore)
     }
 }
 
+// The writing thread waits for a few results at once, but a result done at the front is taken
+// while the other files are still searched: when the searches stand idle (no file searched or
+// waiting; the bound is made long so that only the wake can end the wait), and when a long file
+// behind it keeps a searching thread busy (the bound ends the wait). Each searching thread holds
+// its file until the test lets it go.
+TEST_F(FindInFolderTest, AResultDoneAtTheFrontIsTakenWhileFewerThanABatchAreDone)
+{
+    Put(L"a.txt", "abc\r\n");
+    Put(L"b.txt", "abc\r\n");
+    QV_GREP_OPTIONS options;
+    options.text = L"abc";
+    options.matchCase = 1;
+    struct Case {
+        const char* what;
+        unsigned threads;
+        bool longFileBehind;
+        std::chrono::milliseconds bound;
+    };
+    const Case cases[] = {
+        {"the searches stand idle", 1, false, std::chrono::hours(1)},
+        {"a long file behind", 2, true, std::chrono::milliseconds(CQVGrepFileQueue::kBatchWaitMs)},
+    };
+    for (const Case& c : cases) {
+        HANDLE releaseA = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE releaseB = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE took = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        ASSERT_TRUE(releaseA && releaseB && took);
+        const std::wstring a = Path(L"a.txt");
+        CQVGrepFileQueue::SetSearchHook([&](const std::wstring& path) {
+            WaitForSingleObject(path == a ? releaseA : releaseB, 60000);
+        });
+        std::vector<CQVGrepFileQueue::Result> taken;  // the writer's until it is joined
+        {
+            CQVGrepFileQueue queue(nullptr, options, c.threads);
+            queue.SetBatchWait(c.bound);
+            queue.QueueFile(a, L"a.txt", 932);
+            if (c.longFileBehind)
+                queue.QueueFile(Path(L"b.txt"), L"b.txt", 932);
+            std::thread writer([&] {
+                CQVGrepFileQueue::Result r;
+                while (queue.Take(r, true)) {
+                    taken.push_back(std::move(r));
+                    SetEvent(took);
+                }
+            });
+            // The writer waits for the front before a.txt is done, or the wake is never needed.
+            for (int i = 0; i < 20000 && !queue.TakerWaits(); ++i)  // a fail-safe bound only
+                Sleep(1);
+            EXPECT_TRUE(queue.TakerWaits()) << c.what;
+            SetEvent(releaseA);
+            // Only a fail-safe bound: a.txt is taken at once, b.txt still held.
+            EXPECT_EQ(WaitForSingleObject(took, 20000), WAIT_OBJECT_0) << c.what;
+            SetEvent(releaseB);
+            queue.CloseInput();
+            writer.join();
+        }
+        CQVGrepFileQueue::SetSearchHook(nullptr);
+        CloseHandle(releaseA);
+        CloseHandle(releaseB);
+        CloseHandle(took);
+        ASSERT_EQ(taken.size(), c.longFileBehind ? 2u : 1u) << c.what;
+        EXPECT_EQ(taken[0].name, L"a.txt") << c.what;
+        EXPECT_TRUE(taken[0].matched) << c.what;
+    }
+}
+
 // Starts and cancels from a second thread while the worker runs: every job keeps its own
 // condition and output, none is lost, and the destructor returns with jobs still queued.
 TEST_F(FindInFolderTest, JobsStartedFromAnotherThreadWhileOneRunsEachKeepTheirOwnCondition)

@@ -888,3 +888,53 @@ TEST(CQVFormat, AMarkerSaveWritesOnlyTheKeysItChanged)
         }
     }
 }
+
+TEST(CQVFormat, AMarkerSaveThatCannotWriteLeavesTheFileAsItWasAndSaysSo)
+{
+    auto recolour = [](CQVMarkerList& m) {
+        CQVMarkerItem item = m.GetAt(0);
+        item.color = 50;
+        m.SetAt(0, item);
+    };
+    auto addNew = [](CQVMarkerList& m) { m.Add({{L"Text", L"NEW"}}, 60, true, false, L""); };
+    // A recoloured marker is written key by key, an added one rewrites the section: both roads fail.
+    const struct {
+        const char* what;
+        bool readOnly;  // otherwise held open by another program that lets others only read it
+        std::function<void(CQVMarkerList&)> change;
+    } cases[] = {
+        {"read-only, a marker recoloured", true, recolour},
+        {"read-only, a marker added", true, addNew},
+        {"held open, a marker recoloured", false, recolour},
+        {"held open, a marker added", false, addNew},
+    };
+    CQVFormat::SetErrorReporter(&CaptureFailure);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_failedPaths.clear();
+        Loaded f("[Config]\r\nName=Plain\r\n[Marker]\r\nCount=2\r\nMarker00-Color=46\r\nMarker00-Text=TODO\r\n"
+                 "Marker01-Color=47\r\nMarker01-Text=FIXME\r\n");
+        const std::wstring path = f.dir.Standard();
+        const std::string bytes = ReadBytes(path);
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.readOnly) {
+            ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        } else {
+            held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        bool failed = false;
+        f.format.SaveMarkers(c.change, &failed);
+        if (c.readOnly)
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        else
+            CloseHandle(held);
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(g_failedPaths, (std::vector<std::wstring>{path}));
+        EXPECT_EQ(ReadBytes(path), bytes);
+        const CQVMarkerList& saved = f.format.GetSavedRecord().Markers;
+        EXPECT_EQ(saved.GetCount(), 2);
+        EXPECT_EQ(saved.GetAt(0).color, 46);
+    }
+    CQVFormat::SetErrorReporter(nullptr);
+}

@@ -9,6 +9,7 @@
 #include "settings/CQVProfile.h"
 #include "settings/CQVSharedFileLock.h"
 #include "tests/support/BoxAnswerer.h"
+#include "tests/support/HungTest.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/StandIn.h"
 
@@ -436,7 +437,8 @@ TEST(CQVProfile, SharedByThreads)
         threads[t] = CreateThread(nullptr, 0, run, &work[t], 0, nullptr);
         ASSERT_NE(threads[t], nullptr);
     }
-    WaitForMultipleObjects(4, threads, TRUE, INFINITE);
+    if (WaitForMultipleObjects(4, threads, TRUE, 600000) != WAIT_OBJECT_0)
+        StopHungTest("four threads sharing the store did not end within 600 s");
     for (HANDLE h : threads)
         CloseHandle(h);
     profile.Flush();
@@ -563,7 +565,8 @@ TEST(CQVProfile, TwoProcessesSavingOneFileKeepEachOthersChanges)
         threads[t] = CreateThread(nullptr, 0, ShareOneFile, &work[t], 0, nullptr);
         ASSERT_NE(threads[t], nullptr);
     }
-    WaitForMultipleObjects(2, threads, TRUE, INFINITE);
+    if (WaitForMultipleObjects(2, threads, TRUE, 600000) != WAIT_OBJECT_0)
+        StopHungTest("two threads sharing the file did not end within 600 s");
     for (HANDLE h : threads)
         CloseHandle(h);
 
@@ -964,6 +967,14 @@ TEST(CQVProfile, ReadsWhileAnotherThreadWritesTheFileAreWholeAndCurrent)
                 }
                 finished = n;
                 Sleep(5);  // a moment with the file unchanged, when the kept copy serves reads
+                // Now and then the file stays as it is until the kept copy served a read, so the
+                // copies take part however the threads are scheduled (bounded: a copy that never
+                // serves fails the check below instead of holding the test).
+                if (n % 30 == 0) {
+                    const uint64_t served = CQVProfile::KeptCopyReads();
+                    for (int i = 0; i < 3000 && CQVProfile::KeptCopyReads() == served; ++i)
+                        Sleep(10);
+                }
             }
             done = true;
         });

@@ -459,3 +459,50 @@ TEST(CQVSettings, TwoSavesInFlightAtOnceBothFailAndLeaveTheLatestValueToTheNextS
         EXPECT_FALSE(sameValue(next.GetOptions(), onDisk));
     }
 }
+
+// One writer's changes are put back while another writer changed the same option word since:
+// each switch goes back alone, each choice or number of several bits whole, so no field ends as
+// a value that neither writer chose, and a field the other writer changed keeps its choice.
+TEST(CQVSettings, PuttingBackTakesSwitchesAloneAndFieldsWhole)
+{
+    const struct {
+        const char* name;
+        int CQVOptionSet::*word;
+        uint32_t was, made;  // the word before the writer's change and after it
+        uint32_t live;       // the word when the change is put back
+        uint32_t expected;
+        int changes;
+    } cases[] = {
+        // Bit by bit these gave 0 start-up choice and 2 minutes.
+        {"start-up choice 1 to 3, another writer chose 2", &CQVOptionSet::windowFlag, 0x100003C1, 0x300003C1,
+         0x200003C1, 0x200003C1, 0},
+        {"auto-save minutes 3 to 5, another writer set 6", &CQVOptionSet::fileFlag, 0x00030087, 0x00050087,
+         0x00060087, 0x00060087, 0},
+        {"auto-save minutes 3 to 5, nobody else", &CQVOptionSet::fileFlag, 0x00030087, 0x00050087, 0x00050087,
+         0x00030087, QV_SETTINGS_CHANGED_FRAME},
+        {"a switch turned, another writer chose the input method", &CQVOptionSet::windowFlag, 0x100003C1,
+         0x100003D1, 0x110003D1, 0x110003C1, 0},
+        {"the input method chosen, another writer turned a switch", &CQVOptionSet::windowFlag, 0x100003C1,
+         0x120003C1, 0x120003C3, 0x100003C3, 0},
+        {"insert position and a switch, another writer chose the closing rule", &CQVOptionSet::tabFlag,
+         0x20001A11, 0x30001A01, 0x31001A01, 0x21001A11, QV_SETTINGS_CHANGED_FRAME},
+        {"a whole number changed by both", &CQVOptionSet::rulerHeight, 10, 12, 14, 14, 0},
+        // The tab's width and height share a word: the writer's height goes back, the width another
+        // writer set stays.
+        {"tab height changed, another writer set the width", &CQVOptionSet::tabSize, 0x003C0019, 0x003C0020,
+         0x00500020, 0x00500019, QV_SETTINGS_CHANGED_FRAME},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        CQVProfile profile;
+        CQVSettings settings(&profile, dir.Path());
+        settings.Load();
+        CQVOptionSet before = settings.GetOptions(), after = before;
+        before.*c.word = static_cast<int>(c.was);
+        after.*c.word = static_cast<int>(c.made);
+        settings.ChangeOptions([&](CQVOptionSet& o) { o.*c.word = static_cast<int>(c.live); });
+        EXPECT_EQ(settings.Revert(before, after), c.changes);
+        EXPECT_EQ(static_cast<uint32_t>(settings.GetOptions().*c.word), c.expected) << std::hex << c.expected;
+    }
+}

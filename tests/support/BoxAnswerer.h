@@ -3,7 +3,10 @@
 // the one answer for every box, or from a script the next answer for each question (the last
 // one repeats) and OK for a box that only tells. The program's own question with a "do not ask
 // again" box is answered as a message box: its first and second buttons stand for yes and no.
+// A box still shown 20 seconds after its answer (an answer it has no button for) fails the test
+// and is closed with a button it has, so that the test does not hang in its loop.
 #pragma once
+#include <gtest/gtest.h>
 #include <windows.h>
 #include <algorithm>
 #include <string>
@@ -22,6 +25,7 @@ public:
         s_answer = answer;
         s_script.clear();
         s_seen.clear();
+        s_answered.clear();
     }
     explicit BoxAnswerer(std::vector<int> script) : BoxAnswerer(IDOK)
     {
@@ -47,8 +51,24 @@ private:
         }
         return TRUE;
     }
+    static void CloseStuckBoxes()
+    {
+        for (auto& [box, answer, since] : s_answered) {
+            if (since && !IsWindow(box))
+                since = 0;
+            if (!since || GetTickCount() - since <= 20000)
+                continue;
+            since = 0;
+            ADD_FAILURE() << "a box was still shown 20 s after the answer " << answer;
+            int id = GetDlgItem(box, IDCANCEL) ? IDCANCEL : GetDlgItem(box, IDNO) ? IDNO : IDOK;
+            if (GetDlgItem(box, IDC_QV_MESSAGE_SECOND))
+                id = IDC_QV_MESSAGE_SECOND;
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
+        }
+    }
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     {
+        CloseStuckBoxes();
         HWND box = nullptr;
         EnumThreadWindows(GetCurrentThreadId(), Find, reinterpret_cast<LPARAM>(&box));
         if (!box)
@@ -71,11 +91,19 @@ private:
         if (checkBox)
             answer = answer == IDYES || answer == IDOK ? IDC_QV_MESSAGE_FIRST : IDC_QV_MESSAGE_SECOND;
         PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
+        s_answered.push_back({box, answer, GetTickCount() | 1});
     }
+
+    struct Answered {
+        HWND box;
+        int answer;
+        DWORD since;  // 0 once the box was closed for being stuck
+    };
 
     UINT_PTR m_timer;
     static inline int s_answer = IDOK;
     static inline std::vector<int> s_script;
     static inline size_t s_next = 0;
     static inline std::vector<QV_SEEN_BOX> s_seen;
+    static inline std::vector<Answered> s_answered;
 };

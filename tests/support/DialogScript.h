@@ -1,8 +1,8 @@
 // Drives the modal dialogs and message boxes a test's own thread shows: a thread timer (it runs
 // inside every modal loop) tries the current step on each tick until the step reports it is
-// done, then goes on to the next. A script that makes no progress for 20 seconds cancels every
-// dialog of the thread and counts as failed, so a test never hangs on a window it did not
-// expect.
+// done, then goes on to the next. A script that makes no progress for 20 seconds fails its test
+// and from then on closes every dialog of the thread on each tick, so a test never hangs on a
+// window it did not expect.
 #pragma once
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -95,6 +95,10 @@ private:
         DialogScript* script = s_current;
         if (!script || script->m_busy)
             return;
+        if (script->m_timedOut) {
+            CloseThreadDialogs();
+            return;
+        }
         if (script->Finished())
             return;
         script->m_busy = true;  // a step may run a nested loop (a message box) that ticks again
@@ -104,19 +108,31 @@ private:
             ++script->m_next;
             script->m_lastProgress = GetTickCount();
         } else if (GetTickCount() - script->m_lastProgress > 20000) {
+            ADD_FAILURE() << "the dialog script made no progress for 20 s at step " << script->m_next
+                          << "; the thread's dialogs are closed";
             script->m_timedOut = true;
             script->m_next = script->m_steps.size();
-            EnumThreadWindows(
-                GetCurrentThreadId(),
-                [](HWND window, LPARAM) -> BOOL {
-                    wchar_t name[16] = {};
-                    GetClassNameW(window, name, 16);
-                    if (wcscmp(name, L"#32770") == 0)
-                        PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-                    return TRUE;
-                },
-                0);
+            CloseThreadDialogs();
         }
+    }
+    // Closes each shown dialog of the thread as a user would: Cancel, or for a box without one
+    // (Yes/No boxes ignore Esc and Cancel) No, else OK.
+    static void CloseThreadDialogs()
+    {
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM) -> BOOL {
+                wchar_t name[16] = {};
+                GetClassNameW(window, name, 16);
+                if (wcscmp(name, L"#32770") != 0 || !IsWindowEnabled(window))
+                    return TRUE;
+                int id = IDCANCEL;
+                if (!GetDlgItem(window, IDCANCEL))
+                    id = GetDlgItem(window, IDNO) ? IDNO : GetDlgItem(window, IDOK) ? IDOK : IDCANCEL;
+                PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+                return TRUE;
+            },
+            0);
     }
 
     std::vector<Step> m_steps;

@@ -341,6 +341,70 @@ TEST(CQVLine, CarvedLinesShareBlocksThatGoWithTheirLastLine)
     EXPECT_EQ(GetLineBlocksInUse(), before);
 }
 
+// A copy in the pool carries everything the line does, whether the line was carved, grew out of
+// its block or was the pool's; a block is taken as largely given back only once its carver has
+// left and at most two thirds of its pieces are in use.
+TEST(CQVLine, CopiesToThePoolCarryEverythingAndLeaveTheBlock)
+{
+    const size_t before = GetLineBlocksInUse();
+    std::vector<CQVLine*> lines;
+    {
+        CQVLineCarver carver;
+        for (int i = 0; i < 30; ++i) {
+            const std::wstring text = L"carved " + std::to_wstring(i);
+            lines.push_back(CQVLine::MakeCarved(carver, text.c_str(), uint32_t(text.size()), QV_EOL_LF));
+        }
+        EXPECT_FALSE(lines[0]->IsInSparseBlock());  // still carved from
+    }
+    EXPECT_FALSE(lines[0]->IsInSparseBlock());
+    lines[1]->Insert(0, L"grown out of its block ", 23);
+    lines.push_back(new CQVLine(L"pooled", 6, QV_EOL_CR));
+    const struct {
+        const char* what;
+        size_t index;
+    } cases[] = {{"carved", 0}, {"grown", 1}, {"pooled", 30}};
+    for (const auto& c : cases) {
+        CQVLine& line = *lines[c.index];
+        line.SetFlags(QV_LINE_MODIFIED | QV_LINE_PARSED);
+        line.SetColumnCount(3);
+        line.SetParserState(5);
+        line.EnsureAttributes()[line.GetLength() - 1] = 9;
+        const std::wstring text = Text(line);
+        const int32_t eol = line.GetEol(), stamp = line.GetStamp();
+        const uint8_t flags = line.GetFlags();
+        // Text already in the pool is handed over, not copied.
+        const wchar_t* pooled = line.IsTextCarved() ? nullptr : line.GetText();
+        CQVLine* copy = line.MoveToPool();
+        EXPECT_EQ(Text(*copy), text) << c.what;
+        ExpectTerminated(*copy, c.what);
+        if (pooled) {
+            EXPECT_EQ(copy->GetText(), pooled) << c.what;
+        }
+        EXPECT_EQ(copy->GetEol(), eol) << c.what;
+        EXPECT_EQ(copy->GetFlags(), flags) << c.what;
+        EXPECT_EQ(copy->GetStamp(), stamp) << c.what;
+        EXPECT_EQ(copy->GetColumnCount(), 3) << c.what;
+        EXPECT_EQ(copy->GetParserState(), 5) << c.what;
+        ASSERT_NE(copy->GetAttributes(), nullptr) << c.what;
+        EXPECT_EQ(copy->GetAttributes()[copy->GetLength() - 1], 9) << c.what;
+        EXPECT_FALSE(copy->IsInSparseBlock()) << c.what;
+        delete lines[c.index];
+        lines[c.index] = copy;
+    }
+    // 30 lines were carved, a record and a text each: the two copied out leave 56 of 60 pieces.
+    EXPECT_FALSE(lines[2]->IsInSparseBlock());
+    for (size_t i = 2; i < 11; ++i) {
+        delete lines[i];
+        lines[i] = nullptr;
+    }
+    // 38 of 60: two thirds or less.
+    EXPECT_TRUE(lines[11]->IsInSparseBlock());
+    EXPECT_EQ(GetLineBlocksInUse(), before + 1);
+    for (CQVLine* line : lines)
+        delete line;
+    EXPECT_EQ(GetLineBlocksInUse(), before);
+}
+
 TEST(CQVLine, AGrownCarvedLineKeepsItsBlockForItsRecordOnly)
 {
     const size_t before = GetLineBlocksInUse();
@@ -664,7 +728,9 @@ TEST(CQVLine, ManyBlocksReleasedInterleavedAreAllFreed)
 }
 
 // Two threads, each with a release, delete alternate lines of the same blocks: the holds of both
-// count, and the blocks go once both threads are done, whichever lets go last.
+// count, and the blocks go once both threads are done, whichever lets go last. Each release counts
+// the pieces of its own thread only (a record and a text a line), one made later on the same thread
+// those from then on.
 TEST(CQVLine, TwoReleasesOnTwoThreadsShareBlocks)
 {
     for (int round = 0; round < 4; ++round) {
@@ -675,15 +741,29 @@ TEST(CQVLine, TwoReleasesOnTwoThreadsShareBlocks)
             std::vector<CQVLine*> block = CarveEqualLines(6000, want);
             lines.insert(lines.end(), block.begin(), block.end());
         }
-        auto deleteEvery = [&](size_t first) {
-            CarvedPieceRelease release;
-            for (size_t i = first; i < lines.size(); i += 2)
-                delete lines[i];
+        struct Counts {
+            size_t deleted = 0, deletedLater = 0, released = 0, releasedLater = 0;
         };
-        std::thread other(deleteEvery, size_t(round % 2));
-        deleteEvery(size_t(1 - round % 2));
+        auto deleteEvery = [&](size_t first, Counts& counts) {
+            CarvedPieceRelease release;
+            size_t i = first;
+            for (; i < lines.size() / 2; i += 2, ++counts.deleted)
+                delete lines[i];
+            CarvedPieceRelease later;
+            for (; i < lines.size(); i += 2, ++counts.deletedLater)
+                delete lines[i];
+            counts.released = release.GetReleased();
+            counts.releasedLater = later.GetReleased();
+        };
+        Counts mine, others;
+        std::thread other(deleteEvery, size_t(round % 2), std::ref(others));
+        deleteEvery(size_t(1 - round % 2), mine);
         other.join();
         EXPECT_EQ(GetLineBlocksInUse(), before) << "round " << round;
+        for (const Counts& c : {mine, others}) {
+            EXPECT_EQ(c.released, 2 * (c.deleted + c.deletedLater)) << "round " << round;
+            EXPECT_EQ(c.releasedLater, 2 * c.deletedLater) << "round " << round;
+        }
     }
 }
 

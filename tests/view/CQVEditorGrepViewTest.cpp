@@ -180,6 +180,55 @@ TEST_F(GrepViewTest, FolderSearchFillsTheViewAndResultsOpenAtLineAndColumnAlsoAf
     EXPECT_FALSE(view.OpenResultLine(3));
 }
 
+// Once the first text of a search is shown, later text posts nothing: the view takes it on its
+// own timer while the search runs, and the end of the search makes it take the last text at once.
+TEST_F(GrepViewTest, LaterTextIsTakenOnTheViewsTimerAndTheEndBringsTheLast)
+{
+    auto feed = std::make_shared<CQVGrepFeed>(view.m_hWnd, nullptr, nullptr);
+    view.SetSearch(feed, CQVFindCondition(), root);
+    CQVDocument* document = view.GetDocument();
+    const int32_t before = document->GetLineCount();
+    const auto pumpUntil = [&](int32_t lines) {
+        for (int i = 0; i < 4000 && document->GetLineCount() < lines; ++i) {  // a fail-safe bound only
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+    };
+    feed->Append(L"header\r\n");
+    pumpUntil(before + 1);
+    ASSERT_EQ(document->GetLineCount(), before + 1);
+    feed->Append(L"C:\\a.txt(1):x\r\n");
+    MSG posted;
+    EXPECT_FALSE(PeekMessageW(&posted, view.m_hWnd, WM_QV_GREP_OUTPUT, WM_QV_GREP_OUTPUT, PM_NOREMOVE));
+    pumpUntil(before + 2);
+    EXPECT_EQ(document->GetLineCount(), before + 2);
+    feed->Append(L"footer\r\n");
+    feed->OnJobFinished(false);
+    EXPECT_TRUE(PeekMessageW(&posted, view.m_hWnd, WM_QV_GREP_OUTPUT, WM_QV_GREP_OUTPUT, PM_NOREMOVE));
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    EXPECT_EQ(GrepDocumentText(*document), L"header\nC:\\a.txt(1):x\nfooter\n");
+}
+
+// A finished search kept as a document before the view took its last text: the document holds
+// all of it, footer included.
+TEST_F(GrepViewTest, AResultKeptAsADocumentBeforeTheViewTookTheEndHoldsItAll)
+{
+    auto feed = std::make_shared<CQVGrepFeed>(view.m_hWnd, nullptr, nullptr);
+    view.SetSearch(feed, CQVFindCondition(), root);
+    feed->Append(L"header\r\n");
+    feed->Append(L"C:\\a.txt(1):x\r\n");
+    feed->Append(L"footer\r\n");
+    feed->OnJobFinished(false);
+    std::unique_ptr<CQVDocument> document(view.DetachDocument());
+    ASSERT_NE(document, nullptr);
+    DestroyWindow(view.m_hWnd);
+    EXPECT_EQ(GrepDocumentText(*document), L"header\nC:\\a.txt(1):x\nfooter\n");
+}
+
 // A second thread writes into the feed as the worker does; the view takes the text on its own
 // thread. A caret the user put on an earlier line stays there, one on the last line follows.
 TEST_F(GrepViewTest, CaretTheUserPutOnAnEarlierLineStaysWhileOutputArrives)

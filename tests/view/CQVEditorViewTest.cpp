@@ -10,6 +10,8 @@
 #include "base/SingleLock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
+#include "tests/document/DocumentFileFixture.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/view/ViewFixture.h"
 #include "tests/view/ViewWindow.h"
 #include "view/CQVDWShared.h"
@@ -512,4 +514,73 @@ TEST(CQVEditorView, BackEndFollowsTheFormatAndFallsBackToGdi)
         }
     }
     CoUninitialize();
+}
+
+// Deleting many lines of a loaded file below the window moves the lines left in the emptied load
+// blocks to other memory, those at the top of the window too: the rows laid out before must not
+// be drawn from the text that went with the blocks.
+TEST(CQVEditorView, RowsLaidOutBeforeLinesMoveAreDrawnFromTheirNewText)
+{
+    ScratchFolder folder;
+    FakeDocumentHost host;
+    host.settingsFolder = folder / L"settings\\";
+    HostScope scope{&host};
+    const std::wstring path = folder / L"big.txt";
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i)
+        bytes += "line " + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    WindowedView w(400, 200);
+    ASSERT_TRUE(OpenNow(w.layout.document, path));
+    w.layout.document.SetFormat(&w.layout.format);
+    w.layout.area.UpdateCharSize();
+    w.layout.area.RecalcAll(true);
+    w.Pump();
+    auto owned = std::make_unique<TestRender>();
+    TestRender* render = owned.get();
+    w.view.UseRender(std::move(owned));
+    const wchar_t* before = w.layout.document.GetLineText(0);
+    HDC dc = GetDC(w.view.m_hWnd);
+    auto texts = [&] {
+        std::string all;
+        for (const std::string& call : render->calls) {
+            if (call.rfind("text ", 0) != 0)
+                continue;
+            const size_t text = call.find(' ', 5) + 1;
+            all += call.substr(text, call.rfind(" [") - text) + "|";
+        }
+        return all;
+    };
+    // The first paint lays out the top rows; a window not ready yet gets a little time, so a bad
+    // start fails here and not as a wrong replay below.
+    bool top = false;
+    for (const DWORD start = GetTickCount(); !top && GetTickCount() - start < 30000; Sleep(10)) {
+        w.Pump();
+        render->calls.clear();
+        w.view.Paint(dc);
+        top = texts().find("line|0|") != std::string::npos;
+    }
+    ASSERT_TRUE(top) << texts();
+    ASSERT_NE(texts().find("line|5|"), std::string::npos) << texts();
+    w.Pump();
+    // One by one, as a user deletes them, with no undo steps to keep them.
+    for (int k = 0; k < 15000; ++k) {
+        CQVCmdDelete cmd(MakeTextPos(0, 40), MakeTextPos(0, 41));
+        ASSERT_TRUE(w.layout.document.ExecuteCommand(&cmd, false));
+        if (k % 1000 == 0)
+            w.Pump();
+    }
+    w.Pump();
+    // The first line moved.
+    ASSERT_NE(w.layout.document.GetLineText(0), before);
+    // What the list replays is what a paint lays out afresh.
+    render->calls.clear();
+    w.view.Replay(dc);
+    const std::string replayed = texts();
+    render->calls.clear();
+    w.view.Paint(dc);
+    const std::string painted = texts();
+    ASSERT_NE(replayed.find("line|39|"), std::string::npos) << replayed;
+    EXPECT_EQ(replayed, painted.substr(0, replayed.size()));
+    ReleaseDC(w.view.m_hWnd, dc);
 }

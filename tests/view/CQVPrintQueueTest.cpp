@@ -57,10 +57,11 @@ HWND FindOwnDialog()
     return found;
 }
 
-// Saves a picture of the common dialog the command shows, then cancels it.
-void CaptureAndCancel(const std::wstring& path, std::atomic<bool>& seen)
+// Saves a picture of the common dialog the command shows, then cancels it; looks until the
+// dialog is seen or the command returned, so a dialog shown late is still closed.
+void CaptureAndCancel(const std::wstring& path, std::atomic<bool>& seen, const std::atomic<bool>& returned)
 {
-    for (int i = 0; i < 3000 && !seen; ++i) {
+    while (!seen && !returned) {
         if (HWND window = FindOwnDialog()) {
             Sleep(300);  // let it finish painting
             RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -131,9 +132,10 @@ TEST(CQVPrintQueue, PrintsAThreePageJapaneseDocument)
 
     const std::wstring shots = Env(L"VEMO_PRINT_SHOTS");
     if (!shots.empty()) {
-        std::atomic<bool> seen{false};
-        std::thread watcher(CaptureAndCancel, shots + L"\\page-setup.bmp", std::ref(seen));
+        std::atomic<bool> seen{false}, returned{false};
+        std::thread watcher(CaptureAndCancel, shots + L"\\page-setup.bmp", std::ref(seen), std::cref(returned));
         print.PageSetup();
+        returned = true;
         watcher.join();
         EXPECT_TRUE(seen);
     }

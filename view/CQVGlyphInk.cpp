@@ -1,124 +1,113 @@
-// CQVGlyphInk: a glyph run's ink from its glyphs' design black boxes.
+// CQVGlyphInk: a glyph run's ink from its glyphs' rasterised pixels, kept per strike.
 #include "view/CQVGlyphInk.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
-namespace {
-// How far a simulated slant leans, per pixel of height (a little more than the systems' ~20
-// degrees), and how far a simulated bold thickens a stroke, per em, on each side.
-constexpr float kSlantReach = 0.4f;
-constexpr float kBoldReach = 0.07f;
-// Pixels around the boxes: hinting may move an edge outwards by up to one; ClearType's filter
-// spreads each pixel into its left and right neighbours, not up or down.
-constexpr LONG kMarginX = 2;
-constexpr LONG kMarginY = 1;
-}  // namespace
-
-CQVGlyphInk::FACE* CQVGlyphInk::FindFace(IDWriteFontFace* face)
+CQVGlyphInk::STRIKE& CQVGlyphInk::FindStrike(const DWRITE_GLYPH_RUN& run, DWRITE_RENDERING_MODE rendering,
+                                             DWRITE_MEASURING_MODE measuring)
 {
-    for (FACE& kept : m_faces) {
-        if (kept.face.Get() == face)
-            return &kept;
+    auto same = [&](const STRIKE& s) {
+        return s.face.Get() == run.fontFace && s.emSize == run.fontEmSize && s.rendering == rendering &&
+               s.measuring == measuring;
+    };
+    if (m_last && same(*m_last))
+        return *m_last;
+    for (const std::unique_ptr<STRIKE>& kept : m_strikes) {
+        if (same(*kept)) {
+            m_last = kept.get();
+            return *kept;
+        }
     }
-    DWRITE_FONT_METRICS metrics{};
-    face->GetMetrics(&metrics);
-    if (metrics.designUnitsPerEm == 0)
-        return nullptr;
-    FACE made;
-    made.face = face;
-    made.unitsPerEm = static_cast<float>(metrics.designUnitsPerEm);
-    made.simulations = face->GetSimulations();
-    m_faces.push_back(std::move(made));
-    return &m_faces.back();
+    if (m_strikes.size() >= kMaxStrikes)
+        Clear();
+    auto made = std::make_unique<STRIKE>();
+    made->face = run.fontFace;
+    made->emSize = run.fontEmSize;
+    made->rendering = rendering;
+    made->measuring = measuring;
+    m_strikes.push_back(std::move(made));
+    m_last = m_strikes.back().get();
+    return *m_last;
 }
 
-bool CQVGlyphInk::AddBoxes(FACE& face, const DWRITE_GLYPH_RUN& run)
+bool CQVGlyphInk::Analyse(IDWriteFactory2* factory, const STRIKE& strike, UINT16 glyph, GLYPH* out)
 {
-    m_missing.clear();
-    for (UINT32 i = 0; i < run.glyphCount; ++i) {
-        const UINT16 glyph = run.glyphIndices[i];
-        if (!face.boxes.count(glyph) && std::find(m_missing.begin(), m_missing.end(), glyph) == m_missing.end())
-            m_missing.push_back(glyph);
-    }
-    if (m_missing.empty())
-        return true;
-    m_metrics.assign(m_missing.size(), DWRITE_GLYPH_METRICS{});
-    if (FAILED(face.face->GetDesignGlyphMetrics(m_missing.data(), static_cast<UINT32>(m_missing.size()),
-                                                m_metrics.data(), FALSE)))
+    const FLOAT advance = 0.0f;
+    DWRITE_GLYPH_RUN one{};
+    one.fontFace = strike.face.Get();
+    one.fontEmSize = strike.emSize;
+    one.glyphCount = 1;
+    one.glyphIndices = &glyph;
+    one.glyphAdvances = &advance;
+    const DWRITE_GRID_FIT_MODE gridFit = strike.rendering == DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC
+                                             ? DWRITE_GRID_FIT_MODE_DISABLED
+                                             : DWRITE_GRID_FIT_MODE_DEFAULT;
+    ComPtr<IDWriteGlyphRunAnalysis> analysis;
+    if (FAILED(factory->CreateGlyphRunAnalysis(&one, nullptr, strike.rendering, strike.measuring, gridFit,
+                                               DWRITE_TEXT_ANTIALIAS_MODE_CLEARTYPE, 0.0f, 0.0f, &analysis)))
         return false;
-    const float em = face.unitsPerEm;
-    for (size_t i = 0; i < m_missing.size(); ++i) {
-        const DWRITE_GLYPH_METRICS& m = m_metrics[i];
-        // Design units, y up: the box runs from the left bearing to the advance less the right
-        // bearing, and from the vertical origin less the top bearing down to the bottom bearing
-        // above the end of the vertical advance.
-        const float left = static_cast<float>(m.leftSideBearing);
-        const float right = static_cast<float>(m.advanceWidth) - static_cast<float>(m.rightSideBearing);
-        const float top = static_cast<float>(m.verticalOriginY) - static_cast<float>(m.topSideBearing);
-        const float bottom = static_cast<float>(m.verticalOriginY) - static_cast<float>(m.advanceHeight) +
-                             static_cast<float>(m.bottomSideBearing);
-        BOX box;
-        box.empty = right <= left || top <= bottom;
-        box.left = left / em;
-        box.right = right / em;
-        box.top = -top / em;
-        box.bottom = -bottom / em;
-        face.boxes.emplace(m_missing[i], box);
-    }
-    m_glyphs += m_missing.size();
+    // One kind of texture has the ink, the other is empty, as the mode has it.
+    RECT aliased{}, clearType{};
+    if (FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_ALIASED_1x1, &aliased)) ||
+        FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_CLEARTYPE_3x1, &clearType)))
+        return false;
+    // ClearType's filter spreads each pixel into its left and right neighbours.
+    if (!IsRectEmpty(&clearType))
+        InflateRect(&clearType, 1, 0);
+    if (!UnionRect(&out->ink, &aliased, &clearType))
+        out->ink = RECT{0, 0, 0, 0};
     return true;
 }
 
-bool CQVGlyphInk::Bounds(float x, float y, const DWRITE_GLYPH_RUN& run, RECT* ink)
+bool CQVGlyphInk::Bounds(IDWriteFactory2* factory, DWRITE_RENDERING_MODE rendering, DWRITE_MEASURING_MODE measuring,
+                         float x, float y, const DWRITE_GLYPH_RUN& run, RECT* ink)
 {
-    if (!run.fontFace || run.isSideways || (run.bidiLevel & 1) != 0 || !run.glyphIndices ||
-        (run.glyphCount > 0 && !run.glyphAdvances))
+    if (!factory || !run.fontFace || run.isSideways || (run.bidiLevel & 1) != 0 ||
+        (run.glyphCount > 0 && (!run.glyphIndices || !run.glyphAdvances)) ||
+        rendering == DWRITE_RENDERING_MODE_DEFAULT || rendering == DWRITE_RENDERING_MODE_OUTLINE)
         return false;
+    *ink = RECT{0, 0, 0, 0};
+    if (run.glyphCount == 0)
+        return true;
     if (m_glyphs + run.glyphCount > kMaxGlyphs)
         Clear();
-    FACE* face = FindFace(run.fontFace);
-    if (!face || !AddBoxes(*face, run))
-        return false;
-    const float size = run.fontEmSize;
-    float left = std::numeric_limits<float>::max(), top = left;
-    float right = -left, bottom = -left;
-    float pen = x;
+    STRIKE& strike = FindStrike(run, rendering, measuring);
+    bool inked = false;
+    double pen = x;
     for (UINT32 i = 0; i < run.glyphCount; ++i) {
-        const BOX& box = face->boxes[run.glyphIndices[i]];
-        if (!box.empty) {
-            const float gx = pen + (run.glyphOffsets ? run.glyphOffsets[i].advanceOffset : 0.0f);
-            const float gy = y - (run.glyphOffsets ? run.glyphOffsets[i].ascenderOffset : 0.0f);
-            left = std::min(left, gx + box.left * size);
-            right = std::max(right, gx + box.right * size);
-            top = std::min(top, gy + box.top * size);
-            bottom = std::max(bottom, gy + box.bottom * size);
+        const UINT16 index = run.glyphIndices[i];
+        auto found = strike.glyphs.find(index);
+        if (found == strike.glyphs.end()) {
+            GLYPH glyph;
+            if (!Analyse(factory, strike, index, &glyph))
+                return false;
+            found = strike.glyphs.emplace(index, glyph).first;
+            ++m_glyphs;
+        }
+        const RECT& box = found->second.ink;
+        if (!IsRectEmpty(&box)) {
+            // A place between pixels is rounded, or drawn with a sub-pixel offset, by the
+            // rasteriser, and the places of a run's glyphs are summed in its own way: a pixel
+            // of reach on every side.
+            const double gx = pen + (run.glyphOffsets ? run.glyphOffsets[i].advanceOffset : 0.0f);
+            const double gy = y - (run.glyphOffsets ? run.glyphOffsets[i].ascenderOffset : 0.0f);
+            const LONG px = static_cast<LONG>(std::floor(gx)), py = static_cast<LONG>(std::floor(gy));
+            const RECT placed{box.left + px - 1, box.top + py - 1, box.right + px + 1, box.bottom + py + 1};
+            if (!inked)
+                *ink = placed;
+            else
+                UnionRect(ink, ink, &placed);
+            inked = true;
         }
         pen += run.glyphAdvances[i];
     }
-    if (left > right) {
-        *ink = RECT{0, 0, 0, 0};
-        return true;
-    }
-    if (face->simulations & DWRITE_FONT_SIMULATIONS_BOLD) {
-        left -= kBoldReach * size;
-        right += kBoldReach * size;
-        top -= kBoldReach * size;
-        bottom += kBoldReach * size;
-    }
-    if (face->simulations & DWRITE_FONT_SIMULATIONS_OBLIQUE) {
-        // The slant leans the ink above the baseline right and the ink below it left.
-        right += std::max(0.0f, y - top) * kSlantReach;
-        left -= std::max(0.0f, bottom - y) * kSlantReach;
-    }
-    *ink = RECT{static_cast<LONG>(std::floor(left)) - kMarginX, static_cast<LONG>(std::floor(top)) - kMarginY,
-                static_cast<LONG>(std::ceil(right)) + kMarginX, static_cast<LONG>(std::ceil(bottom)) + kMarginY};
     return true;
 }
 
 void CQVGlyphInk::Clear()
 {
-    m_faces.clear();
+    m_strikes.clear();
+    m_last = nullptr;
     m_glyphs = 0;
 }

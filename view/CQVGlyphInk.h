@@ -1,14 +1,16 @@
-// CQVGlyphInk: where a shaped glyph run may leave ink, told from the black boxes of its glyphs in
-// the font face's design metrics, without rasterising the run. The boxes are kept per face and
-// glyph, so a new string of glyphs already seen costs a few additions per glyph.
+// CQVGlyphInk: where a shaped glyph run may leave ink, put together from the pixels DirectWrite's
+// rasteriser inks for each of its glyphs alone. A glyph is analysed once per strike (font face
+// with its simulations, em size, rendering and measuring mode), so a new string of glyphs already
+// seen costs a look-up and a few additions per glyph, and no rasterising.
 //
 // Threads: an object belongs to the render object that holds it and is used on that object's
 // thread only; it has no lock. The font faces it keeps are DirectWrite's, free-threaded.
 #pragma once
 #include <windows.h>
-#include <dwrite.h>
+#include <dwrite_2.h>
 
 #include <cstddef>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -16,41 +18,48 @@
 
 class CQVGlyphInk {
 public:
-    // At most this many glyph boxes are kept; over it every face starts again.
+    // At most this many glyphs (over all strikes) and strikes are kept; over either, everything
+    // starts again.
     static constexpr size_t kMaxGlyphs = 1u << 16;
+    static constexpr size_t kMaxStrikes = 256;
 
-    // The pixels the run (baseline origin at x, y; pixels of the surface it is drawn on) may
-    // cover: each glyph's black box at its place (advances and offsets), widened for a simulated
-    // bold or slant, for hinting and for ClearType's filter, so never less than a rasteriser
-    // inks. An empty rectangle when no glyph has ink (spaces). False when it cannot tell: a
-    // sideways or right-to-left run, no advances, or a face that gives no metrics.
-    bool Bounds(float x, float y, const DWRITE_GLYPH_RUN& run, RECT* ink);
+    // The pixels a run (baseline origin at x, y; pixels of the surface it is drawn on) covers
+    // when drawn in the rendering mode (neither DEFAULT nor OUTLINE: the mode the target draws
+    // in) and measuring mode: the union of its glyphs' inked pixels, each as analysed at origin
+    // 0, 0 and moved by whole pixels to the glyph's place (advances and offsets), one pixel more
+    // on every side for a place between pixels, and one more left and right for ClearType's
+    // filter where the glyph is drawn with ClearType. An empty rectangle when no glyph has ink
+    // (spaces). False when it cannot tell: a sideways or right-to-left run, no advances, or a
+    // glyph DirectWrite cannot analyse; the caller then analyses the whole run.
+    bool Bounds(IDWriteFactory2* factory, DWRITE_RENDERING_MODE rendering, DWRITE_MEASURING_MODE measuring, float x,
+                float y, const DWRITE_GLYPH_RUN& run, RECT* ink);
 
-    // Lets every kept face and box go (the faces' factory is about to change).
+    // Lets every kept face and glyph go (the faces' factory is about to change).
     void Clear();
     size_t GetGlyphCount() const { return m_glyphs; }
 
 private:
-    // A glyph's black box in ems from its origin, y down; empty when it has no ink.
-    struct BOX {
-        float left = 0, top = 0, right = 0, bottom = 0;
-        bool empty = true;
+    // A glyph's inked pixels drawn alone at origin 0, 0, widened for ClearType's filter when
+    // drawn with it; empty when it has no ink.
+    struct GLYPH {
+        RECT ink{0, 0, 0, 0};
     };
-    struct FACE {
+    // A face object carries its simulations (bold, oblique): a face with others is another object.
+    struct STRIKE {
         ComPtr<IDWriteFontFace> face;
-        float unitsPerEm = 0;
-        DWRITE_FONT_SIMULATIONS simulations = DWRITE_FONT_SIMULATIONS_NONE;
-        std::unordered_map<UINT16, BOX> boxes;
+        float emSize = 0;
+        DWRITE_RENDERING_MODE rendering = DWRITE_RENDERING_MODE_DEFAULT;
+        DWRITE_MEASURING_MODE measuring = DWRITE_MEASURING_MODE_NATURAL;
+        std::unordered_map<UINT16, GLYPH> glyphs;
     };
 
-    // The kept face, made (with its units and simulations) when missing; null when the face
-    // gives no metrics.
-    FACE* FindFace(IDWriteFontFace* face);
-    // Reads the boxes of the run's glyphs the face does not keep yet.
-    bool AddBoxes(FACE& face, const DWRITE_GLYPH_RUN& run);
+    // The kept strike, made when missing.
+    STRIKE& FindStrike(const DWRITE_GLYPH_RUN& run, DWRITE_RENDERING_MODE rendering,
+                       DWRITE_MEASURING_MODE measuring);
+    // The glyph's pixels from an analysis of it alone; false when DirectWrite gives none.
+    static bool Analyse(IDWriteFactory2* factory, const STRIKE& strike, UINT16 glyph, GLYPH* out);
 
-    std::vector<FACE> m_faces;  // few: the faces of the fonts a view draws with
-    size_t m_glyphs = 0;        // boxes kept over all faces
-    std::vector<UINT16> m_missing;
-    std::vector<DWRITE_GLYPH_METRICS> m_metrics;
+    std::vector<std::unique_ptr<STRIKE>> m_strikes;  // few: the fonts and sizes a view draws with
+    STRIKE* m_last = nullptr;                        // the strike found last, into m_strikes
+    size_t m_glyphs = 0;                             // glyphs kept over all strikes
 };

@@ -772,9 +772,6 @@ void CQVRenderDW::FlushRuns()
 bool CQVRenderDW::InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
                             RECT* ink)
 {
-    // The design boxes cost a few additions per glyph; the analysis rasterises the run.
-    if (m_glyphInk.Bounds(x, y, run, ink))
-        return true;
     if (!m_dwrite2 || !run.fontFace)
         return false;
     // The mode the target draws in: the parameters' own, or the font's recommendation for them.
@@ -785,6 +782,9 @@ bool CQVRenderDW::InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const 
         rendering = DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC;
     if (rendering == DWRITE_RENDERING_MODE_DEFAULT || rendering == DWRITE_RENDERING_MODE_OUTLINE)
         rendering = DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC;
+    // Glyphs analysed before cost a look-up each; the analysis of the run rasterises it whole.
+    if (m_glyphInk.Bounds(m_dwrite2.Get(), rendering, mode, x, y, run, ink))
+        return true;
     ComPtr<IDWriteGlyphRunAnalysis> analysis;
     const DWRITE_GRID_FIT_MODE gridFit = rendering == DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC
                                              ? DWRITE_GRID_FIT_MODE_DISABLED

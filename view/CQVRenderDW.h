@@ -51,8 +51,8 @@ class CQVRenderGDI;
 // the target's memory device context. The end of a paint copies the paint's clip box to the
 // paint's device context. GDI keeps to the clip selected into the memory context (the part of
 // the window the paint shows, within the clip stack); glyph runs are not clipped by it, so a run
-// whose ink (the design boxes of its glyphs, widened as CQVGlyphInk says) crosses its clip (the
-// clip stack within the paint's box) has the pixels outside kept aside first and put back
+// whose ink (its glyphs' pixels as the rasteriser inks each alone, CQVGlyphInk) crosses its clip
+// (the clip stack within the paint's box) has the pixels outside kept aside first and put back
 // after; a run whose ink misses the clip is not drawn. A run DirectWrite refuses to draw is
 // counted and logged once. Should the target not be made, or not grow for a bigger view (a
 // smaller one then stays), the paint is drawn by a GDI back end instead, with the measures of
@@ -170,7 +170,7 @@ private:
     void DrawRun(float left, float baseline, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run, COLORREF color,
                  BYTE alpha, const RECT* knownInk);
     // The pixels (target pixels) the run's ink may cover when drawn with its baseline at x, y,
-    // including the reach of ClearType's filter: from its glyphs' design boxes, else (a run they
+    // including the reach of ClearType's filter: from its glyphs' kept pixels, else (a run they
     // cannot tell) from DirectWrite's analysis of the run; false when neither can tell.
     bool InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run, RECT* ink);
     // Adds a kept run (drawn in color, its ink known and not empty; places in target pixels) to
@@ -286,7 +286,7 @@ private:
     size_t m_drawingByteLimit = kMaxDrawingBytes;
     std::map<std::wstring, std::wstring> m_families;
     std::vector<float> m_scratch;
-    CQVGlyphInk m_glyphInk;  // boxes of the factory's font faces
+    CQVGlyphInk m_glyphInk;  // pixels of the factory's font faces' glyphs
     QV_DW_CACHE_STATS m_stats;
 
     bool m_bDrawing = false;

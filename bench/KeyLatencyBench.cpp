@@ -5,9 +5,9 @@
 // of a 1,000-line and of a 2,000,000-line document; Ctrl+End and PageDown in the large one. The
 // large document comes twice: four lines over and over (every string of a page drawn before),
 // and varied code with Japanese comments where nearly every line has names and numbers of its
-// own, as real files do. The view is measured with both back ends, GDI and DirectWrite; after the
-// pages the process's private memory with each is printed beside what DirectWrite's kept drawings
-// hold (GetDrawingBytes).
+// own, as real files do. The view is measured with both back ends, GDI and DirectWrite; the
+// private memory each view added, from before it was made to after its pages, is printed beside
+// what DirectWrite's kept drawings hold (GetDrawingBytes).
 //   bash tools/wine-run.sh build/x64/bench/KeyLatencyBench.exe [--small | --varied]   (under xvfb-run)
 // --small leaves out the large documents (the EDIT control takes a long time to load them);
 // --varied measures the varied one only; --without-edit leaves the EDIT control out (GDI is then
@@ -178,8 +178,9 @@ struct Run {
     double missesPerPage = 0, recordedPerPage = 0, replayedPerPage = 0, evictedPerPage = 0, droppedPerPage = 0;
     double glyphCallsPerPage = 0;
     size_t drawingBytes = 0;
-    // The process's private memory after the last page (both back ends).
-    size_t privateAfter = 0;
+    // The process's private memory before the view was made and after its last page (both back
+    // ends): the growth is the view's own, whatever an earlier view left in the heap before it.
+    size_t privateBefore = 0, privateAfter = 0;
 };
 
 void PutCaretInEdit(HWND edit, long line)
@@ -221,6 +222,7 @@ Run MeasureView(const std::wstring& text, long lines, bool directWrite, bool lar
                 bool* served)
 {
     Run run;
+    run.privateBefore = bench::CommittedBytes();
     const double start = Now();
     bench::ShownView shown(text, kWidth, kRows, [directWrite](CQVFormat& format) {
         if (directWrite)
@@ -330,16 +332,19 @@ void Report(long lines, bool large, bool varied, bool withEdit)
                     dw.missesPerPage, dw.recordedPerPage, dw.replayedPerPage, dw.evictedPerPage, dw.droppedPerPage,
                     dw.glyphCallsPerPage, static_cast<double>(dw.drawingBytes) / 1024.0);
     }
-    // Private memory with each view open over the same text, after the same pages: what the
-    // DirectWrite view holds more than the GDI one is its own (its kept drawings counted in it).
+    // Each view's own growth of private memory, over the same text and the same pages: from
+    // before it was made to after its last page. The GDI view goes first and is gone before the
+    // DirectWrite one is made; what the heap kept of it can serve the second view, so the
+    // DirectWrite view's growth may read low by as much, never high.
     auto megabytes = [](size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); };
-    std::printf("  process private memory after the pages: GDI %.1f MB", megabytes(gdi.privateAfter));
+    auto growth = [&](const Run& r) { return megabytes(r.privateAfter) - megabytes(r.privateBefore); };
+    std::printf("  private memory each view added (before it was made -> after the pages): GDI %+.1f MB (%.1f -> %.1f)",
+                growth(gdi), megabytes(gdi.privateBefore), megabytes(gdi.privateAfter));
     if (dwServed) {
-        std::printf(", DirectWrite %.1f MB (%.2f x GDI's, %+.1f MB), of which kept drawings %.1f MB",
-                    megabytes(dw.privateAfter),
-                    gdi.privateAfter ? static_cast<double>(dw.privateAfter) / static_cast<double>(gdi.privateAfter)
-                                     : 0.0,
-                    megabytes(dw.privateAfter) - megabytes(gdi.privateAfter), megabytes(dw.drawingBytes));
+        std::printf(", DirectWrite %+.1f MB (%.1f -> %.1f), %.2f x GDI's, %+.1f MB more; its kept drawings %.1f MB",
+                    growth(dw), megabytes(dw.privateBefore), megabytes(dw.privateAfter),
+                    growth(gdi) > 0 ? growth(dw) / growth(gdi) : 0.0, growth(dw) - growth(gdi),
+                    megabytes(dw.drawingBytes));
     }
     std::printf("\n");
 }

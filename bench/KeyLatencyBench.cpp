@@ -6,8 +6,9 @@
 // large document comes twice: four lines over and over (every string of a page drawn before),
 // and varied code with Japanese comments where nearly every line has names and numbers of its
 // own, as real files do. The view is measured with both back ends, GDI and DirectWrite; the
-// private memory each view added, from before it was made to after its pages, is printed beside
-// what DirectWrite's kept drawings hold (GetDrawingBytes).
+// private memory each view added over the large documents, from before it was made to after its
+// pages, is measured in a process of its own per view (the program runs itself with
+// --memory-of) and printed beside what DirectWrite's kept drawings hold (GetDrawingBytes).
 //   bash tools/wine-run.sh build/x64/bench/KeyLatencyBench.exe [--small | --varied]   (under xvfb-run)
 // --small leaves out the large documents (the EDIT control takes a long time to load them);
 // --varied measures the varied one only; --without-edit leaves the EDIT control out (GDI is then
@@ -178,8 +179,7 @@ struct Run {
     double missesPerPage = 0, recordedPerPage = 0, replayedPerPage = 0, evictedPerPage = 0, droppedPerPage = 0;
     double glyphCallsPerPage = 0;
     size_t drawingBytes = 0;
-    // The process's private memory before the view was made and after its last page (both back
-    // ends): the growth is the view's own, whatever an earlier view left in the heap before it.
+    // The process's private memory before the view was made and after its last page.
     size_t privateBefore = 0, privateAfter = 0;
 };
 
@@ -285,6 +285,70 @@ void Print(const char* what, const Figures& f, const Figures& reference, const F
     std::printf("\n");
 }
 
+// One view's memory measured in a process of its own (this program run with --memory-of):
+// nothing an earlier view left in the heap counts for or against it.
+struct OwnMemory {
+    bool valid = false;
+    double before = 0, after = 0, drawings = 0;  // bytes
+};
+
+// In the child: the view over the text, the same keys and pages as MeasureView's, then one line
+// with the private bytes before the view was made, after its pages, and its kept drawings.
+int MeasureOwnMemory(bool directWrite, bool varied, long lines)
+{
+    const std::wstring text = varied ? MakeVariedText(lines) : MakeText(lines);
+    HFONT font = nullptr;
+    int height = 0;
+    bool served = false;
+    const Run run = MeasureView(text, lines, directWrite, true, &font, &height, &served);
+    if (!served)
+        return 1;
+    std::printf("memory %.0f %.0f %.0f\n", static_cast<double>(run.privateBefore),
+                static_cast<double>(run.privateAfter), static_cast<double>(run.drawingBytes));
+    return 0;
+}
+
+OwnMemory SpawnOwnMemory(bool directWrite, bool varied, long lines)
+{
+    OwnMemory out;
+    wchar_t self[MAX_PATH] = L"";
+    if (!GetModuleFileNameW(nullptr, self, MAX_PATH))
+        return out;
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --memory-of " + (directWrite ? L"dw" : L"gdi") +
+                           L" --lines " + std::to_wstring(lines) + (varied ? L" --varied" : L"");
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return out;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process{};
+    const BOOL started =
+        CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(writeEnd);
+    std::string said;
+    if (started) {
+        char buffer[512];
+        DWORD got = 0;
+        while (said.size() < 4096 && ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            said.append(buffer, got);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(readEnd);
+    const size_t at = said.find("memory ");
+    if (at != std::string::npos &&
+        std::sscanf(said.c_str() + at, "memory %lf %lf %lf", &out.before, &out.after, &out.drawings) == 3)
+        out.valid = true;
+    return out;
+}
+
 void Report(long lines, bool large, bool varied, bool withEdit)
 {
     const std::wstring text = varied ? MakeVariedText(lines) : MakeText(lines);
@@ -332,19 +396,27 @@ void Report(long lines, bool large, bool varied, bool withEdit)
                     dw.missesPerPage, dw.recordedPerPage, dw.replayedPerPage, dw.evictedPerPage, dw.droppedPerPage,
                     dw.glyphCallsPerPage, static_cast<double>(dw.drawingBytes) / 1024.0);
     }
-    // Each view's own growth of private memory, over the same text and the same pages: from
-    // before it was made to after its last page. The GDI view goes first and is gone before the
-    // DirectWrite one is made; what the heap kept of it can serve the second view, so the
-    // DirectWrite view's growth may read low by as much, never high.
-    auto megabytes = [](size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); };
-    auto growth = [&](const Run& r) { return megabytes(r.privateAfter) - megabytes(r.privateBefore); };
-    std::printf("  private memory each view added (before it was made -> after the pages): GDI %+.1f MB (%.1f -> %.1f)",
-                growth(gdi), megabytes(gdi.privateBefore), megabytes(gdi.privateAfter));
-    if (dwServed) {
-        std::printf(", DirectWrite %+.1f MB (%.1f -> %.1f), %.2f x GDI's, %+.1f MB more; its kept drawings %.1f MB",
-                    growth(dw), megabytes(dw.privateBefore), megabytes(dw.privateAfter),
-                    growth(gdi) > 0 ? growth(dw) / growth(gdi) : 0.0, growth(dw) - growth(gdi),
-                    megabytes(dw.drawingBytes));
+    // Each view's own growth of private memory over the same text, keys and pages, from before it
+    // was made to after its last page, each in a process of its own.
+    const OwnMemory gdiMemory = SpawnOwnMemory(false, varied, lines);
+    const OwnMemory dwMemory = dwServed ? SpawnOwnMemory(true, varied, lines) : OwnMemory();
+    auto megabytes = [](double bytes) { return bytes / (1024.0 * 1024.0); };
+    auto growth = [&](const OwnMemory& m) { return megabytes(m.after - m.before); };
+    std::printf("  private memory the view added, each in a process of its own (before it was made -> after the "
+                "pages):");
+    if (gdiMemory.valid)
+        std::printf(" GDI %+.1f MB (%.1f -> %.1f)", growth(gdiMemory), megabytes(gdiMemory.before),
+                    megabytes(gdiMemory.after));
+    else
+        std::printf(" GDI not measured");
+    if (dwMemory.valid) {
+        std::printf(", DirectWrite %+.1f MB (%.1f -> %.1f), its kept drawings %.1f MB", growth(dwMemory),
+                    megabytes(dwMemory.before), megabytes(dwMemory.after), megabytes(dwMemory.drawings));
+        if (gdiMemory.valid && growth(gdiMemory) > 0)
+            std::printf("; %.2f x GDI's growth, %+.1f MB", growth(dwMemory) / growth(gdiMemory),
+                        growth(dwMemory) - growth(gdiMemory));
+    } else {
+        std::printf(", DirectWrite not measured");
     }
     std::printf("\n");
 }
@@ -435,6 +507,15 @@ int main()
     CQVParser::Register();
     // COM, as on a UI thread.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (const wchar_t* of = wcsstr(GetCommandLineW(), L"--memory-of ")) {
+        const wchar_t* count = wcsstr(GetCommandLineW(), L"--lines ");
+        const long lines = count ? std::wcstol(count + 8, nullptr, 10) : 0;
+        const int result = lines > 0 ? MeasureOwnMemory(wcsncmp(of + 12, L"dw", 2) == 0,
+                                                        wcsstr(GetCommandLineW(), L"--varied") != nullptr, lines)
+                                     : 2;
+        CoUninitialize();
+        return result;
+    }
     ReportFirstPaint();
     const bool variedOnly = wcsstr(GetCommandLineW(), L"--varied") != nullptr;
     const bool withEdit = wcsstr(GetCommandLineW(), L"--without-edit") == nullptr;

@@ -335,8 +335,10 @@ OwnMemory SpawnOwnMemory(bool directWrite, bool varied, long lines)
     if (started) {
         char buffer[512];
         DWORD got = 0;
-        while (said.size() < 4096 && ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
-            said.append(buffer, got);
+        // Read to the end, keeping the first 4 KB: a child that says more must not block on the pipe.
+        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            if (said.size() < 4096)
+                said.append(buffer, got);
         WaitForSingleObject(process.hProcess, INFINITE);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);

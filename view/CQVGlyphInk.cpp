@@ -70,19 +70,30 @@ bool CQVGlyphInk::Bounds(IDWriteFactory2* factory, DWRITE_RENDERING_MODE renderi
     *ink = RECT{0, 0, 0, 0};
     if (run.glyphCount == 0)
         return true;
-    if (m_glyphs + run.glyphCount > kMaxGlyphs)
-        Clear();
-    STRIKE& strike = FindStrike(run, rendering, measuring);
+    double span = 0;
+    for (UINT32 i = 0; i < run.glyphCount; ++i) {
+        span += std::fabs(run.glyphAdvances[i]);
+        if (run.glyphOffsets)
+            span += std::fabs(run.glyphOffsets[i].advanceOffset);
+    }
+    if (!(span <= kMaxSpan))
+        return false;
+    STRIKE* strike = &FindStrike(run, rendering, measuring);
     bool inked = false;
     double pen = x;
     for (UINT32 i = 0; i < run.glyphCount; ++i) {
         const UINT16 index = run.glyphIndices[i];
-        auto found = strike.glyphs.find(index);
-        if (found == strike.glyphs.end()) {
+        auto found = strike->glyphs.find(index);
+        if (found == strike->glyphs.end()) {
+            // Full: everything starts again, with this run's strike.
+            if (m_glyphs >= kMaxGlyphs) {
+                Clear();
+                strike = &FindStrike(run, rendering, measuring);
+            }
             GLYPH glyph;
-            if (!Analyse(factory, strike, index, &glyph))
+            if (!Analyse(factory, *strike, index, &glyph))
                 return false;
-            found = strike.glyphs.emplace(index, glyph).first;
+            found = strike->glyphs.emplace(index, glyph).first;
             ++m_glyphs;
         }
         const RECT& box = found->second.ink;

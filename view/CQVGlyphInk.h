@@ -22,6 +22,10 @@ public:
     // starts again.
     static constexpr size_t kMaxGlyphs = 1u << 16;
     static constexpr size_t kMaxStrikes = 256;
+    // A run whose glyphs span more pixels than this is not told: the rasteriser sums the places
+    // of a long run's glyphs with its own rounding, and far enough along the sums part by more
+    // than the pixel of reach.
+    static constexpr double kMaxSpan = 16384.0;
 
     // The pixels a run (baseline origin at x, y; pixels of the surface it is drawn on) covers
     // when drawn in the rendering mode (neither DEFAULT nor OUTLINE: the mode the target draws
@@ -30,7 +34,8 @@ public:
     // on every side for a place between pixels, and one more left and right for ClearType's
     // filter where the glyph is drawn with ClearType. An empty rectangle when no glyph has ink
     // (spaces). False when it cannot tell: a sideways or right-to-left run, no advances, or a
-    // glyph DirectWrite cannot analyse; the caller then analyses the whole run.
+    // glyph DirectWrite cannot analyse, or a run wider than kMaxSpan; the caller then analyses the
+    // whole run.
     bool Bounds(IDWriteFactory2* factory, DWRITE_RENDERING_MODE rendering, DWRITE_MEASURING_MODE measuring, float x,
                 float y, const DWRITE_GLYPH_RUN& run, RECT* ink);
 

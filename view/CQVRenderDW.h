@@ -139,6 +139,8 @@ public:
     // The heights that have an entry, ascending.
     std::vector<int> GetCachedHeights() const;
     size_t GetPooledStringCount() const { return m_pool.GetCount(); }
+    // Glyphs whose ink is kept (CQVGlyphInk).
+    size_t GetKeptGlyphCount() const { return m_glyphInk.GetGlyphCount(); }
     // The memory the kept drawings hold now (QV_RECORDED_STRING::CountBytes).
     size_t GetDrawingBytes() const { return m_drawingBytes; }
     // A smaller bound than kMaxDrawingBytes, for tests.

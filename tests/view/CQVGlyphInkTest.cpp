@@ -200,3 +200,45 @@ TEST(CQVGlyphInkTest, TheToldInkHoldsEveryPixelTheRasteriserInks)
         }
     }
 }
+
+// Long runs: one that spans up to the widest told keeps every pixel the analysis inks; a wider
+// one is not told (the caller analyses it whole).
+TEST(CQVGlyphInkTest, ALongRunIsToldUpToItsWidestSpanAndNotPast)
+{
+    ComPtr<IDWriteFactory> factory = GetDWFactoryForMode(DWRITE_RENDERING_MODE_DEFAULT);
+    ComPtr<IDWriteFactory2> factory2;
+    ASSERT_TRUE(factory && SUCCEEDED(factory.As(factory2)));
+    const std::vector<FACE> faces = InstalledFaces(factory.Get());
+    ASSERT_FALSE(faces.empty());
+    const float size = 40.0f;
+    const float advance = size * 0.45f + 0.013f;  // between pixels
+    const struct {
+        UINT32 glyphs;
+        bool told;
+    } rows[] = {{500, true}, {static_cast<UINT32>(CQVGlyphInk::kMaxSpan / advance), true},
+                {static_cast<UINT32>(CQVGlyphInk::kMaxSpan / advance) + 1, false}};
+    for (const MODE& mode : {kModes[0], kModes[1], kModes[4], kModes[5]}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + std::to_string(row.glyphs) + " glyphs");
+            const UINT32 faceGlyphs = faces[0].face->GetGlyphCount();
+            std::vector<UINT16> indices(row.glyphs);
+            for (UINT32 i = 0; i < row.glyphs; ++i)
+                indices[i] = static_cast<UINT16>(1 + (i * 7) % std::max<UINT32>(1, faceGlyphs - 1));
+            std::vector<float> advances(row.glyphs, advance);
+            DWRITE_GLYPH_RUN run{};
+            run.fontFace = faces[0].face.Get();
+            run.fontEmSize = size;
+            run.glyphCount = row.glyphs;
+            run.glyphIndices = indices.data();
+            run.glyphAdvances = advances.data();
+            CQVGlyphInk ink;
+            RECT told{};
+            const bool answered = ink.Bounds(factory2.Get(), mode.rendering, mode.measuring, 10.3f, 60.7f, run, &told);
+            EXPECT_EQ(row.told, answered);
+            if (answered) {
+                const RECT inked = InkedPixels(factory2.Get(), mode, run, 10.3f, 60.7f);
+                EXPECT_TRUE(Holds(told, inked)) << "told " << Show(told) << ", inked " << Show(inked);
+            }
+        }
+    }
+}

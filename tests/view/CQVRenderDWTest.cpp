@@ -468,6 +468,28 @@ TEST_F(CQVRenderDWTest, AStringDrawnAgainLooksAsItDidTheFirstTime)
     EXPECT_EQ(0, red.CountOtherThan(RGB(255, 0, 0)));
 }
 
+// The ink of glyphs drawn once is kept: another string of the same glyphs, laid out anew, adds
+// none to what is kept.
+TEST_F(CQVRenderDWTest, GlyphsDrawnOnceAreNotAnalysedAgainInAnotherString)
+{
+    DibDevice device(kWidth, kHeight);
+    auto paint = [&](const wchar_t* text) {
+        const RECT row{4, 4, kWidth, 34};
+        render.BeginDraw(&area, &format, device.dc());
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        render.DrawString(&row, text, static_cast<int>(wcslen(text)), nullptr);
+        render.EndDraw();
+    };
+    paint(L"\u65E5\u672C\u8A9Eab");
+    const size_t kept = render.GetKeptGlyphCount();
+    EXPECT_GE(kept, 3u);
+    render.ResetCacheStats();
+    paint(L"ba\u8A9E\u65E5\u672C");
+    EXPECT_EQ(1u, render.GetCacheStats().recordings) << "the second string is laid out anew";
+    EXPECT_EQ(kept, render.GetKeptGlyphCount());
+}
+
 // After a change that a kept drawing must not survive, or may, a string drawn again shows what a
 // render object that never drew it shows.
 TEST_F(CQVRenderDWTest, AfterAChangeAStringIsDrawnAsAFreshRenderDrawsIt)

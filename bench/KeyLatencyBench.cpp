@@ -5,7 +5,10 @@
 // of a 1,000-line and of a 2,000,000-line document; Ctrl+End and PageDown in the large one. The
 // large document comes twice: four lines over and over (every string of a page drawn before),
 // and varied code with Japanese comments where nearly every line has names and numbers of its
-// own, as real files do. The view is measured with both back ends, GDI and DirectWrite.
+// own, as real files do. The view is measured with both back ends, GDI and DirectWrite; the
+// private memory each view added over the large documents, from before it was made to after its
+// pages, is measured in a process of its own per view (the program runs itself with
+// --memory-of) and printed beside what DirectWrite's kept drawings hold (GetDrawingBytes).
 //   bash tools/wine-run.sh build/x64/bench/KeyLatencyBench.exe [--small | --varied]   (under xvfb-run)
 // --small leaves out the large documents (the EDIT control takes a long time to load them);
 // --varied measures the varied one only; --without-edit leaves the EDIT control out (GDI is then
@@ -176,6 +179,8 @@ struct Run {
     double missesPerPage = 0, recordedPerPage = 0, replayedPerPage = 0, evictedPerPage = 0, droppedPerPage = 0;
     double glyphCallsPerPage = 0;
     size_t drawingBytes = 0;
+    // The process's private memory before the view was made and after its last page.
+    size_t privateBefore = 0, privateAfter = 0;
 };
 
 void PutCaretInEdit(HWND edit, long line)
@@ -217,6 +222,7 @@ Run MeasureView(const std::wstring& text, long lines, bool directWrite, bool lar
                 bool* served)
 {
     Run run;
+    run.privateBefore = bench::CommittedBytes();
     const double start = Now();
     bench::ShownView shown(text, kWidth, kRows, [directWrite](CQVFormat& format) {
         if (directWrite)
@@ -260,6 +266,7 @@ Run MeasureView(const std::wstring& text, long lines, bool directWrite, bool lar
             run.glyphCallsPerPage = static_cast<double>(stats.glyphRunCalls) / kPages;
             run.drawingBytes = dw->GetDrawingBytes();
         }
+        run.privateAfter = bench::CommittedBytes();
     }
     ShowWindow(view, SW_HIDE);
     SettleWindow(view);
@@ -276,6 +283,72 @@ void Print(const char* what, const Figures& f, const Figures& reference, const F
     if (gdi && gdi->ms > 0 && gdi->cpuMs > 0)
         std::printf("   %5.2f x GDI's latency, %5.2f x GDI's CPU", f.ms / gdi->ms, f.cpuMs / gdi->cpuMs);
     std::printf("\n");
+}
+
+// One view's memory measured in a process of its own (this program run with --memory-of):
+// nothing an earlier view left in the heap counts for or against it.
+struct OwnMemory {
+    bool valid = false;
+    double before = 0, after = 0, drawings = 0;  // bytes
+};
+
+// In the child: the view over the text, the same keys and pages as MeasureView's, then one line
+// with the private bytes before the view was made, after its pages, and its kept drawings.
+int MeasureOwnMemory(bool directWrite, bool varied, long lines)
+{
+    const std::wstring text = varied ? MakeVariedText(lines) : MakeText(lines);
+    HFONT font = nullptr;
+    int height = 0;
+    bool served = false;
+    const Run run = MeasureView(text, lines, directWrite, true, &font, &height, &served);
+    if (!served)
+        return 1;
+    std::printf("memory %.0f %.0f %.0f\n", static_cast<double>(run.privateBefore),
+                static_cast<double>(run.privateAfter), static_cast<double>(run.drawingBytes));
+    return 0;
+}
+
+OwnMemory SpawnOwnMemory(bool directWrite, bool varied, long lines)
+{
+    OwnMemory out;
+    wchar_t self[MAX_PATH] = L"";
+    if (!GetModuleFileNameW(nullptr, self, MAX_PATH))
+        return out;
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --memory-of " + (directWrite ? L"dw" : L"gdi") +
+                           L" --lines " + std::to_wstring(lines) + (varied ? L" --varied" : L"");
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return out;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process{};
+    const BOOL started =
+        CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(writeEnd);
+    std::string said;
+    if (started) {
+        char buffer[512];
+        DWORD got = 0;
+        // Read to the end, keeping the first 4 KB: a child that says more must not block on the pipe.
+        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            if (said.size() < 4096)
+                said.append(buffer, got);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(readEnd);
+    const size_t at = said.find("memory ");
+    if (at != std::string::npos &&
+        std::sscanf(said.c_str() + at, "memory %lf %lf %lf", &out.before, &out.after, &out.drawings) == 3)
+        out.valid = true;
+    return out;
 }
 
 void Report(long lines, bool large, bool varied, bool withEdit)
@@ -325,6 +398,29 @@ void Report(long lines, bool large, bool varied, bool withEdit)
                     dw.missesPerPage, dw.recordedPerPage, dw.replayedPerPage, dw.evictedPerPage, dw.droppedPerPage,
                     dw.glyphCallsPerPage, static_cast<double>(dw.drawingBytes) / 1024.0);
     }
+    // Each view's own growth of private memory over the same text, keys and pages, from before it
+    // was made to after its last page, each in a process of its own.
+    const OwnMemory gdiMemory = SpawnOwnMemory(false, varied, lines);
+    const OwnMemory dwMemory = dwServed ? SpawnOwnMemory(true, varied, lines) : OwnMemory();
+    auto megabytes = [](double bytes) { return bytes / (1024.0 * 1024.0); };
+    auto growth = [&](const OwnMemory& m) { return megabytes(m.after - m.before); };
+    std::printf("  private memory the view added, each in a process of its own (before it was made -> after the "
+                "pages):");
+    if (gdiMemory.valid)
+        std::printf(" GDI %+.1f MB (%.1f -> %.1f)", growth(gdiMemory), megabytes(gdiMemory.before),
+                    megabytes(gdiMemory.after));
+    else
+        std::printf(" GDI not measured");
+    if (dwMemory.valid) {
+        std::printf(", DirectWrite %+.1f MB (%.1f -> %.1f), its kept drawings %.1f MB", growth(dwMemory),
+                    megabytes(dwMemory.before), megabytes(dwMemory.after), megabytes(dwMemory.drawings));
+        if (gdiMemory.valid && growth(gdiMemory) > 0)
+            std::printf("; %.2f x GDI's growth, %+.1f MB", growth(dwMemory) / growth(gdiMemory),
+                        growth(dwMemory) - growth(gdiMemory));
+    } else {
+        std::printf(", DirectWrite not measured");
+    }
+    std::printf("\n");
 }
 
 // Where the first DirectWrite paint of a process spends its time, step by step as the back end
@@ -413,6 +509,15 @@ int main()
     CQVParser::Register();
     // COM, as on a UI thread.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (const wchar_t* of = wcsstr(GetCommandLineW(), L"--memory-of ")) {
+        const wchar_t* count = wcsstr(GetCommandLineW(), L"--lines ");
+        const long lines = count ? std::wcstol(count + 8, nullptr, 10) : 0;
+        const int result = lines > 0 ? MeasureOwnMemory(wcsncmp(of + 12, L"dw", 2) == 0,
+                                                        wcsstr(GetCommandLineW(), L"--varied") != nullptr, lines)
+                                     : 2;
+        CoUninitialize();
+        return result;
+    }
     ReportFirstPaint();
     const bool variedOnly = wcsstr(GetCommandLineW(), L"--varied") != nullptr;
     const bool withEdit = wcsstr(GetCommandLineW(), L"--without-edit") == nullptr;

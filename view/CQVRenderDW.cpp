@@ -78,6 +78,7 @@ bool CQVRenderDW::EnsureFactories()
         m_gathered = GATHERED_RUNS();
         while (!m_cache.empty())
             DropEntry(m_cache.begin());
+        m_glyphInk.Clear();
         m_current = nullptr;
         m_measure = nullptr;
         m_dwrite2 = nullptr;
@@ -769,7 +770,7 @@ void CQVRenderDW::FlushRuns()
 }
 
 bool CQVRenderDW::InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
-                            RECT* ink) const
+                            RECT* ink)
 {
     if (!m_dwrite2 || !run.fontFace)
         return false;
@@ -781,6 +782,9 @@ bool CQVRenderDW::InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const 
         rendering = DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC;
     if (rendering == DWRITE_RENDERING_MODE_DEFAULT || rendering == DWRITE_RENDERING_MODE_OUTLINE)
         rendering = DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC;
+    // Glyphs analysed before cost a look-up each; the analysis of the run rasterises it whole.
+    if (m_glyphInk.Bounds(m_dwrite2.Get(), rendering, mode, x, y, run, ink))
+        return true;
     ComPtr<IDWriteGlyphRunAnalysis> analysis;
     const DWRITE_GRID_FIT_MODE gridFit = rendering == DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC
                                              ? DWRITE_GRID_FIT_MODE_DISABLED

@@ -16,6 +16,7 @@
 #include "platform/ComPtr.h"
 #include "view/CQVDWShared.h"
 #include "view/CQVDWriteTextRenderer.h"
+#include "view/CQVGlyphInk.h"
 
 // Rendering values the DirectWrite settings page previews before they are saved in a format.
 struct QV_DW_PREVIEW_SETTINGS {
@@ -50,8 +51,8 @@ class CQVRenderGDI;
 // the target's memory device context. The end of a paint copies the paint's clip box to the
 // paint's device context. GDI keeps to the clip selected into the memory context (the part of
 // the window the paint shows, within the clip stack); glyph runs are not clipped by it, so a run
-// whose ink (its bounds as DirectWrite's glyph run analysis gives them) crosses its clip (the
-// clip stack within the paint's box) has the pixels outside kept aside first and put back
+// whose ink (its glyphs' pixels as the rasteriser inks each alone, CQVGlyphInk) crosses its clip
+// (the clip stack within the paint's box) has the pixels outside kept aside first and put back
 // after; a run whose ink misses the clip is not drawn. A run DirectWrite refuses to draw is
 // counted and logged once. Should the target not be made, or not grow for a bigger view (a
 // smaller one then stays), the paint is drawn by a GDI back end instead, with the measures of
@@ -138,6 +139,8 @@ public:
     // The heights that have an entry, ascending.
     std::vector<int> GetCachedHeights() const;
     size_t GetPooledStringCount() const { return m_pool.GetCount(); }
+    // Glyphs whose ink is kept (CQVGlyphInk).
+    size_t GetKeptGlyphCount() const { return m_glyphInk.GetGlyphCount(); }
     // The memory the kept drawings hold now (QV_RECORDED_STRING::CountBytes).
     size_t GetDrawingBytes() const { return m_drawingBytes; }
     // A smaller bound than kMaxDrawingBytes, for tests.
@@ -168,9 +171,10 @@ private:
     // pixels) may be null.
     void DrawRun(float left, float baseline, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run, COLORREF color,
                  BYTE alpha, const RECT* knownInk);
-    // The pixels (target pixels) the run's ink covers when drawn with its baseline at x, y,
-    // including the reach of ClearType's filter; false when DirectWrite cannot tell.
-    bool InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run, RECT* ink) const;
+    // The pixels (target pixels) the run's ink may cover when drawn with its baseline at x, y,
+    // including the reach of ClearType's filter: from its glyphs' kept pixels, else (a run they
+    // cannot tell) from DirectWrite's analysis of the run; false when neither can tell.
+    bool InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run, RECT* ink);
     // Adds a kept run (drawn in color, its ink known and not empty; places in target pixels) to
     // the gathered runs, drawing those first when it cannot join them.
     void QueueRun(const QV_RECORDED_RUN& run, float left, float baseline, COLORREF color, const RECT& ink);
@@ -284,6 +288,7 @@ private:
     size_t m_drawingByteLimit = kMaxDrawingBytes;
     std::map<std::wstring, std::wstring> m_families;
     std::vector<float> m_scratch;
+    CQVGlyphInk m_glyphInk;  // pixels of the factory's font faces' glyphs
     QV_DW_CACHE_STATS m_stats;
 
     bool m_bDrawing = false;

@@ -54,6 +54,21 @@ public:
         return ink;
     }
     int CountInk() const { return CountInk(RECT{0, 0, m_width, m_height}); }
+    // The smallest rectangle holding every pixel that is not white; empty when there is none.
+    RECT InkBox() const
+    {
+        GdiFlush();
+        RECT box{m_width, m_height, 0, 0};
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x)
+                if ((m_bits[y * m_width + x] & 0xFFFFFFu) != 0xFFFFFFu) {
+                    box.left = std::min<LONG>(box.left, x);
+                    box.top = std::min<LONG>(box.top, y);
+                    box.right = std::max<LONG>(box.right, x + 1);
+                    box.bottom = std::max<LONG>(box.bottom, y + 1);
+                }
+        return box.left < box.right ? box : RECT{0, 0, 0, 0};
+    }
     std::vector<uint32_t> Pixels() const
     {
         GdiFlush();
@@ -453,6 +468,28 @@ TEST_F(CQVRenderDWTest, AStringDrawnAgainLooksAsItDidTheFirstTime)
     EXPECT_EQ(0, red.CountOtherThan(RGB(255, 0, 0)));
 }
 
+// The ink of glyphs drawn once is kept: another string of the same glyphs, laid out anew, adds
+// none to what is kept.
+TEST_F(CQVRenderDWTest, GlyphsDrawnOnceAreNotAnalysedAgainInAnotherString)
+{
+    DibDevice device(kWidth, kHeight);
+    auto paint = [&](const wchar_t* text) {
+        const RECT row{4, 4, kWidth, 34};
+        render.BeginDraw(&area, &format, device.dc());
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        render.DrawString(&row, text, static_cast<int>(wcslen(text)), nullptr);
+        render.EndDraw();
+    };
+    paint(L"\u65E5\u672C\u8A9Eab");
+    const size_t kept = render.GetKeptGlyphCount();
+    EXPECT_GE(kept, 3u);
+    render.ResetCacheStats();
+    paint(L"ba\u8A9E\u65E5\u672C");
+    EXPECT_EQ(1u, render.GetCacheStats().recordings) << "the second string is laid out anew";
+    EXPECT_EQ(kept, render.GetKeptGlyphCount());
+}
+
 // After a change that a kept drawing must not survive, or may, a string drawn again shows what a
 // render object that never drew it shows.
 TEST_F(CQVRenderDWTest, AfterAChangeAStringIsDrawnAsAFreshRenderDrawsIt)
@@ -737,6 +774,76 @@ TEST_F(CQVRenderDWTest, StackedMarksKeepToTheClipWhereverTheyReach)
         }
         EXPECT_EQ(free, device.CountInk(c.clip)) << c.name;
         EXPECT_EQ(device.CountInk(), device.CountInk(c.clip)) << c.name;
+    }
+}
+
+// Glyphs whose ink leaves their cells (a slanted or thickened letter past its advance, marks
+// above and below, a colour glyph): a clip holding only the outermost pixels of the ink on one
+// side gets exactly those pixels, and a clip holding all but them keeps every one of them off.
+// Too small an ink would leave the string undrawn in the first or draw past the second.
+TEST_F(CQVRenderDWTest, InkPastTheCellsShowsInAClipOfItsEdgeAndStaysOutOfTheRest)
+{
+    const struct {
+        const char* name;
+        int style;  // 1 bold, 2 bold italic, 5 italic
+        const wchar_t* text;
+    } cases[] = {
+        {"italic f", 5, L"ffff"},
+        {"italic j", 5, L"jjjj"},
+        {"italic W", 5, L"WWWW"},
+        {"italic Japanese", 5, L"\u65E5\u672C\u8A9E"},
+        {"bold italic f", 2, L"ffff"},
+        {"bold W", 1, L"WWWW"},
+        {"marks above and below", 0, L"e\u0301\u0301\u0301a\u0327\u0323\u0323"},
+        {"colour glyph", 0, L"a\U0001F600"},
+    };
+    const RECT whole{0, 0, kWidth, kHeight};
+    const int cell = area.GetLineHeight();
+    const RECT row{40, 40, 40 + 60, 40 + cell};  // the rectangle ends where the fourth cell might
+    auto paint = [&](DibDevice& device, int style, const wchar_t* text, const RECT* clip) {
+        device.Clear();
+        render.BeginDraw(&area, &format, device.dc());
+        render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(style);
+        if (clip)
+            render.PushClip(clip);
+        render.DrawString(&row, text, static_cast<int>(wcslen(text)), nullptr);
+        if (clip)
+            render.PushClip(nullptr);
+        render.EndDraw();
+    };
+    for (const auto& c : cases) {
+        DibDevice device(kWidth, kHeight);
+        paint(device, c.style, c.text, nullptr);
+        const RECT ink = device.InkBox();
+        ASSERT_FALSE(IsRectEmpty(&ink)) << c.name;
+        const std::vector<uint32_t> free = device.Pixels();
+        // Each side's outermost two pixels of ink, and everything but them.
+        const struct {
+            const char* side;
+            RECT edge, rest;
+        } sides[] = {
+            {"left", RECT{0, 0, ink.left + 2, kHeight}, RECT{ink.left + 2, 0, kWidth, kHeight}},
+            {"right", RECT{ink.right - 2, 0, kWidth, kHeight}, RECT{0, 0, ink.right - 2, kHeight}},
+            {"top", RECT{0, 0, kWidth, ink.top + 2}, RECT{0, ink.top + 2, kWidth, kHeight}},
+            {"bottom", RECT{0, ink.bottom - 2, kWidth, kHeight}, RECT{0, 0, kWidth, ink.bottom - 2}},
+        };
+        for (const auto& side : sides) {
+            for (const RECT* clip : {&side.edge, &side.rest}) {
+                paint(device, c.style, c.text, clip);
+                const std::vector<uint32_t> clipped = device.Pixels();
+                int wrong = 0;
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x) {
+                        const POINT at{x, y};
+                        const size_t i = static_cast<size_t>(y * kWidth + x);
+                        const uint32_t expected = PtInRect(clip, at) ? free[i] : 0xFFFFFFu;
+                        wrong += (clipped[i] & 0xFFFFFFu) != (expected & 0xFFFFFFu);
+                    }
+                EXPECT_EQ(0, wrong) << c.name << ", " << side.side << (clip == &side.edge ? " edge" : " rest");
+            }
+        }
     }
 }
 

@@ -659,6 +659,61 @@ TEST_F(DocumentLoadTest, JoinsWithTheirUndoStepsLetEmptiedBlocksGo)
     EXPECT_EQ(sparse, 0) << "the first at " << first;
 }
 
+// A reload while a pass is moving lines out of sparse blocks: the new text is the file's line for
+// line, undo and redo swap the two texts whole, and passes over the new lines move every line out
+// of its sparse block and let every block go, nothing freed twice.
+TEST_F(DocumentLoadTest, AReloadInTheMiddleOfAPassStartsItAfresh)
+{
+    constexpr int kLines = 100000;
+    const std::string file = NumberedLines(kLines);
+    ASSERT_TRUE(WriteBytes(path, file));
+    const size_t blocks = GetLineBlocksInUse();
+    {
+        CQVDocument document;
+        ASSERT_EQ(document.Open(path, {}, 0), S_OK);
+        document.StartLoad();
+        ASSERT_TRUE(WaitIdle(document, 60000));
+        // Every other line of the top half goes, the history dropped with each: the blocks there
+        // are left sparse before a pass went by. Then the bottom half goes at once, which starts
+        // a pass, and its first slice runs.
+        for (int line = kLines / 2 - 2; line >= 0; line -= 2) {
+            CQVCmdDelete cmd(MakeTextPos(0, line), MakeTextPos(0, line + 1));
+            ASSERT_TRUE(document.ExecuteCommand(&cmd, false));
+        }
+        const int half = document.GetLineCount() - 1 - kLines / 2;
+        CQVCmdDelete bottom(MakeTextPos(0, half), MakeTextPos(0, document.GetLineCount() - 1));
+        ASSERT_TRUE(document.ExecuteCommand(&bottom, false));
+        const std::wstring edited = DocumentText(document);
+        int sparse = 0;
+        for (int i = 0; i < document.GetLineCount(); ++i)
+            sparse += document.GetLine(i)->IsInSparseBlock() ? 1 : 0;
+        ASSERT_GT(sparse, 0) << "the pass had ended before the reload";
+        ASSERT_EQ(document.Reload(0), S_OK);
+        ASSERT_TRUE(WaitIdle(document, 60000));
+        ASSERT_EQ(DocumentText(document), Widen(file));
+        ASSERT_TRUE(document.Undo());
+        ASSERT_EQ(DocumentText(document), edited);
+        ASSERT_TRUE(document.Redo());
+        ASSERT_EQ(DocumentText(document), Widen(file));
+        // The same deletions over the reloaded text, this time kept for undo.
+        for (int line = kLines / 2 - 2; line >= 0; line -= 2) {
+            CQVCmdDelete cmd(MakeTextPos(0, line), MakeTextPos(0, line + 1));
+            ASSERT_TRUE(document.ExecuteCommand(&cmd));
+        }
+        std::wstring expected;
+        for (int i = 0; i < kLines; ++i) {
+            if (i >= kLines / 2 || i % 2 == 1)
+                expected += Widen("line " + std::to_string(i) + "\r\n");
+        }
+        ASSERT_EQ(DocumentText(document), expected);
+        document.ClearUndo();
+        EXPECT_EQ(DocumentText(document), expected);
+        for (int i = 0; i < document.GetLineCount(); ++i)
+            ASSERT_FALSE(document.GetLine(i)->IsInSparseBlock()) << i;
+    }
+    EXPECT_EQ(GetLineBlocksInUse(), blocks);
+}
+
 // A model of what must always hold, whatever two threads do: the UI thread edits, undoes, saves,
 // auto-saves and reloads at random (a reload runs on while it goes on), while another program
 // rewrites the file and a painter reads the lines under the lock.

@@ -471,7 +471,12 @@ void CQVDocument::ClearUndo()
         m_undo.Clear();
         MoveLinesOutOfSparseBlocks(release.GetReleased());
     }
-    // The rest of a pass it started, slice by slice.
+    // Lines deleted for undo left their blocks as they went, so a block may have thinned out after
+    // the last pass went by it: one whole pass from the top, slice by slice.
+    if (CanChangeText()) {
+        m_moveCursor = 0;
+        m_piecesReleasedHere = 0;
+    }
     while (m_moveCursor != kNoMove && CanChangeText())
         MoveLinesSlice();
 }

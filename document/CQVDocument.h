@@ -187,8 +187,8 @@ public:
     bool CanRedo() const { return m_undo.CanRedo(); }
     CQVUndoList& GetUndoList() { return m_undo; }
     // Drops every undo and redo step, and with them the text they kept. Lines left alone in the
-    // blocks of a load that the steps largely held move into the pool, so those blocks go too: the
-    // pass runs to its end here, slice by slice. No command calls it (users drop the history by
+    // blocks of a load that are largely given back move into the pool, so those blocks go too: a
+    // pass runs over every line here, slice by slice. No command calls it (users drop the history by
     // closing or reloading); tests and the load bench do.
     void ClearUndo();
     int32_t GetDefaultLineEnd() const { return m_defaultLineEnd; }

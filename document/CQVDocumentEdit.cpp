@@ -63,6 +63,27 @@ bool EndsWith(const wchar_t* text, int32_t length, const wchar_t* suffix, int32_
     return length >= n && std::equal(suffix, suffix + n, text + length - n);
 }
 
+// Lines leaving the document for an undo step leave their load's block too: a block goes only
+// when every line carved from it is gone, so a few deleted lines kept for undo (say the empty lines
+// that joins took away) would otherwise keep whole blocks while the history lives. Costs a copy of
+// the text of the lines deleted; a line that cannot be copied for want of memory stays as it is.
+void TakeOutOfLoadBlocks(CQVLineVector& lines)
+{
+    for (int32_t i = 0; i < lines.GetSize(); ++i) {
+        CQVLine*& line = lines.GetData()[i];
+        if (!line || !line->IsCarved())
+            continue;
+        CQVLine* moved;
+        try {
+            moved = line->MoveToPool();
+        } catch (const std::bad_alloc&) {
+            continue;
+        }
+        delete line;
+        line = moved;
+    }
+}
+
 }  // namespace
 
 void CQVDocument::MarkLineModified(CQVLine* line, bool modified)
@@ -358,8 +379,8 @@ void CQVDocument::DeleteRange(const QV_TEXT_POS& startIn, QV_TEXT_POS& end, QV_T
             if (m_parseSuspend > 0)
                 DropAttributes(first);
         } else if (start.column == 0 && end.column == 0) {
-            // Whole lines: their records leave as they stand (into the undo step, which puts them
-            // back as they were), and the end line stays with its own text. Nothing is copied, so
+            // Whole lines: they leave as they stand (into the undo step, which puts them back as
+            // they were, out of any load block), and the end line stays with its own text, so
             // deleting a line costs what the line holds, however the lines around it are stored.
             columnIndex = GetColumnIndex(start.line, 0);
             const int32_t count = end.line - start.line;
@@ -411,6 +432,8 @@ void CQVDocument::DeleteRange(const QV_TEXT_POS& startIn, QV_TEXT_POS& end, QV_T
         }
         RecordLineEdit(start.line, end.line, start.line);
     }
+    if (removed)
+        TakeOutOfLoadBlocks(*removed);
     LineTextChanged(start.line, oldStamp, start.column);
     int32_t spill = ParseLines(start.line, start.line);
     UpdateColumnWidthsInRange(start.line, start.line, columnIndex);

@@ -101,6 +101,8 @@ public:
     // Throws std::bad_alloc when memory runs out, leaving this line as it was.
     CQVLine* MoveToPool();
     bool IsTextCarved() const { return (m_nCapacity & kTextCarved) != 0; }
+    // Whether the record or the text lies in a load's block.
+    bool IsCarved() const { return (m_nCapacity & (kTextCarved | kRecordCarved)) != 0; }
     // Whether the record or the text lies in a load's block that is largely given back
     // (IsInSparseLineBlock): moving the line into the pool lets that block go.
     bool IsInSparseBlock() const;

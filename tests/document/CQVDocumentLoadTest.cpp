@@ -481,7 +481,7 @@ TEST_F(DocumentLoadTest, LoadedLinesGoWithTheirBlocksWhole)
 }
 
 // Deleting every other line of a loaded file one step at a time: the undo steps keep the deleted
-// lines themselves (no copies), and undoing them all gives the file back; once the steps are
+// lines out of the load's blocks, and undoing them all gives the file back; once the steps are
 // dropped, the lines left move out of the load's blocks and every block goes.
 TEST_F(DocumentLoadTest, ScatteredDeletionsKeepWhatTheirUndoOrTheLinesLeftNeed)
 {
@@ -505,22 +505,17 @@ TEST_F(DocumentLoadTest, ScatteredDeletionsKeepWhatTheirUndoOrTheLinesLeftNeed)
             ASSERT_EQ(document.GetLineCount(), kLines + 1);
             const size_t loaded = GetLineBlocksInUse();
             ASSERT_GT(loaded, blocks + 2);
-            std::vector<const CQVLine*> deleted;
             for (int line = kLines - 2; line >= 0; line -= 2) {
-                deleted.push_back(document.GetLine(line));
                 CQVCmdDelete cmd(MakeTextPos(0, line), MakeTextPos(0, line + 1));
                 ASSERT_TRUE(document.ExecuteCommand(&cmd));
             }
             ASSERT_EQ(DocumentText(document), Widen(odd));
             if (c.keepUndo) {
-                EXPECT_EQ(GetLineBlocksInUse(), loaded);
+                EXPECT_LT(GetLineBlocksInUse(), loaded);
                 while (document.Undo()) {
                 }
                 ASSERT_EQ(DocumentText(document), Widen(NumberedLines(kLines)));
-                // The very lines deleted came back.
-                for (size_t k = 0; k < deleted.size(); ++k)
-                    ASSERT_EQ(document.GetLine(kLines - 2 - 2 * int(k)), deleted[k]) << k;
-                EXPECT_EQ(GetLineBlocksInUse(), loaded);
+                EXPECT_LE(GetLineBlocksInUse(), loaded);
             } else {
                 // A painter reads the lines under the lock while they move.
                 std::atomic<bool> stop{false};
@@ -542,6 +537,46 @@ TEST_F(DocumentLoadTest, ScatteredDeletionsKeepWhatTheirUndoOrTheLinesLeftNeed)
                 EXPECT_EQ(GetLineBlocksInUse(), blocks);
                 EXPECT_EQ(DocumentText(document), Widen(odd));
             }
+        }
+        EXPECT_EQ(GetLineBlocksInUse(), blocks);
+    }
+}
+
+// Most lines of a loaded file deleted, each deletion its own undo step, as whole lines or as the
+// lines between two cut lines: the load's blocks go though the history keeps every deleted line,
+// and undoing every step gives the file back byte for byte.
+TEST_F(DocumentLoadTest, DeletedLinesKeptForUndoLetTheirBlocksGo)
+{
+    const struct {
+        const char* what;
+        int column;  // where each deletion starts and ends in its first and last line
+    } cases[] = {{"whole lines", 0}, {"from inside one line to inside another", 2}};
+    constexpr int kLines = 100000, kKeep = 10;  // about six blocks; one line in ten stays
+    const std::string file = NumberedLines(kLines);
+    ASSERT_TRUE(WriteBytes(path, file));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t blocks = GetLineBlocksInUse();
+        {
+            CQVDocument document;
+            ASSERT_EQ(document.Open(path, {}, 0), S_OK);
+            document.StartLoad();
+            ASSERT_TRUE(WaitIdle(document, 60000));
+            const size_t loaded = GetLineBlocksInUse();
+            ASSERT_GT(loaded, blocks + 4);
+            for (int line = kLines - kKeep; line >= 0; line -= kKeep) {
+                CQVCmdDelete cmd(MakeTextPos(c.column, line + 1), MakeTextPos(c.column, line + kKeep));
+                ASSERT_TRUE(document.ExecuteCommand(&cmd));
+            }
+            ASSERT_EQ(document.GetLineCount(), kLines / kKeep + 1);
+            // What the lines left and the history need fits in far fewer blocks than the load
+            // took; with the deleted lines kept where they were loaded, every block would stay.
+            EXPECT_LE(GetLineBlocksInUse(), blocks + (loaded - blocks) / 3);
+            while (document.Undo()) {
+            }
+            const std::wstring backPath = folder / L"back.txt";
+            ASSERT_EQ(document.Save(backPath, 0, false, 0), S_OK);
+            EXPECT_TRUE(ReadBytes(backPath) == file);
         }
         EXPECT_EQ(GetLineBlocksInUse(), blocks);
     }
@@ -622,6 +657,61 @@ TEST_F(DocumentLoadTest, JoinsWithTheirUndoStepsLetEmptiedBlocksGo)
         }
     }
     EXPECT_EQ(sparse, 0) << "the first at " << first;
+}
+
+// A reload while a pass is moving lines out of sparse blocks: the new text is the file's line for
+// line, undo and redo swap the two texts whole, and passes over the new lines move every line out
+// of its sparse block and let every block go, nothing freed twice.
+TEST_F(DocumentLoadTest, AReloadInTheMiddleOfAPassStartsItAfresh)
+{
+    constexpr int kLines = 100000;
+    const std::string file = NumberedLines(kLines);
+    ASSERT_TRUE(WriteBytes(path, file));
+    const size_t blocks = GetLineBlocksInUse();
+    {
+        CQVDocument document;
+        ASSERT_EQ(document.Open(path, {}, 0), S_OK);
+        document.StartLoad();
+        ASSERT_TRUE(WaitIdle(document, 60000));
+        // Every other line of the top half goes, the history dropped with each: the blocks there
+        // are left sparse before a pass went by. Then the bottom half goes at once, which starts
+        // a pass, and its first slice runs.
+        for (int line = kLines / 2 - 2; line >= 0; line -= 2) {
+            CQVCmdDelete cmd(MakeTextPos(0, line), MakeTextPos(0, line + 1));
+            ASSERT_TRUE(document.ExecuteCommand(&cmd, false));
+        }
+        const int half = document.GetLineCount() - 1 - kLines / 2;
+        CQVCmdDelete bottom(MakeTextPos(0, half), MakeTextPos(0, document.GetLineCount() - 1));
+        ASSERT_TRUE(document.ExecuteCommand(&bottom, false));
+        const std::wstring edited = DocumentText(document);
+        int sparse = 0;
+        for (int i = 0; i < document.GetLineCount(); ++i)
+            sparse += document.GetLine(i)->IsInSparseBlock() ? 1 : 0;
+        ASSERT_GT(sparse, 0) << "the pass had ended before the reload";
+        ASSERT_EQ(document.Reload(0), S_OK);
+        ASSERT_TRUE(WaitIdle(document, 60000));
+        ASSERT_EQ(DocumentText(document), Widen(file));
+        ASSERT_TRUE(document.Undo());
+        ASSERT_EQ(DocumentText(document), edited);
+        ASSERT_TRUE(document.Redo());
+        ASSERT_EQ(DocumentText(document), Widen(file));
+        // The same deletions over the reloaded text, this time kept for undo.
+        for (int line = kLines / 2 - 2; line >= 0; line -= 2) {
+            CQVCmdDelete cmd(MakeTextPos(0, line), MakeTextPos(0, line + 1));
+            ASSERT_TRUE(document.ExecuteCommand(&cmd));
+        }
+        std::wstring expected;
+        for (int i = 0; i < kLines; ++i) {
+            if (i >= kLines / 2 || i % 2 == 1)
+                expected += Widen("line " + std::to_string(i) + "\r\n");
+        }
+        ASSERT_EQ(DocumentText(document), expected);
+        document.ClearUndo();
+        EXPECT_EQ(DocumentText(document), expected);
+        for (int i = 0; i < document.GetLineCount(); ++i)
+            ASSERT_FALSE(document.GetLine(i)->IsInSparseBlock()) << i;
+    }
+    EXPECT_EQ(GetLineBlocksInUse(), blocks);
 }
 
 // A model of what must always hold, whatever two threads do: the UI thread edits, undoes, saves,

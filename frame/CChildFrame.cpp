@@ -348,10 +348,8 @@ LRESULT CChildFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
     HWND frameWindow = GetMDIFrame();
     CMainFrame* frame = CQVMainFrameList::GetInstance()->FindFrame(frameWindow);
     // The menu goes with the child: the frame shows its own until another child shows its menu.
-    if (ShowsChildMenu() && frame) {
-        ::SendMessageW(GetMDIClient(), WM_MDISETMENU, reinterpret_cast<WPARAM>(frame->GetFrameMenu()), 0);
-        ::DrawMenuBar(frameWindow);
-    }
+    if (ShowsChildMenu() && frame)
+        MDISetMenu(frame->GetFrameMenu());
     // The taskbar button goes with the window it stands for.
     m_pTaskbarButton.reset();
     CQVDocument* document = m_pDocument;
@@ -442,10 +440,8 @@ LRESULT CChildFrame::OnSetFocus(UINT, WPARAM, LPARAM, BOOL&)
 LRESULT CChildFrame::OnMDIActivate(UINT, WPARAM, LPARAM lParam, BOOL& handled)
 {
     handled = FALSE;  // the tab strip hears of the activation too
-    if (reinterpret_cast<HWND>(lParam) == m_hWnd && m_hChildMenu && !ShowsChildMenu()) {
-        ::SendMessageW(GetMDIClient(), WM_MDISETMENU, reinterpret_cast<WPARAM>(m_hChildMenu), 0);
-        ::DrawMenuBar(GetMDIFrame());
-    }
+    if (reinterpret_cast<HWND>(lParam) == m_hWnd && m_hChildMenu && !ShowsChildMenu())
+        MDISetMenu(m_hChildMenu);
     if (reinterpret_cast<HWND>(lParam) == m_hWnd)
         if (CMainFrame* frame = CQVMainFrameList::GetInstance()->FindFrame(GetMDIFrame())) {
             frame->ScheduleOutlineRefresh();

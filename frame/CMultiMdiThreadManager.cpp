@@ -34,6 +34,13 @@ std::wstring g_startFolder;
 // the main thread or the last UI thread, which reset it once no frame is left).
 HANDLE g_readyEvent = nullptr;
 
+// Starts whose items the first frame left because it was closing and no other frame took:
+// queued by that frame's UI thread, taken by the main thread, which starts a frame for each.
+// g_leftStartsLock guards the list. A queued start counts as a running UI thread until its frame
+// is started, so that the closing frame's thread, ending first, does not take itself for the last.
+std::mutex g_leftStartsLock;
+std::vector<QV_THREAD_START_INFO> g_leftStarts;
+
 // The first frame while it makes its first documents hidden; on that frame's thread only.
 struct HiddenStart {
     CMainFrame* frame;
@@ -107,6 +114,35 @@ LRESULT CALLBACK ShowHiddenFrameBeforeAsking(int code, WPARAM wParam, LPARAM lPa
             SetEvent(g_readyEvent);
     }
     return CallNextHookEx(start ? start->hook : nullptr, code, wParam, lParam);
+}
+
+// Items [left, end) that the start's first frame did not take because it is closing: another
+// open frame of this process takes them (in the order the frames were made), and what none takes
+// opens in a new frame. Each item goes to one frame only: a frame takes the items in order up to
+// the first it refuses, and the next frame goes on from there.
+void HandOnLeftItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, size_t left, HWND closing,
+                     const QV_THREAD_START_INFO& info)
+{
+    for (const CQVMainFrameList::Entry& entry : CQVMainFrameList::GetInstance()->GetOpenEntries()) {
+        if (left >= items.size())
+            return;
+        if (entry.window && entry.window != closing && IsWindow(entry.window))
+            left = SendCommandLineItems(items, entry.window, left, CMultiMdiThreadManager::GetStartFolder());
+    }
+    if (left >= items.size())
+        return;
+    QV_THREAD_START_INFO next;
+    next.commandLine = info.commandLine;
+    next.showCommand = info.showCommand;
+    next.firstItem = left;
+    next.leftByClosingFrame = true;
+    InterlockedIncrement(&g_runningUiThreads);
+    {
+        std::lock_guard<std::mutex> hold(g_leftStartsLock);
+        g_leftStarts.push_back(next);
+    }
+    // Wakes the main thread's wait; the request names no window, so it starts nothing else.
+    PostThreadMessageW(g_appModule.GetMainThreadID(), WM_QV_NEW_MAIN_WINDOW, 0, 0);
 }
 
 const wchar_t kCaption[] = L"MultiMdi";
@@ -287,10 +323,6 @@ bool CMultiMdiThreadManager::HandOver(const std::vector<QV_COMMAND_LINE_ITEM>& i
 DWORD CMultiMdiThreadManager::AddThread(const wchar_t* commandLine, int showCommand, HWND requester, int cookie,
                                         size_t firstItem, bool handOverFailed)
 {
-    if (m_dwCount >= MAX_THREADS) {
-        ReportError(L"ERROR: Cannot create ANY MORE threads!!!");
-        return 0;
-    }
     QV_THREAD_START_INFO* info = new QV_THREAD_START_INFO;
     info->commandLine = commandLine ? commandLine : L"";
     info->showCommand = showCommand;
@@ -298,6 +330,16 @@ DWORD CMultiMdiThreadManager::AddThread(const wchar_t* commandLine, int showComm
     info->cookie = cookie;
     info->firstItem = firstItem;
     info->handOverFailed = handOverFailed;
+    return AddThread(info);
+}
+
+DWORD CMultiMdiThreadManager::AddThread(QV_THREAD_START_INFO* info)
+{
+    if (m_dwCount >= MAX_THREADS) {
+        delete info;
+        ReportError(L"ERROR: Cannot create ANY MORE threads!!!");
+        return 0;
+    }
     unsigned id = 0;
     HANDLE thread = StartThread(info, &id);
     if (!thread) {
@@ -354,10 +396,26 @@ bool CMultiMdiThreadManager::WaitOnce()
         while (PeekMessageW(&msg, reinterpret_cast<HWND>(-1), WM_QV_NEW_MAIN_WINDOW, WM_QV_NEW_MAIN_WINDOW,
                             PM_REMOVE))
             AddRequestedThread(msg);
+        StartFramesForLeftItems();
         return true;
     }
     MessageBeep(0xFFFFFFFF);
     return false;
+}
+
+bool CMultiMdiThreadManager::StartFramesForLeftItems()
+{
+    std::vector<QV_THREAD_START_INFO> starts;
+    {
+        std::lock_guard<std::mutex> hold(g_leftStartsLock);
+        starts.swap(g_leftStarts);
+    }
+    for (const QV_THREAD_START_INFO& start : starts) {
+        AddThread(new QV_THREAD_START_INFO(start));
+        // The start is counted by its thread from now on (or dropped with the error reported).
+        InterlockedDecrement(&g_runningUiThreads);
+    }
+    return !starts.empty();
 }
 
 int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
@@ -392,7 +450,8 @@ int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
         if (m_beforeOwnFrame)
             m_beforeOwnFrame();
         AddThread(commandLine, showCommand, nullptr, 0, firstLeft, handOverFailed);
-        while (m_dwCount && WaitOnce()) {
+        // The thread of a closing first frame may end before the frame it asked for is started.
+        while ((m_dwCount || StartFramesForLeftItems()) && m_dwCount && WaitOnce()) {
         }
         // The last frame is gone: this instance takes no hand-overs any more. A start made while
         // it writes its settings waits for its end rather than taking it for a hung one.
@@ -431,14 +490,17 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     HiddenStart start = {&frame, info.showCommand, false, nullptr};
     start.hook = SetWindowsHookExW(WH_CBT, ShowHiddenFrameBeforeAsking, nullptr, GetCurrentThreadId());
     t_hiddenStart.Set(&start);
-    if (!info.handOverFailed && !(itemsCancelStartupAction && !items.empty()))
+    if (!info.handOverFailed && !info.leftByClosingFrame && !(itemsCancelStartupAction && !items.empty()))
         frame.RunStartupAction(restartedByUpdate);
-    SendCommandLineItems(items, frame.m_hWnd, info.firstItem, GetStartFolder());
+    // The frame refuses items only once it is closing: the rest go to another frame.
+    const size_t left = SendCommandLineItems(items, frame.m_hWnd, info.firstItem, GetStartFolder());
     t_hiddenStart.Set(nullptr);
     if (start.hook)
         UnhookWindowsHookEx(start.hook);
     if (!start.shown)
         frame.RestorePlacement(info.showCommand);
+    if (left < items.size())
+        HandOnLeftItems(items, left, frame.m_hWnd, info);
     if (info.handOverFailed)
         BringQuestionsOfOtherInstancesToFront();
     // From here a second start's items are taken: the frame is shown and runs its loop (or the
@@ -446,7 +508,7 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     if (g_readyEvent)
         SetEvent(g_readyEvent);
     frame.PostStartupWarnings();
-    const std::wstring warning = UnknownSwitchesMessage(unknownSwitches);
+    const std::wstring warning = info.leftByClosingFrame ? std::wstring() : UnknownSwitchesMessage(unknownSwitches);
     if (!warning.empty())
         frame.ShowMessageBox(warning, MB_OK | MB_ICONWARNING);
 }

@@ -21,6 +21,10 @@ struct QV_THREAD_START_INFO {
     // last session's files).
     size_t firstItem = 0;
     bool handOverFailed = false;
+    // The first frame of this start was closing and did not take the items from firstItem on, nor
+    // did any other frame of this process: this frame opens them, with no start-up action and
+    // without telling again of the command line's unknown switches.
+    bool leftByClosingFrame = false;
 };
 
 // Named event a first instance sets once its first frame has made its start-up documents and
@@ -53,6 +57,8 @@ public:
     // whether an update restarted the program, and skipped when itemsCancelStartupAction is set
     // and the command line named an item) and receives the command-line items while hidden, then
     // restores its placement; a box or dialog that comes up meanwhile has the frame restored first.
+    // Items the first frame refuses because it is closing go to another open frame of this
+    // process, else to a new frame the main thread is asked for.
     static void ShowNewFrame(CMainFrame& frame, const QV_THREAD_START_INFO& info, bool itemsCancelStartupAction);
     // VemoHelper restarts the program after an update with exactly this command line.
     static bool IsRestartFromUpdate(const std::wstring& commandLine);
@@ -83,6 +89,11 @@ protected:
     // One pass of the wait: false when the loop must end. Messages other than
     // WM_QV_NEW_MAIN_WINDOW are dropped.
     bool WaitOnce();
+    // Starts a frame for each start whose items a closing first frame left (ShowNewFrame queues
+    // them from its UI thread); false when there was none.
+    bool StartFramesForLeftItems();
+    // AddThread with the start info made (owned by the call from here on).
+    DWORD AddThread(QV_THREAD_START_INFO* info);
     // Starts the UI thread a WM_QV_NEW_MAIN_WINDOW asks for, when its requester is a window of
     // this process.
     void AddRequestedThread(const MSG& request);

@@ -418,22 +418,30 @@ void CDotNetTabCtrlImpl::UpdateTabTools()
         info.rect = button.rect;
         ::SendMessageW(m_toolTip, TTM_NEWTOOLRECTW, 0, (LPARAM)&info);
     }
-    int count = GetItemCount();
-    for (int i = 0; i < count; ++i) {
+    // The tool tip looks each tool up among all it holds, and a layout comes with every tab added or
+    // selected: only the tools whose rectangles moved are told (a scroll moves only the tabs shown),
+    // else each new tab would cost more the more tabs there are.
+    const size_t count = m_items.size();
+    const size_t held = m_tabTools.size();
+    m_tabTools.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const RECT rect = Intersection(m_layout.tabs[i], m_layout.area);
+        if (i < held && ::EqualRect(&rect, &m_tabTools[i]))
+            continue;
+        m_tabTools[i] = rect;
         TTTOOLINFOW info = ToolInfo(m_hWnd, (UINT_PTR)i + 1);
-        info.rect = Intersection(m_layout.tabs[i], m_layout.area);
-        if (i < m_tabTools) {
+        info.rect = rect;
+        if (i < held) {
             ::SendMessageW(m_toolTip, TTM_NEWTOOLRECTW, 0, (LPARAM)&info);
         } else {
             info.lpszText = LPSTR_TEXTCALLBACKW;  // the text is asked when the tip shows
             ::SendMessageW(m_toolTip, TTM_ADDTOOLW, 0, (LPARAM)&info);
         }
     }
-    for (int i = count; i < m_tabTools; ++i) {
+    for (size_t i = count; i < held; ++i) {
         TTTOOLINFOW info = ToolInfo(m_hWnd, (UINT_PTR)i + 1);
         ::SendMessageW(m_toolTip, TTM_DELTOOLW, 0, (LPARAM)&info);
     }
-    m_tabTools = count;
 }
 
 // Window messages
@@ -468,7 +476,7 @@ LRESULT CDotNetTabCtrlImpl::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
     if (m_toolTip)
         ::DestroyWindow(m_toolTip);
     m_toolTip = nullptr;
-    m_tabTools = 0;
+    m_tabTools.clear();
     FreeDragCursors();
     handled = FALSE;
     return 0;

@@ -188,7 +188,7 @@ protected:
 
     HCURSOR m_handCursor = nullptr;
     HWND m_toolTip = nullptr;
-    int m_tabTools = 0;  // tab tools the tool tip holds, ids 1 .. m_tabTools
+    std::vector<RECT> m_tabTools;  // tab tools the tool tip holds, ids 1 .. size, with their rectangles
     HFONT m_font = nullptr;
     HFONT m_boldFont = nullptr;
     unsigned m_fontGeneration = 1;  // counts font changes: a tab measured with older fonts is measured again

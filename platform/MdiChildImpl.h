@@ -33,6 +33,13 @@ public:
     void MDIRestore() const { ::SendMessageW(GetMDIClient(), WM_MDIRESTORE, (WPARAM)this->m_hWnd, 0); }
     // Destroys the child through its client, which keeps the window menu and activation right.
     void MDIDestroy() const { ::SendMessageW(GetMDIClient(), WM_MDIDESTROY, (WPARAM)this->m_hWnd, 0); }
+    // Puts a menu on the frame through the client (the window menu stays as it is) and draws the
+    // frame's menu bar again.
+    void MDISetMenu(HMENU frameMenu) const
+    {
+        ::SendMessageW(GetMDIClient(), WM_MDISETMENU, (WPARAM)frameMenu, 0);
+        ::DrawMenuBar(GetMDIFrame());
+    }
 
     LRESULT DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override
     {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include "FrameTestSupport.h"
 #include "frame/CMultiMdiThreadManager.h"
+#include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
+#include "frame/HandOverClaim.h"
 #include "resources/MainFrameIds.h"
 
 namespace {
@@ -173,6 +176,101 @@ TEST(CMultiMdiThreadManagerTest, FirstFrameTakesStartupActionAndItemsHiddenThenR
         EXPECT_EQ(c.log, frame->log) << c.what;
     }
     DeleteFileW(file.c_str());
+}
+
+// A frame that takes so many files and then refuses the rest, as a frame does once it is closing.
+class FrameClosingAfter : public CRecordingFrame {
+public:
+    size_t takes = SIZE_MAX;
+
+    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                              DWORD mapId = 0) override
+    {
+        if (mapId == 0 && uMsg == WM_COPYDATA && opened.size() >= takes) {
+            CQVHandOverTicket::Answer(reinterpret_cast<const COPYDATASTRUCT*>(lParam)->dwData);
+            lResult = QV_COPYDATA_CLOSING;
+            return TRUE;
+        }
+        return CRecordingFrame::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, mapId);
+    }
+};
+
+std::vector<std::wstring> OpenedPaths(const CRecordingFrame& frame)
+{
+    std::vector<std::wstring> paths;
+    for (const CRecordingFrame::Request& r : frame.opened)
+        paths.push_back(r.path);
+    return paths;
+}
+
+TEST(CMultiMdiThreadManagerTest, FilesTheFirstFrameRefusesWhileClosingOpenInAnotherFrameOnce)
+{
+    InitTestAppModule();
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    std::vector<std::wstring> files;
+    for (const wchar_t* name : {L"vemo-refused-0.txt", L"vemo-refused-1.txt", L"vemo-refused-2.txt"}) {
+        files.push_back(std::wstring(folder) + name);
+        CloseHandle(CreateFileW(files.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    }
+    const std::wstring commandLine = L"\"" + files[0] + L"\" \"" + files[1] + L"\" \"" + files[2] + L"\" /zz";
+    const std::wstring unknownSwitch = L"box 48 " + UnknownSwitchesMessage({L"/zz"});
+    const size_t none = SIZE_MAX;
+    struct Case {
+        const char* what;
+        bool otherFrame;
+        size_t otherTakes;
+        std::vector<std::wstring> inOther;
+        size_t newFrameFrom;   // the first item a new frame is asked to open; none: no new frame
+    } cases[] = {
+        {"another frame takes the rest", true, none, {files[1], files[2]}, none},
+        {"no other frame: a new one is started for the rest", false, 0, {}, 1},
+        {"the other frame is closing too", true, 0, {}, 1},
+        {"the other frame closes after one", true, 1, {files[1]}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedFrame<FrameClosingAfter> first;
+        first->takes = 1;
+        std::unique_ptr<ScopedFrame<FrameClosingAfter>> other;
+        if (c.otherFrame) {
+            other = std::make_unique<ScopedFrame<FrameClosingAfter>>();
+            (*other)->takes = c.otherTakes;
+        }
+        QV_THREAD_START_INFO info;
+        info.commandLine = commandLine;
+        info.showCommand = SW_SHOWNORMAL;
+        CMultiMdiThreadManager::ShowNewFrame(*first.get(), info, true);
+        // No box names the files: they open.
+        EXPECT_EQ((std::vector<std::wstring>{L"open " + files[0], L"placement 1", unknownSwitch}), first->log);
+        if (other)
+            EXPECT_EQ(c.inOther, OpenedPaths(*other->get()));
+        MSG request = {};
+        const bool asked = PeekMessageW(&request, reinterpret_cast<HWND>(-1), WM_QV_NEW_MAIN_WINDOW,
+                                        WM_QV_NEW_MAIN_WINDOW, PM_REMOVE) != FALSE;
+        ASSERT_EQ(c.newFrameFrom != none, asked);
+        if (!asked)
+            continue;
+        // Queued again: a wait wakes only for what came after the queue was last looked at.
+        PostThreadMessageW(GetCurrentThreadId(), request.message, request.wParam, request.lParam);
+        // The main thread starts the new frame, which opens only what no frame took, with no
+        // start-up action and no second word about the unknown switch.
+        FakeThreadManager manager;
+        ASSERT_TRUE(manager.WaitOnce());
+        ASSERT_EQ(1u, manager.started.size());
+        const QV_THREAD_START_INFO& started = manager.started[0];
+        EXPECT_EQ(nullptr, started.requester);
+        EXPECT_EQ(c.newFrameFrom, started.firstItem);
+        ScopedFrame<CRecordingFrame> third;
+        CMultiMdiThreadManager::ShowNewFrame(*third.get(), started, true);
+        std::vector<std::wstring> expected;
+        for (size_t i = c.newFrameFrom; i < files.size(); ++i)
+            expected.push_back(L"open " + files[i]);
+        expected.push_back(L"placement 1");
+        EXPECT_EQ(expected, third->log);
+    }
+    for (const std::wstring& file : files)
+        DeleteFileW(file.c_str());
 }
 
 TEST(CMultiMdiThreadManagerTest, AFileThatAsksWhileTheFirstFrameIsHiddenHasTheFrameShownFirst)

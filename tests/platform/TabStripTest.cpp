@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "platform/CDotNetTabCtrl.h"
 #include "platform/LocalRecord.h"
+#include <functional>
 #include <map>
 
 namespace {
@@ -284,6 +285,53 @@ TEST_F(TabStripTest, ToolTipsFollowTheButtonsAndTabs)
     info.hdr.idFrom = 2;  // no tip of its own: the text
     strip.SendMessage(WM_NOTIFY, 0, (LPARAM)&info);
     EXPECT_STREQ(info.lpszText, L"readme.md");
+}
+
+// Each tab's tip covers that tab wherever the tabs move: a tab put in front, the strip scrolled
+// to the last tab, the first tab closed. A tab scrolled out of sight has no tip area.
+TEST_F(TabStripTest, EachTabsTipCoversItsTabAsTheTabsMove)
+{
+    HWND tip = strip.GetToolTip();
+    ASSERT_TRUE(tip);
+    for (int i = 0; i < 12; ++i) {
+        auto item = std::make_unique<CTabViewTabItem>();
+        item->m_text = L"file-" + std::to_wstring(i) + L".txt";
+        strip.InsertItem(strip.GetItemCount(), std::move(item));
+    }
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"a tab put in front", [&] {
+             auto item = std::make_unique<CTabViewTabItem>();
+             item->m_text = L"front.txt";
+             strip.InsertItem(0, std::move(item));
+         }},
+        {"scrolled to the last tab", [&] { strip.SetCurSel(strip.GetItemCount() - 1); }},
+        {"the first tab closed", [&] { strip.DeleteItem(0); }},
+        {"back to the first tab", [&] { strip.SetCurSel(0); }},
+    };
+    RECT client{};
+    strip.GetClientRect(&client);
+    for (const Step& step : steps) {
+        step.act();
+        int shown = 0;
+        for (int i = 0; i < strip.GetItemCount(); ++i) {
+            TTTOOLINFOW info{sizeof(info)};
+            info.hwnd = strip.m_hWnd;
+            info.uId = static_cast<UINT_PTR>(i) + 1;
+            ASSERT_TRUE(::SendMessageW(tip, TTM_GETTOOLINFOW, 0, (LPARAM)&info)) << step.what << " tab " << i;
+            const RECT tab = strip.GetItemRect(i);
+            RECT seen{};
+            const bool inSight = ::IntersectRect(&seen, &tab, &client) != FALSE;
+            if (::IsRectEmpty(&info.rect))
+                continue;
+            ++shown;
+            const POINT middle{(info.rect.left + info.rect.right) / 2, (info.rect.top + info.rect.bottom) / 2};
+            EXPECT_TRUE(inSight && ::PtInRect(&tab, middle)) << step.what << " tab " << i;
+        }
+        EXPECT_GT(shown, 1) << step.what;
+    }
 }
 
 TEST_F(TabStripTest, DraggingPastHalfATabReordersAndDroppingInsideReports)

@@ -111,6 +111,8 @@ class CommandBarFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The tests hide and show bars and check which are shown: they start from a first start's.
+        ForgetSavedBars();
         g_opened.clear();
         g_popupSince = 0;
         g_openHook = SetWindowsHookExW(WH_CALLWNDPROC, &RecordOpening, nullptr, GetCurrentThreadId());

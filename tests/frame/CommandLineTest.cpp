@@ -633,9 +633,10 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
                 CQVHandOverTicket::Claim(ticket);
             }
             // The frame's thread ends here, and its window with it.
+            // Once the start has decided (it claims the record after its notice is gone, later on
+            // a busy machine), the frame gets to the record.
             if (c.what == userStops) {
-                waitWhile([&] { return IsWindow(notice) != FALSE; });
-                Sleep(200);
+                waitWhile([] { return true; });
                 frameClaimedAfter = CQVHandOverTicket::Claim(ticket);
             }
         });

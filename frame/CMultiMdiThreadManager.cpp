@@ -111,7 +111,7 @@ LRESULT CALLBACK ShowHiddenFrameBeforeAsking(int code, WPARAM wParam, LPARAM lPa
         start->shown = true;
         start->frame->RestorePlacement(start->showCommand);
         if (g_readyEvent)
-            SetEvent(g_readyEvent);
+            AnnounceTakesHandOvers(g_readyEvent);
     }
     return CallNextHookEx(start ? start->hook : nullptr, code, wParam, lParam);
 }
@@ -149,6 +149,13 @@ const wchar_t kCaption[] = L"MultiMdi";
 }  // namespace
 
 const wchar_t QV_HAND_OVER_READY_EVENT[] = L"Vemo.exe.TakesHandOvers";
+
+void AnnounceTakesHandOvers(HANDLE readyEvent)
+{
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    SetEvent(readyEvent);
+}
 
 void CMultiMdiThreadManager::SetStartFolder(const std::wstring& folder)
 {
@@ -506,7 +513,7 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     // From here a second start's items are taken: the frame is shown and runs its loop (or the
     // modal loop of the box below).
     if (g_readyEvent)
-        SetEvent(g_readyEvent);
+        AnnounceTakesHandOvers(g_readyEvent);
     frame.PostStartupWarnings();
     const std::wstring warning = info.leftByClosingFrame ? std::wstring() : UnknownSwitchesMessage(unknownSwitches);
     if (!warning.empty())

@@ -33,6 +33,12 @@ struct QV_THREAD_START_INFO {
 extern const wchar_t QV_HAND_OVER_READY_EVENT[];
 const DWORD QV_HAND_OVER_READY_LIMIT_MS = 120000;
 
+// Sets the ready event on a frame's thread. A start woken by it sends with SMTO_ABORTIFHUNG, and
+// the system takes a thread that has not looked at its queue for some seconds (the first documents
+// may take that long) for a hung one: the thread looks at its queue first, so that it counts as
+// answering until it gets to its message loop a moment later.
+void AnnounceTakesHandOvers(HANDLE readyEvent);
+
 class CMultiMdiThreadManager {
 public:
     // A wait on handles plus the message queue accepts at most this many handles.

@@ -152,6 +152,8 @@ protected:
     void SetUp() override
     {
         InitTestAppModule();
+        // The bars as a first start shows them: tests check the tool bar's band and the status bar.
+        ForgetSavedBars();
         Recorders().clear();
     }
 };

@@ -111,6 +111,8 @@ class CommandBarFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The tests hide and show bars and check which are shown: they start from a first start's.
+        ForgetSavedBars();
         g_opened.clear();
         g_popupSince = 0;
         g_openHook = SetWindowsHookExW(WH_CALLWNDPROC, &RecordOpening, nullptr, GetCurrentThreadId());
@@ -167,15 +169,39 @@ TEST_F(CommandBarFrameTest, AnAccessKeyOpensItsMenuTheArrowsMoveOnAndAnItemsKeyR
     ASSERT_TRUE(IsWindowVisible(frame->GetStatusBar()));
     // Alt, V opens 表示(&V); Left moves to the menu before it, Right back; S runs ステータスバー(&S).
     // Each key goes once the one before has done its work (a timer runs inside the menu's loop).
-    TypeKeys({VK_MENU});
-    ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return bar->IsKeyboardMode(); }));
-    g_keys = {VK_LEFT, VK_RIGHT, 'S'};
-    g_sent = 0;
-    const UINT_PTR driver = SetTimer(nullptr, 0, 50, &TypeNextKeyInsideMenu);
-    TypeKeys({'V'});
-    const bool ran = PumpFrameUntil(*frame.get(), [&] { return !IsWindowVisible(frame->GetStatusBar()); });
-    KillTimer(nullptr, driver);
-    ASSERT_TRUE(ran) << "popups " << g_opened.size() << ", keys " << g_sent;
+    // Another program on the same desktop may take the foreground meanwhile: its keys then go
+    // there and the menu closes. The frame is brought forward and the keys typed again from the
+    // start (the status bar is still shown then: S was not taken).
+    bool ran = false;
+    bool lostForeground = false;
+    for (int attempt = 0; attempt < 4 && !ran; ++attempt) {
+        if (attempt) {
+            EndMenu();
+            Activate(*frame.get());
+            if (bar->IsKeyboardMode()) {
+                TypeKeys({VK_ESCAPE});
+                PumpFrameUntil(*frame.get(), [&] { return !bar->IsKeyboardMode(); }, 3000);
+            }
+        }
+        g_opened.clear();
+        g_keys = {VK_LEFT, VK_RIGHT, 'S'};
+        g_sent = 0;
+        TypeKeys({VK_MENU});
+        if (!PumpFrameUntil(*frame.get(), [&] { return bar->IsKeyboardMode(); })) {
+            lostForeground = GetForegroundWindow() != frame->m_hWnd;
+            ASSERT_TRUE(lostForeground) << "Alt did not put the bar in keyboard mode";
+            continue;
+        }
+        const UINT_PTR driver = SetTimer(nullptr, 0, 50, &TypeNextKeyInsideMenu);
+        TypeKeys({'V'});
+        ran = PumpFrameUntil(*frame.get(), [&] { return !IsWindowVisible(frame->GetStatusBar()); });
+        KillTimer(nullptr, driver);
+        lostForeground = !ran && GetForegroundWindow() != frame->m_hWnd;
+        if (!ran && !lostForeground)
+            break;
+    }
+    ASSERT_TRUE(ran) << "popups " << g_opened.size() << ", keys " << g_sent
+                     << (lostForeground ? ", another window took the foreground" : "");
     const std::vector<HMENU> expected = {GetSubMenu(shown, 1), GetSubMenu(shown, 0), GetSubMenu(shown, 1)};
     EXPECT_EQ(g_opened, expected);
     EXPECT_EQ(bar->GetOpenItem(), -1);

@@ -604,11 +604,13 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
             frame = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
             waitWhile([] { return !g_lateTicket; });
             const ULONG_PTR ticket = g_lateTicket;
+            // The notice is waited for as long as the start waits (up to the minute): on a busy
+            // machine it can take well over its own delay to come up.
             if (c.notice) {
-                for (int i = 0; i < 300 && !notice; ++i) {
-                    Sleep(50);
+                waitWhile([&] {
                     notice = FindWindowW(kStartNoticeClass, L"Vemo");
-                }
+                    return !notice;
+                });
             }
             if (c.what == opensLate) {
                 wchar_t shots[MAX_PATH] = {};
@@ -631,9 +633,10 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
                 CQVHandOverTicket::Claim(ticket);
             }
             // The frame's thread ends here, and its window with it.
+            // Once the start has decided (it claims the record after its notice is gone, later on
+            // a busy machine), the frame gets to the record.
             if (c.what == userStops) {
-                waitWhile([&] { return IsWindow(notice) != FALSE; });
-                Sleep(200);
+                waitWhile([] { return true; });
                 frameClaimedAfter = CQVHandOverTicket::Claim(ticket);
             }
         });

@@ -40,6 +40,8 @@ protected:
     void SetUp() override
     {
         InitTestAppModule();
+        // The tools' band shown as a first start shows it, whatever an earlier test saved.
+        ForgetSavedBars();
         m_saved = *CQVToolList::GetInstance().GetItems();
     }
     void TearDown() override

@@ -10,6 +10,7 @@
 #include "tests/support/SaveBitmap.h"
 #include "frame/CQVMainFrameList.h"
 #include "platform/AppModule.h"
+#include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
 
 namespace {
@@ -92,6 +93,13 @@ void InitTestAppModule()
         g_appModule.Init();
         done = true;
     }
+}
+
+void ForgetSavedBars()
+{
+    const std::wstring ini = GetSettingsIniPath();
+    CQVProfile::GetInstance()->DeleteSection(L"ReBar1", ini.c_str());
+    CQVProfile::GetInstance()->DeleteKey(L"MainFrame", L"StatusBar", ini.c_str());
 }
 
 std::vector<HWND> FindProcessWindows(DWORD processId, const wchar_t* className)

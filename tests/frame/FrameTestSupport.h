@@ -20,6 +20,10 @@ void InitTestAppModule();
 struct AppModuleReady {
     AppModuleReady() { InitTestAppModule(); }
 };
+// Forgets the bar layout and the status bar's state that earlier tests of the program saved in
+// the settings (a frame's close saves them, and the program's shares run tests in varying sets):
+// the next frame shows its bars as a first start does.
+void ForgetSavedBars();
 // The folder named by VEMO_FRAME_SHOTS, where the pictures of frames go; empty when none is named.
 std::wstring FrameShotsFolder();
 // Brings the window to the front, lets it paint, and saves what the screen shows of it as the BMP

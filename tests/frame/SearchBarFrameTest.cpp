@@ -29,6 +29,8 @@ TEST(SearchBarFrameTest, TheBarFindsInTheActiveDocument)
 {
     InitTestAppModule();
     ScratchFolder folder;
+    // The bar shown, as a first start shows it, whatever an earlier test saved.
+    ForgetSavedBars();
     ScopedFrame<> frame;
     frame->ShowWindow(SW_SHOW);
     HWND child = OpenWrittenFile(frame.get(), folder / L"a.txt", "alpha beta gamma beta\r\nbeta\r\n");

@@ -161,12 +161,15 @@ TEST_F(SingleInstanceTest, DeviceNamesAreNeverHandedOver)
 TEST_F(SingleInstanceTest, SecondStartWaitsForAnInstanceThatIsStillStarting)
 {
     // The frame exists, hidden, while its thread makes the first documents and takes no messages,
-    // for longer than a hand-over may wait for an answer.
+    // for longer than a hand-over may wait for an answer (and than the system waits before it
+    // calls a thread not responding). It announces itself as the program's frame does, and gets
+    // to its message loop only a moment later.
     ScopedFrame<CRecordingFrame> frame;
     StartedProgram second(L"Vemo.exe", L"a.txt /NoMultipleBoot", folder);
     ASSERT_TRUE(second.Started());
     Sleep(QV_HAND_OVER_TIMEOUT_MS + 2000);
-    SetEvent(ready);
+    AnnounceTakesHandOvers(ready);
+    Sleep(1000);
     std::vector<std::wstring> boxes;
     PumpUntil(
         [&] {

@@ -11,6 +11,7 @@
 #include "document/CQVDocument.h"
 #include "layout/CQVDocumentArea.h"
 #include "settings/CQVFormat.h"
+#include "view/CQVDWShared.h"
 #include "view/CQVDWriteTextRenderer.h"
 #include "view/CQVRenderDW.h"
 
@@ -490,6 +491,24 @@ TEST_F(CQVRenderDWTest, GlyphsDrawnOnceAreNotAnalysedAgainInAnotherString)
     EXPECT_EQ(kept, render.GetKeptGlyphCount());
 }
 
+// What the process's font collection holds of the faces, for a failure's message: whether the
+// face is there, and how many families there are.
+std::string FontCollectionHas(std::initializer_list<const wchar_t*> faces)
+{
+    ComPtr<IDWriteFontCollection> fonts;
+    const ComPtr<IDWriteFactory>& factory = GetSharedDWFactories().dwrite;
+    if (!factory || FAILED(factory->GetSystemFontCollection(fonts.AddressOf())))
+        return "no font collection";
+    std::string said = std::to_string(fonts->GetFontFamilyCount()) + " families;";
+    for (const wchar_t* face : faces) {
+        UINT32 index = 0;
+        BOOL found = FALSE;
+        fonts->FindFamilyName(face, &index, &found);
+        said += (found ? " has " : " lacks ") + testing::PrintToString(std::wstring(face));
+    }
+    return said;
+}
+
 // After a change that a kept drawing must not survive, or may, a string drawn again shows what a
 // render object that never drew it shows.
 TEST_F(CQVRenderDWTest, AfterAChangeAStringIsDrawnAsAFreshRenderDrawsIt)
@@ -565,7 +584,9 @@ TEST_F(CQVRenderDWTest, AfterAChangeAStringIsDrawnAsAFreshRenderDrawsIt)
         EXPECT_GT(fresh.CountInk(), 20) << c.change;
         EXPECT_EQ(fresh.Pixels(), after.Pixels()) << c.change;
         if (c.looksOther >= 0) {
-            EXPECT_EQ(c.looksOther == 1, before.Pixels() != after.Pixels()) << c.change;
+            EXPECT_EQ(c.looksOther == 1, before.Pixels() != after.Pixels())
+                << c.change << " (fresh drawn like before: " << (fresh.Pixels() == before.Pixels())
+                << "; fonts: " << FontCollectionHas({font.lfFaceName, L"Tahoma"}) << ")";
         }
     }
     format.GetRecord().Font = font;

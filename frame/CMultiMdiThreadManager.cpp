@@ -457,8 +457,10 @@ int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
         if (m_beforeOwnFrame)
             m_beforeOwnFrame();
         AddThread(commandLine, showCommand, nullptr, 0, firstLeft, handOverFailed);
-        // The thread of a closing first frame may end before the frame it asked for is started.
-        while ((m_dwCount || StartFramesForLeftItems()) && m_dwCount && WaitOnce()) {
+        // Starts asked for by a closing frame go first on every pass: the thread of that frame
+        // may end before its post arrives, and a post lost in a modal loop must not leave them
+        // waiting for some later message.
+        while ((StartFramesForLeftItems(), m_dwCount) && WaitOnce()) {
         }
         // The last frame is gone: this instance takes no hand-overs any more. A start made while
         // it writes its settings waits for its end rather than taking it for a hung one.

@@ -26,6 +26,7 @@ public:
     ~FakeThreadManager() override = default;
     using CMultiMdiThreadManager::RemoveThreadAt;
     using CMultiMdiThreadManager::WaitOnce;
+    using CMultiMdiThreadManager::StartFramesForLeftItems;
 
 protected:
     void ReportError(const wchar_t* text) override { errors.push_back(text); }
@@ -248,21 +249,31 @@ TEST(CMultiMdiThreadManagerTest, FilesTheFirstFrameRefusesWhileClosingOpenInAnot
         MSG request = {};
         const bool asked = PeekMessageW(&request, reinterpret_cast<HWND>(-1), WM_QV_NEW_MAIN_WINDOW,
                                         WM_QV_NEW_MAIN_WINDOW, PM_REMOVE) != FALSE;
-        ASSERT_EQ(c.newFrameFrom != none, asked);
-        if (!asked)
+        EXPECT_EQ(c.newFrameFrom != none, asked);
+        if (!asked) {
+            // Nothing may stay queued for the tests after this one.
+            FakeThreadManager drain;
+            drain.StartFramesForLeftItems();
             continue;
+        }
         // Queued again: a wait wakes only for what came after the queue was last looked at.
         PostThreadMessageW(GetCurrentThreadId(), request.message, request.wParam, request.lParam);
         // The main thread starts the new frame, which opens only what no frame took, with no
         // start-up action and no second word about the unknown switch.
         FakeThreadManager manager;
-        ASSERT_TRUE(manager.WaitOnce());
-        ASSERT_EQ(1u, manager.started.size());
+        EXPECT_TRUE(manager.WaitOnce());
+        manager.StartFramesForLeftItems();
+        if (manager.started.size() != 1u) {
+            ADD_FAILURE() << "frames started for the rest: " << manager.started.size();
+            continue;
+        }
         const QV_THREAD_START_INFO& started = manager.started[0];
         EXPECT_EQ(nullptr, started.requester);
         EXPECT_EQ(c.newFrameFrom, started.firstItem);
+        // Started as a plain start with files would be (the start-up action not cancelled by
+        // them), it still runs no start-up action: the first frame's start ran it.
         ScopedFrame<CRecordingFrame> third;
-        CMultiMdiThreadManager::ShowNewFrame(*third.get(), started, true);
+        CMultiMdiThreadManager::ShowNewFrame(*third.get(), started, false);
         std::vector<std::wstring> expected;
         for (size_t i = c.newFrameFrom; i < files.size(); ++i)
             expected.push_back(L"open " + files[i]);

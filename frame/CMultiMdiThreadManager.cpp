@@ -92,6 +92,19 @@ void BringQuestionsOfOtherInstancesToFront()
 
 // A box or dialog (not a child dialog such as a page of a sheet), as it is being made; its being
 // activated is no sign, since a box of a program without the foreground is not.
+// Hands a first document to the start's own frame. Once a box showed the frame, second starts
+// send to it: between its first documents it looks at its queue, or after 5 s of opening
+// files the system would take it for not responding and they would give up on it.
+bool SendToOwnFrame(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer)
+{
+    const HiddenStart* start = t_hiddenStart.Get();
+    if (start && start->shown) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
+    return SendWithTimeLimit(window, message, wParam, lParam, answer);
+}
+
 bool IsTopLevelDialog(HWND window, LPARAM createInfo)
 {
     const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(createInfo);
@@ -502,7 +515,7 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     if (!info.handOverFailed && !info.leftByClosingFrame && !(itemsCancelStartupAction && !items.empty()))
         frame.RunStartupAction(restartedByUpdate);
     // The frame refuses items only once it is closing: the rest go to another frame.
-    const size_t left = SendCommandLineItems(items, frame.m_hWnd, info.firstItem, GetStartFolder());
+    const size_t left = SendCommandLineItems(items, frame.m_hWnd, info.firstItem, GetStartFolder(), SendToOwnFrame);
     t_hiddenStart.Set(nullptr);
     if (start.hook)
         UnhookWindowsHookEx(start.hook);

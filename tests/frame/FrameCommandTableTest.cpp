@@ -758,8 +758,7 @@ TEST(FrameCommandTableTest, EveryCommandRunsOrIsGreyedForItsReason)
     WriteBytes(folder / L"long.txt", longer);
     // The bars and the status bar as a first start shows them: the rows that toggle them name
     // which way they go, and earlier tests of the program may have saved them otherwise.
-    CQVProfile::GetInstance()->DeleteSection(L"ReBar1", GetSettingsIniPath().c_str());
-    CQVProfile::GetInstance()->DeleteKey(L"MainFrame", L"StatusBar", GetSettingsIniPath().c_str());
+    ForgetSavedBars();
     ScopedFrame<CWalkFrame> frame;
     frame->ShowWindow(SW_SHOW);
     Fixture fixture{frame.get(), folder / L"a.txt", folder / L"b.txt", folder / L"long.txt"};

@@ -1,11 +1,14 @@
 // CQVDocument: the primitives through which all text changes (insert, new line with automatic
 // indentation, delete, a change inside one line) and the carrying of the lexer state from line to line.
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include "base/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentOutline.h"
+#include "text/LineBlock.h"
 
 namespace {
 
@@ -63,15 +66,39 @@ bool EndsWith(const wchar_t* text, int32_t length, const wchar_t* suffix, int32_
     return length >= n && std::equal(suffix, suffix + n, text + length - n);
 }
 
+std::atomic<size_t> s_deletedLineCopies{0};
+
 // Lines leaving the document for an undo step leave their load's block too: a block goes only
 // when every line carved from it is gone, so a few deleted lines kept for undo (say the empty lines
 // that joins took away) would otherwise keep whole blocks while the history lives. Costs a copy of
 // the text of the lines deleted; a line that cannot be copied for want of memory stays as it is.
+// A block that holds no line but the step's own goes whole with the step, so its lines stay where
+// they are: deleting all the text copies none of it.
 void TakeOutOfLoadBlocks(CQVLineVector& lines)
 {
+    struct Block {
+        size_t pieces = 0;   // the step's pieces in it
+        bool whole = false;  // no piece in use but those
+    };
+    std::unordered_map<const void*, Block> blocks;
+    for (int32_t i = 0; i < lines.GetSize(); ++i) {
+        const CQVLine* line = lines.GetData()[i];
+        if (!line)
+            continue;
+        for (const void* piece : {line->GetCarvedRecord(), line->GetCarvedText()}) {
+            if (piece)
+                ++blocks[GetLineBlockOf(piece)].pieces;
+        }
+    }
+    // Counted before any line is copied: each copy gives pieces back.
+    for (auto& [block, counts] : blocks)
+        counts.whole = GetLinePiecesInUse(block) <= counts.pieces;
+    const auto goesWhole = [&](const void* piece) { return !piece || blocks[GetLineBlockOf(piece)].whole; };
     for (int32_t i = 0; i < lines.GetSize(); ++i) {
         CQVLine*& line = lines.GetData()[i];
         if (!line || !line->IsCarved())
+            continue;
+        if (goesWhole(line->GetCarvedRecord()) && goesWhole(line->GetCarvedText()))
             continue;
         CQVLine* moved;
         try {
@@ -81,10 +108,16 @@ void TakeOutOfLoadBlocks(CQVLineVector& lines)
         }
         delete line;
         line = moved;
+        s_deletedLineCopies.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
 }  // namespace
+
+size_t CQVDocument::GetDeletedLineCopies()
+{
+    return s_deletedLineCopies.load(std::memory_order_relaxed);
+}
 
 void CQVDocument::MarkLineModified(CQVLine* line, bool modified)
 {

@@ -604,6 +604,42 @@ TEST_F(DocumentLoadTest, DeletedLinesKeptForUndoLetTheirBlocksGo)
     }
 }
 
+// Deleting all the text of a loaded file, or all but its first line, in one step kept for undo:
+// a block that holds only lines of the step goes whole with it, so its lines are not copied; only
+// those sharing a block with a line left are (the line left at the end, or the first line), far
+// from the whole text. Undo gives the file back byte for byte.
+TEST_F(DocumentLoadTest, OneDeletionCopiesOnlyLinesSharingABlockWithTextLeft)
+{
+    constexpr int kLines = 100000;  // about six blocks
+    const struct {
+        const char* what;
+        int from;           // first line deleted
+        size_t mostCopies;  // deleted lines that may be copied
+        bool someCopied;
+    } cases[] = {{"all the text", 0, kLines / 3, true}, {"all but the first line", 1, kLines / 3, true}};
+    const std::string file = NumberedLines(kLines);
+    ASSERT_TRUE(WriteBytes(path, file));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CQVDocument document;
+        ASSERT_EQ(document.Open(path, {}, 0), S_OK);
+        document.StartLoad();
+        ASSERT_TRUE(WaitIdle(document, 60000));
+        const size_t copies = CQVDocument::GetDeletedLineCopies();
+        CQVCmdDelete cmd(MakeTextPos(0, c.from), MakeTextPos(0, kLines));
+        ASSERT_TRUE(document.ExecuteCommand(&cmd));
+        ASSERT_EQ(document.GetLineCount(), c.from + 1);
+        const size_t copied = CQVDocument::GetDeletedLineCopies() - copies;
+        EXPECT_LE(copied, c.mostCopies);
+        EXPECT_EQ(copied > 0, c.someCopied);
+        ASSERT_TRUE(document.Undo());
+        EXPECT_FALSE(document.IsModified());
+        const std::wstring backPath = folder / L"back.txt";
+        ASSERT_EQ(document.Save(backPath, 0, false, 0), S_OK);
+        EXPECT_TRUE(ReadBytes(backPath) == file);
+    }
+}
+
 // Joining many lines of a loaded file, each join its own undo step, as Delete at the end of a line
 // does: the lines left in the emptied blocks of the load move out of them slice by slice while a
 // painter reads lines under the lock, and the blocks go (passes start as the joins give back

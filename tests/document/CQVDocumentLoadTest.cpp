@@ -605,9 +605,8 @@ TEST_F(DocumentLoadTest, DeletedLinesKeptForUndoLetTheirBlocksGo)
 }
 
 // Deleting all the text of a loaded file, or all but its first line, in one step kept for undo:
-// a block that holds only lines of the step goes whole with it, so its lines are not copied; only
-// those sharing a block with a line left are (the line left at the end, or the first line), far
-// from the whole text. Undo gives the file back byte for byte.
+// a block that holds only lines of the step, and perhaps the line the deletion leaves, goes whole
+// with the step, so its lines are not copied. Undo gives the file back byte for byte.
 TEST_F(DocumentLoadTest, OneDeletionCopiesOnlyLinesSharingABlockWithTextLeft)
 {
     constexpr int kLines = 100000;  // about six blocks
@@ -616,7 +615,7 @@ TEST_F(DocumentLoadTest, OneDeletionCopiesOnlyLinesSharingABlockWithTextLeft)
         int from;           // first line deleted
         size_t mostCopies;  // deleted lines that may be copied
         bool someCopied;
-    } cases[] = {{"all the text", 0, kLines / 3, true}, {"all but the first line", 1, kLines / 3, true}};
+    } cases[] = {{"all the text", 0, 0, false}, {"all but the first line", 1, kLines / 3, true}};
     const std::string file = NumberedLines(kLines);
     ASSERT_TRUE(WriteBytes(path, file));
     for (const auto& c : cases) {

@@ -474,6 +474,8 @@ void CQVDocument::ClearUndo()
     // Lines deleted for undo left their blocks as they went, so a block may have thinned out after
     // the last pass went by it: one whole pass from the top, slice by slice.
     if (CanChangeText()) {
+        // Edits on other threads move the cursor under the lock.
+        CSingleLock lock(&m_lock);
         m_moveCursor = 0;
         m_piecesReleasedHere = 0;
     }

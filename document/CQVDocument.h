@@ -177,6 +177,9 @@ public:
     // Runs the command; a returned inverse goes into the undo list. The caller keeps the command.
     // False, with nothing done, while the text may not change (CanChangeText).
     bool ExecuteCommand(CQVCmdBase* command, bool wantInverse = true);
+    // Deleted lines copied out of a load's blocks for undo steps, in the whole process so far (for
+    // tests).
+    static size_t GetDeletedLineCopies();
     bool IsModified() const { return (m_stateFlags & 1) != 0; }
     void SetModified(bool modified);
     // True when a step was undone (redone); false at the end of the history or while the text

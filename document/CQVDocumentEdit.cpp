@@ -1,11 +1,14 @@
 // CQVDocument: the primitives through which all text changes (insert, new line with automatic
 // indentation, delete, a change inside one line) and the carrying of the lexer state from line to line.
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include "base/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentOutline.h"
+#include "text/LineBlock.h"
 
 namespace {
 
@@ -63,15 +66,58 @@ bool EndsWith(const wchar_t* text, int32_t length, const wchar_t* suffix, int32_
     return length >= n && std::equal(suffix, suffix + n, text + length - n);
 }
 
+std::atomic<size_t> s_deletedLineCopies{0};
+
 // Lines leaving the document for an undo step leave their load's block too: a block goes only
 // when every line carved from it is gone, so a few deleted lines kept for undo (say the empty lines
 // that joins took away) would otherwise keep whole blocks while the history lives. Costs a copy of
 // the text of the lines deleted; a line that cannot be copied for want of memory stays as it is.
-void TakeOutOfLoadBlocks(CQVLineVector& lines)
+// A block that holds no line but the step's own goes whole with the step, so its lines stay where
+// they are: deleting all the text copies none of it. The same holds for a block whose only other
+// line is left, the line the deletion leaves in its place: true is returned when that line is to
+// leave its block instead, which costs one line rather than the block's.
+bool TakeOutOfLoadBlocks(CQVLineVector& lines, const CQVLine* left)
 {
+    struct Block {
+        size_t pieces = 0;   // the step's pieces in it
+        bool whole = false;  // no piece in use but those
+    };
+    std::unordered_map<const void*, Block> blocks;
+    for (int32_t i = 0; i < lines.GetSize(); ++i) {
+        const CQVLine* line = lines.GetData()[i];
+        if (!line)
+            continue;
+        for (const void* piece : {line->GetCarvedRecord(), line->GetCarvedText()}) {
+            if (piece)
+                ++blocks[GetLineBlockOf(piece)].pieces;
+        }
+    }
+    if (blocks.empty())
+        return false;
+    // Counted before any line is copied: each copy gives pieces back.
+    for (auto& [block, counts] : blocks)
+        counts.whole = GetLinePiecesInUse(block) <= counts.pieces;
+    bool moveLeft = false;
+    for (const void* piece : {left->GetCarvedRecord(), left->GetCarvedText()}) {
+        if (!piece)
+            continue;
+        const auto found = blocks.find(GetLineBlockOf(piece));
+        if (found == blocks.end() || found->second.whole)
+            continue;
+        size_t leftPieces = 0;
+        for (const void* own : {left->GetCarvedRecord(), left->GetCarvedText()})
+            leftPieces += own && GetLineBlockOf(own) == found->first;
+        if (GetLinePiecesInUse(found->first) <= found->second.pieces + leftPieces) {
+            found->second.whole = true;
+            moveLeft = true;
+        }
+    }
+    const auto goesWhole = [&](const void* piece) { return !piece || blocks[GetLineBlockOf(piece)].whole; };
     for (int32_t i = 0; i < lines.GetSize(); ++i) {
         CQVLine*& line = lines.GetData()[i];
         if (!line || !line->IsCarved())
+            continue;
+        if (goesWhole(line->GetCarvedRecord()) && goesWhole(line->GetCarvedText()))
             continue;
         CQVLine* moved;
         try {
@@ -81,10 +127,17 @@ void TakeOutOfLoadBlocks(CQVLineVector& lines)
         }
         delete line;
         line = moved;
+        s_deletedLineCopies.fetch_add(1, std::memory_order_relaxed);
     }
+    return moveLeft;
 }
 
 }  // namespace
+
+size_t CQVDocument::GetDeletedLineCopies()
+{
+    return s_deletedLineCopies.load(std::memory_order_relaxed);
+}
 
 void CQVDocument::MarkLineModified(CQVLine* line, bool modified)
 {
@@ -432,8 +485,19 @@ void CQVDocument::DeleteRange(const QV_TEXT_POS& startIn, QV_TEXT_POS& end, QV_T
         }
         RecordLineEdit(start.line, end.line, start.line);
     }
-    if (removed)
-        TakeOutOfLoadBlocks(*removed);
+    if (removed && TakeOutOfLoadBlocks(*removed, LineAt(start.line))) {
+        CarvedPieceRelease release;
+        CSingleLock lock(&m_lock);
+        CQVLine*& line = m_lines[static_cast<uint32_t>(start.line)];
+        try {
+            CQVLine* moved = line->MoveToPool();
+            delete line;
+            line = moved;
+            TellTextMoved(start.line, start.line);
+        } catch (const std::bad_alloc&) {
+            // The line stays, and with it the block the step's lines keep.
+        }
+    }
     LineTextChanged(start.line, oldStamp, start.column);
     int32_t spill = ParseLines(start.line, start.line);
     UpdateColumnWidthsInRange(start.line, start.line, columnIndex);

@@ -103,6 +103,9 @@ public:
     bool IsTextCarved() const { return (m_nCapacity & kTextCarved) != 0; }
     // Whether the record or the text lies in a load's block.
     bool IsCarved() const { return (m_nCapacity & (kTextCarved | kRecordCarved)) != 0; }
+    // The pieces of a load's blocks the line holds: its record and its text, each when carved.
+    const void* GetCarvedRecord() const { return (m_nCapacity & kRecordCarved) ? this : nullptr; }
+    const void* GetCarvedText() const { return (m_nCapacity & kTextCarved) ? m_pText : nullptr; }
     // Whether the record or the text lies in a load's block that is largely given back
     // (IsInSparseLineBlock): moving the line into the pool lets that block go.
     bool IsInSparseBlock() const;

@@ -291,6 +291,24 @@ bool IsInSparseLineBlock(const void* piece)
     return carved != 0 && uint64_t(header->pieces.load(std::memory_order_relaxed)) * 3 <= uint64_t(carved) * 2;
 }
 
+const void* GetLineBlockOf(const void* piece)
+{
+    return HeaderOf(piece);
+}
+
+size_t GetLinePiecesInUse(const void* piece)
+{
+    const BlockHeader* header = HeaderOf(piece);
+    size_t pieces = header->pieces.load(std::memory_order_acquire);
+    if (const CarvedPieceRelease* release = ThisThreadsRelease().Get()) {
+        for (size_t i = 0; i < release->m_count; ++i) {
+            if (release->m_held[i].header == header)
+                return pieces - 1;
+        }
+    }
+    return pieces;
+}
+
 size_t GetLineBlocksInUse()
 {
     return s_blocksInUse.load(std::memory_order_relaxed);

@@ -90,6 +90,15 @@ void ReleaseCarvedPiece(const void* piece, size_t bytes);
 // Threads: the object belongs to the thread that made it, and must end on it; other threads may
 // release pieces of the same blocks meanwhile (the hold is one more piece in the block's atomic
 // count). It keeps no lock.
+// The block a carved piece lies in: pieces of one block give the same address.
+const void* GetLineBlockOf(const void* piece);
+// The pieces of the block a carved piece lies in that are still in use, not counting the hold
+// this thread's CarvedPieceRelease keeps on it; far more than were carved while a carver carves
+// there. Other threads may only lower the count meanwhile (pieces are never added to a block
+// its carver has left), so a caller holding pieces of the block may rely on it not falling
+// below those.
+size_t GetLinePiecesInUse(const void* piece);
+
 class CarvedPieceRelease {
 public:
     CarvedPieceRelease();
@@ -104,6 +113,7 @@ public:
     size_t GetReleased() const;
 
 private:
+    friend size_t GetLinePiecesInUse(const void* piece);
     struct Held {
         void* header;       // the block
         uint32_t emptied;   // its steps that no piece uses any more, one bit each

@@ -505,6 +505,18 @@ TEST_F(DocumentLoadTest, ScatteredDeletionsKeepWhatTheirUndoOrTheLinesLeftNeed)
             ASSERT_EQ(document.GetLineCount(), kLines + 1);
             const size_t loaded = GetLineBlocksInUse();
             ASSERT_GT(loaded, blocks + 2);
+            // The marks an edit and the lexer leave on the lines to be deleted, varied from line to
+            // line, come back with them. Whether a line is parsed, and the state it starts in, are
+            // given again where it goes back, from the line above.
+            constexpr uint8_t kKept = uint8_t(~QV_LINE_PARSED);
+            std::vector<uint8_t> marks;
+            for (int line = 0; line < kLines; line += 2) {
+                CQVLine* l = document.GetLine(line);
+                l->AddFlags(line % 4 == 0 ? QV_LINE_COMBINING | QV_LINE_COMBINING_CHECKED : QV_LINE_COMBINING_CHECKED);
+                if (line % 6 == 0)
+                    l->AddFlags(QV_LINE_MODIFIED);
+                marks.push_back(l->GetFlags() & kKept);
+            }
             for (int line = kLines - 2; line >= 0; line -= 2) {
                 CQVCmdDelete cmd(MakeTextPos(0, line), MakeTextPos(0, line + 1));
                 ASSERT_TRUE(document.ExecuteCommand(&cmd));
@@ -515,6 +527,15 @@ TEST_F(DocumentLoadTest, ScatteredDeletionsKeepWhatTheirUndoOrTheLinesLeftNeed)
                 while (document.Undo()) {
                 }
                 ASSERT_EQ(DocumentText(document), Widen(NumberedLines(kLines)));
+                int lost = 0, carved = 0;
+                for (int line = 0; line < kLines; line += 2) {
+                    const CQVLine* l = document.GetLine(line);
+                    lost += (l->GetFlags() & kKept) != marks[size_t(line / 2)];
+                    carved += l->IsCarved();
+                }
+                EXPECT_EQ(lost, 0);
+                EXPECT_EQ(carved, 0);
+                EXPECT_FALSE(document.IsModified());
                 EXPECT_LE(GetLineBlocksInUse(), loaded);
             } else {
                 // A painter reads the lines under the lock while they move.
@@ -574,11 +595,47 @@ TEST_F(DocumentLoadTest, DeletedLinesKeptForUndoLetTheirBlocksGo)
             EXPECT_LE(GetLineBlocksInUse(), blocks + (loaded - blocks) / 3);
             while (document.Undo()) {
             }
+            EXPECT_FALSE(document.IsModified());
             const std::wstring backPath = folder / L"back.txt";
             ASSERT_EQ(document.Save(backPath, 0, false, 0), S_OK);
             EXPECT_TRUE(ReadBytes(backPath) == file);
         }
         EXPECT_EQ(GetLineBlocksInUse(), blocks);
+    }
+}
+
+// Deleting all the text of a loaded file, or all but its first line, in one step kept for undo:
+// a block that holds only lines of the step, and perhaps the line the deletion leaves, goes whole
+// with the step, so its lines are not copied. Undo gives the file back byte for byte.
+TEST_F(DocumentLoadTest, OneDeletionCopiesOnlyLinesSharingABlockWithTextLeft)
+{
+    constexpr int kLines = 100000;  // about six blocks
+    const struct {
+        const char* what;
+        int from;           // first line deleted
+        size_t mostCopies;  // deleted lines that may be copied
+        bool someCopied;
+    } cases[] = {{"all the text", 0, 0, false}, {"all but the first line", 1, kLines / 3, true}};
+    const std::string file = NumberedLines(kLines);
+    ASSERT_TRUE(WriteBytes(path, file));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CQVDocument document;
+        ASSERT_EQ(document.Open(path, {}, 0), S_OK);
+        document.StartLoad();
+        ASSERT_TRUE(WaitIdle(document, 60000));
+        const size_t copies = CQVDocument::GetDeletedLineCopies();
+        CQVCmdDelete cmd(MakeTextPos(0, c.from), MakeTextPos(0, kLines));
+        ASSERT_TRUE(document.ExecuteCommand(&cmd));
+        ASSERT_EQ(document.GetLineCount(), c.from + 1);
+        const size_t copied = CQVDocument::GetDeletedLineCopies() - copies;
+        EXPECT_LE(copied, c.mostCopies);
+        EXPECT_EQ(copied > 0, c.someCopied);
+        ASSERT_TRUE(document.Undo());
+        EXPECT_FALSE(document.IsModified());
+        const std::wstring backPath = folder / L"back.txt";
+        ASSERT_EQ(document.Save(backPath, 0, false, 0), S_OK);
+        EXPECT_TRUE(ReadBytes(backPath) == file);
     }
 }
 

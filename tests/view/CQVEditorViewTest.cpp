@@ -586,79 +586,87 @@ TEST(CQVEditorView, RowsLaidOutBeforeLinesMoveAreDrawnFromTheirNewText)
 }
 
 // As above, with the deletions made on another thread (a second frame's) while this view paints
-// and replays its list: the lines under the list move out of the emptied load blocks meanwhile,
-// and every run drawn is still text the document has.
+// and replays its list: the lines under the list move out of the emptied load blocks meanwhile
+// (with undo kept, the deleted lines are swapped for copies as well), and every run drawn is
+// still text the document has.
 TEST(CQVEditorView, AListHeldWhileAnotherThreadsEditsMoveItsLinesDrawsOnlyLiveText)
 {
-    ScratchFolder folder;
-    FakeDocumentHost host;
-    host.settingsFolder = folder / L"settings\\";
-    HostScope scope{&host};
-    const std::wstring path = folder / L"big.txt";
-    std::string bytes;
-    for (int i = 0; i < 100000; ++i)
-        bytes += "line " + std::to_string(i) + "\r\n";
-    ASSERT_TRUE(WriteBytes(path, bytes));
-    WindowedView w(400, 200);
-    ASSERT_TRUE(OpenNow(w.layout.document, path));
-    w.layout.document.SetFormat(&w.layout.format);
-    w.layout.area.UpdateCharSize();
-    w.layout.area.RecalcAll(true);
-    w.Pump();
-    auto owned = std::make_unique<TestRender>();
-    TestRender* render = owned.get();
-    w.view.UseRender(std::move(owned));
-    const wchar_t* before = w.layout.document.GetLineText(0);
-    HDC dc = GetDC(w.view.m_hWnd);
-    auto runs = [&] {
-        std::vector<std::string> all;
-        for (const std::string& call : render->calls) {
-            if (call.rfind("text ", 0) != 0)
-                continue;
-            const size_t text = call.find(' ', 5) + 1;
-            all.push_back(call.substr(text, call.rfind(" [") - text));
-        }
-        return all;
-    };
-    bool top = false;
-    for (const DWORD start = GetTickCount(); !top && GetTickCount() - start < 30000; Sleep(10)) {
+    const struct {
+        const char* what;
+        bool keepUndo;
+    } cases[] = {{"undo off", false}, {"undo kept", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        FakeDocumentHost host;
+        host.settingsFolder = folder / L"settings\\";
+        HostScope scope{&host};
+        const std::wstring path = folder / L"big.txt";
+        std::string bytes;
+        for (int i = 0; i < 100000; ++i)
+            bytes += "line " + std::to_string(i) + "\r\n";
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        WindowedView w(400, 200);
+        ASSERT_TRUE(OpenNow(w.layout.document, path));
+        w.layout.document.SetFormat(&w.layout.format);
+        w.layout.area.UpdateCharSize();
+        w.layout.area.RecalcAll(true);
         w.Pump();
-        render->calls.clear();
-        w.view.Paint(dc);
-        std::string all;
-        for (const std::string& run : runs())
-            all += run + "|";
-        top = all.find("line|0|") != std::string::npos;
-    }
-    ASSERT_TRUE(top);
-    std::atomic<bool> done{false};
-    std::thread editor([&] {
-        for (int k = 0; k < 15000; ++k) {
-            CSingleLock lock(w.layout.document.GetLock());
-            CQVCmdDelete cmd(MakeTextPos(0, 40), MakeTextPos(0, 41));
-            w.layout.document.ExecuteCommand(&cmd, false);
-        }
-        done = true;
-    });
-    int passes = 0;
-    std::string wrong;
-    while (!done || passes < 3) {
-        render->calls.clear();
-        if (passes % 2 == 0)
-            w.view.Replay(dc);
-        else
+        auto owned = std::make_unique<TestRender>();
+        TestRender* render = owned.get();
+        w.view.UseRender(std::move(owned));
+        const wchar_t* before = w.layout.document.GetLineText(0);
+        HDC dc = GetDC(w.view.m_hWnd);
+        auto runs = [&] {
+            std::vector<std::string> all;
+            for (const std::string& call : render->calls) {
+                if (call.rfind("text ", 0) != 0)
+                    continue;
+                const size_t text = call.find(' ', 5) + 1;
+                all.push_back(call.substr(text, call.rfind(" [") - text));
+            }
+            return all;
+        };
+        bool top = false;
+        for (const DWORD start = GetTickCount(); !top && GetTickCount() - start < 30000; Sleep(10)) {
+            w.Pump();
+            render->calls.clear();
             w.view.Paint(dc);
-        w.Pump();
-        for (const std::string& shown : runs()) {
-            if (wrong.empty() && shown.find_first_not_of("line 0123456789>[EOF]") != std::string::npos)
-                wrong = shown;
+            std::string all;
+            for (const std::string& run : runs())
+                all += run + "|";
+            top = all.find("line|0|") != std::string::npos;
         }
-        ++passes;
+        ASSERT_TRUE(top);
+        std::atomic<bool> done{false};
+        std::thread editor([&] {
+            for (int k = 0; k < 15000; ++k) {
+                CSingleLock lock(w.layout.document.GetLock());
+                CQVCmdDelete cmd(MakeTextPos(0, 40), MakeTextPos(0, 41));
+                w.layout.document.ExecuteCommand(&cmd, c.keepUndo);
+            }
+            done = true;
+        });
+        int passes = 0;
+        std::string wrong;
+        while (!done || passes < 3) {
+            render->calls.clear();
+            if (passes % 2 == 0)
+                w.view.Replay(dc);
+            else
+                w.view.Paint(dc);
+            w.Pump();
+            for (const std::string& shown : runs()) {
+                if (wrong.empty() && shown.find_first_not_of("line 0123456789>[EOF]") != std::string::npos)
+                    wrong = shown;
+            }
+            ++passes;
+        }
+        editor.join();
+        EXPECT_EQ(wrong, "");
+        w.Pump();
+        ASSERT_NE(w.layout.document.GetLineText(0), before);
+        ASSERT_EQ(w.layout.document.GetLineCount(), 100001 - 15000);
+        ReleaseDC(w.view.m_hWnd, dc);
     }
-    editor.join();
-    EXPECT_EQ(wrong, "");
-    w.Pump();
-    ASSERT_NE(w.layout.document.GetLineText(0), before);
-    ASSERT_EQ(w.layout.document.GetLineCount(), 100001 - 15000);
-    ReleaseDC(w.view.m_hWnd, dc);
 }

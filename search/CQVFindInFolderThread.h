@@ -53,6 +53,9 @@ struct QV_GREP_SOURCE {
 class IQVFindInFolderOutput {
 public:
     virtual ~IQVFindInFolderOutput() = default;
+    // The job's stop flag, given before the job's first call and good until OnJobFinished: an
+    // output whose Append waits (for a window that falls behind) returns once it is set.
+    virtual void WatchStop(const std::atomic<bool>* stop) {}
     // Whole lines, each with its CR LF, to append at the end of the result document.
     virtual void Append(const std::wstring& text) = 0;
     virtual void OnJobStarted() {}

@@ -89,12 +89,21 @@ void CQVGrepFeed::Append(const std::wstring& text)
     if (!m_view)
         return;
     m_pending += text;
-    if (!m_posted && ::PostMessageW(m_view, WM_QV_GREP_OUTPUT, 0, 0))
+    // The first finding is not left for the view's next tick: it posts even while the view takes
+    // on its timer (a take more is harmless).
+    const bool firstFinding = m_started && !m_findingTold;
+    if ((!m_posted || firstFinding) && ::PostMessageW(m_view, WM_QV_GREP_OUTPUT, 0, 0)) {
         m_posted = true;
+        m_findingTold = m_findingTold || m_started;
+    }
 }
 
 void CQVGrepFeed::OnJobStarted()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_started = true;
+    }
     if (m_progress)
         m_progress->Begin();
 }

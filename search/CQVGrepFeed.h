@@ -52,7 +52,7 @@ private:
 // Threads: the IQVFindInFolderOutput calls come on the job's threads, one at a time; TakeText,
 // TakeBatch, Detach and IsFinished on the view's UI thread. m_lock guards the text, the view, the
 // frame, m_posted (a message waits, or the view takes on its timer), the finished flag, the stop
-// flag's address, the cap and m_writerWaits. The text is never dropped while the view is there:
+// flag's address, the cap, m_writerWaits, m_started and m_findingTold. The text is never dropped while the view is there:
 // what a take misses stays for the next one. What waits for the view is bounded: while it holds
 // more than the cap, Append waits for a take (m_room), the view's going or the job's stop.
 class CQVGrepFeed : public IQVFindInFolderOutput {
@@ -83,8 +83,9 @@ public:
     // The text written since the last take; the next text posts again.
     std::wstring TakeText();
     // The same for a view that takes on its timer: while the batch says more, the worker posts
-    // nothing and the view takes again every kTakeMs; the job's end posts, so the last batch is
-    // taken at once.
+    // nothing and the view takes again every kTakeMs, except for the first text after the
+    // header (the first finding a user waits for), which posts at once; the job's end posts, so
+    // the last batch is taken at once.
     Batch TakeBatch();
     // The view goes: what the job writes later is dropped and nobody is told.
     void Detach();
@@ -100,6 +101,8 @@ private:
     size_t m_pendingCap = kPendingUnits;
     const std::atomic<bool>* m_stop = nullptr;
     bool m_writerWaits = false;
+    bool m_started = false;      // the header is written: the next text is the first finding
+    bool m_findingTold = false;  // the first finding posted
     HWND m_view;
     HWND m_frame;
     bool m_posted = false;

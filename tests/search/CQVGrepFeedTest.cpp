@@ -36,7 +36,8 @@ HWND MakeWindow()
 // The job writes every result and its progress file by file while the window takes them as the
 // result view and the progress dialog do: told by a message, then on their timers until the job
 // ends. Every line arrives once and in order, the last with the end, and the job posts once as it
-// starts and once as it ends, however many files it writes and however the takes fall between them.
+// starts, once for its first finding (which must not wait for a tick) and once as it ends, however
+// many files it writes and however the takes fall between them.
 TEST(GrepFeed, AJobWritingWhileTheWindowTakesPostsAtItsStartAndEndAndLosesNothing)
 {
     HWND window = MakeWindow();
@@ -47,6 +48,7 @@ TEST(GrepFeed, AJobWritingWhileTheWindowTakesPostsAtItsStartAndEndAndLosesNothin
         auto feed = std::make_shared<CQVGrepFeed>(window, nullptr, progress);
         const int files = 3000;
         std::thread worker([&] {
+            feed->Append(L"header\r\n");
             feed->OnJobStarted();
             for (int i = 0; i < files; ++i) {
                 feed->OnFileStarted(L"f" + std::to_wstring(i));
@@ -90,11 +92,11 @@ TEST(GrepFeed, AJobWritingWhileTheWindowTakesPostsAtItsStartAndEndAndLosesNothin
                 MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
         }
         worker.join();
-        std::wstring expected;
+        std::wstring expected = L"header\r\n";
         for (int i = 0; i < files; ++i)
             expected += std::to_wstring(i) + L"\r\n";
         EXPECT_EQ(shown, expected) << round;
-        EXPECT_EQ(outputPosts, 2) << round;
+        EXPECT_EQ(outputPosts, 3) << round;
         EXPECT_EQ(progressPosts, 2) << round;
         EXPECT_FALSE(last.running) << round;
         EXPECT_EQ(last.count, files) << round;

@@ -253,7 +253,8 @@ TEST_F(GrepViewTest, ALongBatchArrivesWholeWhereverItsPiecesPart)
         for (size_t at = 0; (at = lines.find(L"\r\n", at)) != std::wstring::npos;)
             lines.erase(at, 1);
         expected += lines;
-        EXPECT_EQ(GrepDocumentText(*document), expected) << c.name;
+        // Compared whole, without printing megabytes of text on a failure.
+        EXPECT_TRUE(GrepDocumentText(*document) == expected) << c.name << ": lines " << document->GetLineCount();
     }
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))

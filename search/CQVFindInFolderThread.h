@@ -49,7 +49,8 @@ struct QV_GREP_SOURCE {
 // Where a job's text and progress go. The calls come one at a time, in order, from the job's
 // threads (the worker, or the thread that writes a folder search's results while the worker
 // walks the tree), and must not wait for the UI thread (they post, never send): the UI thread
-// may be waiting for the worker.
+// may be waiting for the worker. The one wait allowed is Append's for a window that falls far
+// behind, and it ends once the job is stopped, as the UI thread stops it before waiting for it.
 class IQVFindInFolderOutput {
 public:
     virtual ~IQVFindInFolderOutput() = default;

@@ -52,9 +52,10 @@ private:
 // Threads: the IQVFindInFolderOutput calls come on the job's threads, one at a time; TakeText,
 // TakeBatch, Detach and IsFinished on the view's UI thread. m_lock guards the text, the view, the
 // frame, m_posted (a message waits, or the view takes on its timer), the finished flag, the stop
-// flag's address, the cap, m_writerWaits, m_started and m_findingTold. The text is never dropped while the view is there:
-// what a take misses stays for the next one. What waits for the view is bounded: while it holds
-// more than the cap, Append waits for a take (m_room), the view's going or the job's stop.
+// flag's address, the cap, m_writerWaits, m_started and m_findingTold. The text is never dropped
+// while the view is there: what a take misses stays for the next one. What waits for the view is
+// bounded: while it holds more than the cap, Append waits for a take (m_room), the view's going
+// or the job's stop.
 class CQVGrepFeed : public IQVFindInFolderOutput {
 public:
     // How often a view that takes on its timer takes the text.

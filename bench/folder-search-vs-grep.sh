@@ -144,8 +144,8 @@ for kind in plain regex; do
     # beside the size of the tree it searched: it should follow the result, not the tree.
     for t in mixed utf8 mixed_1t; do
         awk -v t=$t -v mb="$([ ${t%%_*} = mixed ] && echo $mixed_mb || echo $size_mb)" '{
-            printf "      peak memory (%s, last round): %.1f MB, working set %.1f MB, for a tree of %d MB and %d hits\n",
-                t, $12 / 1024, $19 / 1024, mb, $8 }' "$work/t.$t.last"
+            printf "      peak memory (%s, last round): %.1f MB (%.3f x the tree), working set %.1f MB (%.3f x the tree), for a tree of %d MB and %d hits\n",
+                t, $12 / 1024, ($12 / 1024) / mb, $19 / 1024, ($19 / 1024) / mb, mb, $8 }' "$work/t.$t.last"
     done
 done
 # Where a plain search's time goes, file by file, on one thread.

@@ -151,6 +151,8 @@ std::wstring CQVGrepFeed::TakeText()
     m_posted = false;
     std::wstring text;
     text.swap(m_pending);
+    // The writer waits no more: it goes on once it has the lock.
+    m_writerWaits = false;
     m_room.notify_all();
     return text;
 }
@@ -162,6 +164,8 @@ CQVGrepFeed::Batch CQVGrepFeed::TakeBatch()
     batch.text.swap(m_pending);
     batch.more = m_view && !m_finished;
     m_posted = batch.more;
+    // The writer waits no more: it goes on once it has the lock.
+    m_writerWaits = false;
     m_room.notify_all();
     return batch;
 }
@@ -172,6 +176,8 @@ void CQVGrepFeed::Detach()
     m_view = nullptr;
     m_frame = nullptr;
     m_pending.clear();
+    // The writer waits no more: it goes on once it has the lock.
+    m_writerWaits = false;
     m_room.notify_all();
 }
 

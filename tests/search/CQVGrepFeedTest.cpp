@@ -125,11 +125,10 @@ TEST(GrepFeed, AWindowTakingOnlyWhenToldGetsEveryLine)
     DestroyWindow(window);
 }
 
-// Off for now: it hangs now and then under Wine (the cause is not found yet).
 // The view falls behind a job that writes faster than it takes: the job waits while the text
 // that waits for the view is over the cap, so what waits never passes the cap and one text,
 // however slow the view, and every line still arrives once and in order.
-TEST(GrepFeed, DISABLED_AJobAheadOfASlowViewWaitsForRoomAndLosesNothing)
+TEST(GrepFeed, AJobAheadOfASlowViewWaitsForRoomAndLosesNothing)
 {
     HWND window = MakeWindow();
     ASSERT_NE(window, nullptr);
@@ -159,7 +158,11 @@ TEST(GrepFeed, DISABLED_AJobAheadOfASlowViewWaitsForRoomAndLosesNothing)
         if (last)
             break;
     }
+    // A job still waiting here (the bound ran out) is stopped: the test fails instead of hanging.
+    const bool finished = done;
+    stop = true;
     worker.join();
+    EXPECT_TRUE(finished) << "the job did not finish while the view took";
     std::wstring expected;
     for (int i = 0; i < lines; ++i)
         expected += std::to_wstring(i) + L"\r\n";

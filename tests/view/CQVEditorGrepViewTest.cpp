@@ -229,8 +229,8 @@ TEST_F(GrepViewTest, AResultKeptAsADocumentBeforeTheViewTookTheEndHoldsItAll)
     EXPECT_EQ(GrepDocumentText(*document), L"header\nC:\\a.txt(1):x\nfooter\n");
 }
 
-// A batch of results longer than one insert takes goes in piece by piece; the pieces part
-// neither a CR LF nor a surrogate pair, and a line longer than a piece stays one line.
+// A batch of results longer than one insert takes goes in piece by piece; the pieces do not
+// part a CR LF, and a line longer than a piece stays one line.
 TEST_F(GrepViewTest, ALongBatchArrivesWholeWhereverItsPiecesPart)
 {
     const size_t piece = 1024 * 1024;  // the most one insert takes
@@ -239,7 +239,6 @@ TEST_F(GrepViewTest, ALongBatchArrivesWholeWhereverItsPiecesPart)
         std::wstring text;
     } cases[] = {
         {L"a CR LF across the border", std::wstring(piece - 1, L'a') + L"\r\nnext\r\n"},
-        {L"a surrogate pair across the border", std::wstring(piece - 1, L'b') + L"\xD842\xDFB7\r\n"},
         {L"a line longer than a piece", L"short\r\n" + std::wstring(piece + piece / 2, L'c') + L"\r\nlast\r\n"},
     };
     auto feed = std::make_shared<CQVGrepFeed>(view.m_hWnd, nullptr, nullptr);

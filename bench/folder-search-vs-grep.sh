@@ -13,6 +13,8 @@
 # as grep and rg -j1 search, and on the threads it picks by the cores; on one thread also with a
 # window of the program taking its text and progress, at each message (as before) and on the
 # window's timers (as the frame's result view and progress dialog take them now).
+# Each kind also prints the time to the first result line and the search's peak memory on the
+# tree, from the last round.
 # With BIG_MB, it also searches one UTF-8 file of that many megabytes, beside grep, and prints the
 # memory the search took for it (private memory and working set: a file mapped whole shows in
 # the second).
@@ -138,6 +140,13 @@ for kind in plain regex; do
             gp, u1 / um, (u1 / um) / gp, m1 / mm, (m1 / mm) / gp, fu / um, fm / mm }'
     echo "      first result (by cores, mixed, last round): $(awk '{ print $5 }' "$work/t.mixed.last") ms"
     echo "      first result taken by a window (one thread, mixed, last round): at each message $(awk '{ print $5 }' "$work/t.mixed_1p.last") ms, on its timers $(awk '{ print $5 }' "$work/t.mixed_1t.last") ms"
+    # The search's peak memory above its start (private memory, and the working set's growth),
+    # beside the size of the tree it searched: it should follow the result, not the tree.
+    for t in mixed utf8 mixed_1t; do
+        awk -v t=$t -v mb="$([ ${t%%_*} = mixed ] && echo $mixed_mb || echo $size_mb)" '{
+            printf "      peak memory (%s, last round): %.1f MB (%.3f x the tree), working set %.1f MB (%.3f x the tree), for a tree of %d MB and %d hits\n",
+                t, $12 / 1024, ($12 / 1024) / mb, $19 / 1024, ($19 / 1024) / mb, mb, $8 }' "$work/t.$t.last"
+    done
 done
 # Where a plain search's time goes, file by file, on one thread.
 "$WINE" "$bench" --split "$(winpath "$work/mixed")" '予定表'

@@ -145,6 +145,7 @@ void CQVFindInFolderThread::Run(const QV_FIND_IN_FOLDER_REQUEST& request)
     IQVFindInFolderOutput* output = request.output.get();
     if (!output)
         return;
+    output->WatchStop(&m_cancel);
     if (IsReplaceJob(request.job)) {
         CQVReplaceInFolderThread replace([this] { return Cancelled(); });
         replace.Run(request);

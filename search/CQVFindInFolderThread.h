@@ -49,10 +49,14 @@ struct QV_GREP_SOURCE {
 // Where a job's text and progress go. The calls come one at a time, in order, from the job's
 // threads (the worker, or the thread that writes a folder search's results while the worker
 // walks the tree), and must not wait for the UI thread (they post, never send): the UI thread
-// may be waiting for the worker.
+// may be waiting for the worker. The one wait allowed is Append's for a window that falls far
+// behind, and it ends once the job is stopped, as the UI thread stops it before waiting for it.
 class IQVFindInFolderOutput {
 public:
     virtual ~IQVFindInFolderOutput() = default;
+    // The job's stop flag, given before the job's first call and good until OnJobFinished: an
+    // output whose Append waits (for a window that falls behind) returns once it is set.
+    virtual void WatchStop(const std::atomic<bool>* stop) {}
     // Whole lines, each with its CR LF, to append at the end of the result document.
     virtual void Append(const std::wstring& text) = 0;
     virtual void OnJobStarted() {}

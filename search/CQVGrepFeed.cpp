@@ -1,5 +1,6 @@
 // CQVGrepFeed and CQVGrepProgress: the hand-over of a folder search's text and progress.
 #include "search/CQVGrepFeed.h"
+#include <chrono>
 #include "base/ProgramMessages.h"
 
 void CQVGrepProgress::SetWindow(HWND window)
@@ -65,18 +66,44 @@ CQVGrepFeed::CQVGrepFeed(HWND view, HWND frame, std::shared_ptr<CQVGrepProgress>
 {
 }
 
-void CQVGrepFeed::Append(const std::wstring& text)
+void CQVGrepFeed::WatchStop(const std::atomic<bool>* stop)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    m_stop = stop;
+}
+
+void CQVGrepFeed::Append(const std::wstring& text)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    // A view that falls behind holds the job here, so that what waits for it stays bounded. A
+    // stopped job does not wait: its last lines and footer come at once.
+    while (m_view && !m_pending.empty() && m_pending.size() + text.size() > m_pendingCap &&
+           !(m_stop && m_stop->load())) {
+        // A post the system refused (a full queue) is tried again: the view may know of nothing.
+        if (!m_posted && ::PostMessageW(m_view, WM_QV_GREP_OUTPUT, 0, 0))
+            m_posted = true;
+        m_writerWaits = true;
+        m_room.wait_for(guard, std::chrono::milliseconds(kStopCheckMs));
+    }
+    m_writerWaits = false;
     if (!m_view)
         return;
     m_pending += text;
-    if (!m_posted && ::PostMessageW(m_view, WM_QV_GREP_OUTPUT, 0, 0))
+    // The first finding is not left for the view's next tick: it posts even while the view takes
+    // on its timer (a take more is harmless).
+    const bool firstFinding = m_started && !m_findingTold;
+    if ((!m_posted || firstFinding) && ::PostMessageW(m_view, WM_QV_GREP_OUTPUT, 0, 0)) {
         m_posted = true;
+        m_findingTold = m_findingTold || m_started;
+    }
 }
 
 void CQVGrepFeed::OnJobStarted()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_started = true;
+    }
     if (m_progress)
         m_progress->Begin();
 }
@@ -107,6 +134,7 @@ void CQVGrepFeed::OnJobFinished(bool)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_finished = true;
+        m_stop = nullptr;
         frame = m_frame;
         // Also while the view takes on its timer: the last batch is taken at once, and the view
         // stops its timer.
@@ -123,6 +151,9 @@ std::wstring CQVGrepFeed::TakeText()
     m_posted = false;
     std::wstring text;
     text.swap(m_pending);
+    // The writer waits no more: it goes on once it has the lock.
+    m_writerWaits = false;
+    m_room.notify_all();
     return text;
 }
 
@@ -133,6 +164,9 @@ CQVGrepFeed::Batch CQVGrepFeed::TakeBatch()
     batch.text.swap(m_pending);
     batch.more = m_view && !m_finished;
     m_posted = batch.more;
+    // The writer waits no more: it goes on once it has the lock.
+    m_writerWaits = false;
+    m_room.notify_all();
     return batch;
 }
 
@@ -142,10 +176,25 @@ void CQVGrepFeed::Detach()
     m_view = nullptr;
     m_frame = nullptr;
     m_pending.clear();
+    // The writer waits no more: it goes on once it has the lock.
+    m_writerWaits = false;
+    m_room.notify_all();
 }
 
 bool CQVGrepFeed::IsFinished()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_finished;
+}
+
+void CQVGrepFeed::SetPendingCap(size_t units)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_pendingCap = units;
+}
+
+bool CQVGrepFeed::WriterWaits()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_writerWaits;
 }

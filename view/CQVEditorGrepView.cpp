@@ -2,6 +2,7 @@
 // separators, the context menu and the relayout.
 #include "view/CQVEditorGrepView.h"
 #include <shlwapi.h>
+#include <algorithm>
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "layout/CQVDocumentArea.h"
@@ -26,6 +27,20 @@ bool ParseLineNumber(const wchar_t* text, size_t length, int32_t& number)
         return false;
     number = value;
     return true;
+}
+
+// The most units one insert takes: a batch of results may hold more than a length of the
+// document's commands can say.
+constexpr size_t kInsertUnits = 1024 * 1024;
+
+// Where the piece of text from 'from' ends: at most kInsertUnits on, never between the units of a
+// CR LF or of a surrogate pair, so that each piece is text of its own.
+size_t PieceEnd(const std::wstring& text, size_t from)
+{
+    size_t end = std::min(text.size(), from + kInsertUnits);
+    if (end < text.size() && ((text[end - 1] == L'\r' && text[end] == L'\n') || IS_HIGH_SURROGATE(text[end - 1])))
+        --end;
+    return end;
 }
 
 }  // namespace
@@ -190,9 +205,15 @@ void CQVEditorGrepView::AppendText(const std::wstring& text)
     const int32_t last = document.GetLineCount() - 1;
     const QV_TEXT_POS caret = GetCursor().GetCaret();
     const bool follow = caret.line >= last;
-    CQVCmdInsert insert(MakeTextPos(document.GetLineLength(last), last), text.c_str(), static_cast<int32_t>(text.size()));
-    // The result is the search's output, not the user's edit: nothing to undo.
-    document.ExecuteCommand(&insert, false);
+    for (size_t from = 0; from < text.size();) {
+        const size_t to = PieceEnd(text, from);
+        const int32_t at = document.GetLineCount() - 1;
+        CQVCmdInsert insert(MakeTextPos(document.GetLineLength(at), at), text.c_str() + from,
+                            static_cast<int32_t>(to - from));
+        // The result is the search's output, not the user's edit: nothing to undo.
+        document.ExecuteCommand(&insert, false);
+        from = to;
+    }
     const int32_t end = document.GetLineCount() - 1;
     if (follow)
         GetCursor().SetPosition(MakeTextPos(document.GetLineLength(end), end), false);

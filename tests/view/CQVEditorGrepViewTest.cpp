@@ -229,6 +229,37 @@ TEST_F(GrepViewTest, AResultKeptAsADocumentBeforeTheViewTookTheEndHoldsItAll)
     EXPECT_EQ(GrepDocumentText(*document), L"header\nC:\\a.txt(1):x\nfooter\n");
 }
 
+// A batch of results longer than one insert takes goes in piece by piece; the pieces do not
+// part a CR LF, and a line longer than a piece stays one line.
+TEST_F(GrepViewTest, ALongBatchArrivesWholeWhereverItsPiecesPart)
+{
+    const size_t piece = 1024 * 1024;  // the most one insert takes
+    const struct {
+        const wchar_t* name;
+        std::wstring text;
+    } cases[] = {
+        {L"a CR LF across the border", std::wstring(piece - 1, L'a') + L"\r\nnext\r\n"},
+        {L"a line longer than a piece", L"short\r\n" + std::wstring(piece + piece / 2, L'c') + L"\r\nlast\r\n"},
+    };
+    auto feed = std::make_shared<CQVGrepFeed>(view.m_hWnd, nullptr, nullptr);
+    view.SetSearch(feed, CQVFindCondition(), root);
+    CQVDocument* document = view.GetDocument();
+    std::wstring expected = GrepDocumentText(*document);
+    for (const auto& c : cases) {
+        feed->Append(c.text);
+        view.AppendFeedText();
+        std::wstring lines = c.text;
+        for (size_t at = 0; (at = lines.find(L"\r\n", at)) != std::wstring::npos;)
+            lines.erase(at, 1);
+        expected += lines;
+        // Compared whole, without printing megabytes of text on a failure.
+        EXPECT_TRUE(GrepDocumentText(*document) == expected) << c.name << ": lines " << document->GetLineCount();
+    }
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+
 // A second thread writes into the feed as the worker does; the view takes the text on its own
 // thread. A caret the user put on an earlier line stays there, one on the last line follows.
 TEST_F(GrepViewTest, CaretTheUserPutOnAnEarlierLineStaysWhileOutputArrives)

@@ -516,29 +516,45 @@ TEST(CQVEditorView, BackEndFollowsTheFormatAndFallsBackToGdi)
     CoUninitialize();
 }
 
+// A window's view of a loaded document of 100,000 short lines ("line 0" on), drawing through a
+// recording render.
+struct LongDocumentInView {
+    ScratchFolder folder;
+    FakeDocumentHost host;
+    HostScope scope{&host};
+    WindowedView w{400, 200};
+    TestRender* render = nullptr;
+
+    LongDocumentInView() { host.settingsFolder = folder / L"settings\\"; }
+    // Writes, opens and lays out the document, and puts the recording render in.
+    bool Open()
+    {
+        const std::wstring path = folder / L"big.txt";
+        std::string bytes;
+        for (int i = 0; i < 100000; ++i)
+            bytes += "line " + std::to_string(i) + "\r\n";
+        if (!WriteBytes(path, bytes) || !OpenNow(w.layout.document, path))
+            return false;
+        w.layout.document.SetFormat(&w.layout.format);
+        w.layout.area.UpdateCharSize();
+        w.layout.area.RecalcAll(true);
+        w.Pump();
+        auto owned = std::make_unique<TestRender>();
+        render = owned.get();
+        w.view.UseRender(std::move(owned));
+        return true;
+    }
+};
+
 // Deleting many lines of a loaded file below the window moves the lines left in the emptied load
 // blocks to other memory, those at the top of the window too: the rows laid out before must not
 // be drawn from the text that went with the blocks.
 TEST(CQVEditorView, RowsLaidOutBeforeLinesMoveAreDrawnFromTheirNewText)
 {
-    ScratchFolder folder;
-    FakeDocumentHost host;
-    host.settingsFolder = folder / L"settings\\";
-    HostScope scope{&host};
-    const std::wstring path = folder / L"big.txt";
-    std::string bytes;
-    for (int i = 0; i < 100000; ++i)
-        bytes += "line " + std::to_string(i) + "\r\n";
-    ASSERT_TRUE(WriteBytes(path, bytes));
-    WindowedView w(400, 200);
-    ASSERT_TRUE(OpenNow(w.layout.document, path));
-    w.layout.document.SetFormat(&w.layout.format);
-    w.layout.area.UpdateCharSize();
-    w.layout.area.RecalcAll(true);
-    w.Pump();
-    auto owned = std::make_unique<TestRender>();
-    TestRender* render = owned.get();
-    w.view.UseRender(std::move(owned));
+    LongDocumentInView scene;
+    ASSERT_TRUE(scene.Open());
+    WindowedView& w = scene.w;
+    TestRender* render = scene.render;
     const wchar_t* before = w.layout.document.GetLineText(0);
     HDC dc = GetDC(w.view.m_hWnd);
     auto texts = [&] {
@@ -597,24 +613,10 @@ TEST(CQVEditorView, AListHeldWhileAnotherThreadsEditsMoveItsLinesDrawsOnlyLiveTe
     } cases[] = {{"undo off", false}, {"undo kept", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ScratchFolder folder;
-        FakeDocumentHost host;
-        host.settingsFolder = folder / L"settings\\";
-        HostScope scope{&host};
-        const std::wstring path = folder / L"big.txt";
-        std::string bytes;
-        for (int i = 0; i < 100000; ++i)
-            bytes += "line " + std::to_string(i) + "\r\n";
-        ASSERT_TRUE(WriteBytes(path, bytes));
-        WindowedView w(400, 200);
-        ASSERT_TRUE(OpenNow(w.layout.document, path));
-        w.layout.document.SetFormat(&w.layout.format);
-        w.layout.area.UpdateCharSize();
-        w.layout.area.RecalcAll(true);
-        w.Pump();
-        auto owned = std::make_unique<TestRender>();
-        TestRender* render = owned.get();
-        w.view.UseRender(std::move(owned));
+        LongDocumentInView scene;
+        ASSERT_TRUE(scene.Open());
+        WindowedView& w = scene.w;
+        TestRender* render = scene.render;
         const wchar_t* before = w.layout.document.GetLineText(0);
         HDC dc = GetDC(w.view.m_hWnd);
         auto runs = [&] {

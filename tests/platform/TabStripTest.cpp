@@ -310,11 +310,16 @@ TEST_F(TabStripTest, EachTabsTipCoversItsTabAsTheTabsMove)
         {"scrolled to the last tab", [&] { strip.SetCurSel(strip.GetItemCount() - 1); }},
         {"the first tab closed", [&] { strip.DeleteItem(0); }},
         {"back to the first tab", [&] { strip.SetCurSel(0); }},
+        {"the strip narrowed", [&] {
+             RECT r{};
+             strip.GetClientRect(&r);
+             strip.SetWindowPos(nullptr, 0, 0, r.right / 2, r.bottom, SWP_NOMOVE | SWP_NOZORDER);
+         }},
     };
-    RECT client{};
-    strip.GetClientRect(&client);
     for (const Step& step : steps) {
         step.act();
+        RECT client{};
+        strip.GetClientRect(&client);
         int shown = 0;
         for (int i = 0; i < strip.GetItemCount(); ++i) {
             TTTOOLINFOW info{sizeof(info)};
@@ -324,6 +329,9 @@ TEST_F(TabStripTest, EachTabsTipCoversItsTabAsTheTabsMove)
             const RECT tab = strip.GetItemRect(i);
             RECT seen{};
             const bool inSight = ::IntersectRect(&seen, &tab, &client) != FALSE;
+            // A tab wholly in the left half of the strip (clear of its buttons) has its tip.
+            if (tab.left >= client.left && tab.right <= client.right / 2)
+                EXPECT_FALSE(::IsRectEmpty(&info.rect)) << step.what << " tab " << i;
             if (::IsRectEmpty(&info.rect))
                 continue;
             ++shown;

@@ -38,6 +38,10 @@ bool PrepareFolder(const std::wstring& buildFolder, const BackEnd& backEnd, std:
         return false;
     CloseHandle(CreateFileW((folder + L"Vemo.portable").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
                             nullptr));
+    // No question about update checks at the first frame's start: it would hold up "exit all".
+    if (!WritePrivateProfileStringW(L"UpdateCheck", L"UpdateCheck", L"2",
+                                    (folder + L"users\\portable\\Vemo.ini").c_str()))
+        return false;
     return WritePrivateProfileStringW(L"DirectWrite", L"Flag", backEnd.flag, (formats + L"Standard.ini").c_str()) !=
            FALSE;
 }

@@ -90,21 +90,27 @@ void BringQuestionsOfOtherInstancesToFront()
     }
 }
 
-// A box or dialog (not a child dialog such as a page of a sheet), as it is being made; its being
-// activated is no sign, since a box of a program without the foreground is not.
+// Looks at this thread's queue, taking nothing: the system takes a window whose thread has not
+// done so for 5 s for one that does not respond.
+void CountAsResponding()
+{
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+}
+
 // Hands a first document to the start's own frame. Once a box showed the frame, second starts
 // send to it: between its first documents it looks at its queue, or after 5 s of opening
 // files the system would take it for not responding and they would give up on it.
 bool SendToOwnFrame(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer)
 {
     const HiddenStart* start = t_hiddenStart.Get();
-    if (start && start->shown) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-    }
+    if (start && start->shown)
+        CountAsResponding();
     return SendWithTimeLimit(window, message, wParam, lParam, answer);
 }
 
+// A box or dialog (not a child dialog such as a page of a sheet), as it is being made; its being
+// activated is no sign, since a box of a program without the foreground is not.
 bool IsTopLevelDialog(HWND window, LPARAM createInfo)
 {
     const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(createInfo);
@@ -165,8 +171,7 @@ const wchar_t QV_HAND_OVER_READY_EVENT[] = L"Vemo.exe.TakesHandOvers";
 
 void AnnounceTakesHandOvers(HANDLE readyEvent)
 {
-    MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    CountAsResponding();
     SetEvent(readyEvent);
 }
 
@@ -416,14 +421,13 @@ bool CMultiMdiThreadManager::WaitOnce()
         while (PeekMessageW(&msg, reinterpret_cast<HWND>(-1), WM_QV_NEW_MAIN_WINDOW, WM_QV_NEW_MAIN_WINDOW,
                             PM_REMOVE))
             AddRequestedThread(msg);
-        StartFramesForLeftItems();
         return true;
     }
     MessageBeep(0xFFFFFFFF);
     return false;
 }
 
-bool CMultiMdiThreadManager::StartFramesForLeftItems()
+void CMultiMdiThreadManager::StartFramesForLeftItems()
 {
     std::vector<QV_THREAD_START_INFO> starts;
     {
@@ -435,7 +439,6 @@ bool CMultiMdiThreadManager::StartFramesForLeftItems()
         // The start is counted by its thread from now on (or dropped with the error reported).
         InterlockedDecrement(&g_runningUiThreads);
     }
-    return !starts.empty();
 }
 
 int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
@@ -473,7 +476,7 @@ int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
         // Starts asked for by a closing frame go first on every pass: the thread of that frame
         // may end before its post arrives, and a post lost in a modal loop must not leave them
         // waiting for some later message.
-        while ((StartFramesForLeftItems(), m_dwCount) && WaitOnce()) {
+        for (StartFramesForLeftItems(); m_dwCount && WaitOnce(); StartFramesForLeftItems()) {
         }
         // The last frame is gone: this instance takes no hand-overs any more. A start made while
         // it writes its settings waits for its end rather than taking it for a hung one.

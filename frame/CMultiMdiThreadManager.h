@@ -96,8 +96,8 @@ protected:
     // WM_QV_NEW_MAIN_WINDOW are dropped.
     bool WaitOnce();
     // Starts a frame for each start whose items a closing first frame left (ShowNewFrame queues
-    // them from its UI thread); false when there was none.
-    bool StartFramesForLeftItems();
+    // them from its UI thread). The main wait does it before each pass.
+    void StartFramesForLeftItems();
     // AddThread with the start info made (owned by the call from here on).
     DWORD AddThread(QV_THREAD_START_INFO* info);
     // Starts the UI thread a WM_QV_NEW_MAIN_WINDOW asks for, when its requester is a window of

@@ -151,9 +151,7 @@ std::wstring CQVGrepFeed::TakeText()
     m_posted = false;
     std::wstring text;
     text.swap(m_pending);
-    // The writer waits no more: it goes on once it has the lock.
-    m_writerWaits = false;
-    m_room.notify_all();
+    LetWriterOn();
     return text;
 }
 
@@ -164,9 +162,7 @@ CQVGrepFeed::Batch CQVGrepFeed::TakeBatch()
     batch.text.swap(m_pending);
     batch.more = m_view && !m_finished;
     m_posted = batch.more;
-    // The writer waits no more: it goes on once it has the lock.
-    m_writerWaits = false;
-    m_room.notify_all();
+    LetWriterOn();
     return batch;
 }
 
@@ -176,6 +172,11 @@ void CQVGrepFeed::Detach()
     m_view = nullptr;
     m_frame = nullptr;
     m_pending.clear();
+    LetWriterOn();
+}
+
+void CQVGrepFeed::LetWriterOn()
+{
     // The writer waits no more: it goes on once it has the lock.
     m_writerWaits = false;
     m_room.notify_all();

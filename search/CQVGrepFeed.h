@@ -96,6 +96,9 @@ public:
     bool WriterWaits();
 
 private:
+    // A take or the view's going made room: a waiting Append goes on. Called with m_lock held.
+    void LetWriterOn();
+
     std::mutex m_lock;
     std::condition_variable m_room;  // a take, the view's going
     std::wstring m_pending;

@@ -78,6 +78,15 @@ private:
 // Gives back one piece carved by a carver (a record or a text); bytes: the size asked of Carve.
 void ReleaseCarvedPiece(const void* piece, size_t bytes);
 
+// The block a carved piece lies in: pieces of one block give the same address.
+const void* GetLineBlockOf(const void* piece);
+// The pieces of the block a carved piece lies in that are still in use, not counting the hold
+// this thread's CarvedPieceRelease keeps on it; far more than were carved while a carver carves
+// there. Other threads may only lower the count meanwhile (pieces are never added to a block
+// its carver has left), so a caller holding pieces of the block may rely on it not falling
+// below those.
+size_t GetLinePiecesInUse(const void* piece);
+
 // Gives back the pieces of many lines at once (a document closing, its text cleared or replaced,
 // undo steps dropped): a step emptied on the way is not decommitted while the block it lies in may
 // still go with its last piece. While the object lives, every piece its thread gives back through
@@ -90,14 +99,6 @@ void ReleaseCarvedPiece(const void* piece, size_t bytes);
 // Threads: the object belongs to the thread that made it, and must end on it; other threads may
 // release pieces of the same blocks meanwhile (the hold is one more piece in the block's atomic
 // count). It keeps no lock.
-// The block a carved piece lies in: pieces of one block give the same address.
-const void* GetLineBlockOf(const void* piece);
-// The pieces of the block a carved piece lies in that are still in use, not counting the hold
-// this thread's CarvedPieceRelease keeps on it; far more than were carved while a carver carves
-// there. Other threads may only lower the count meanwhile (pieces are never added to a block
-// its carver has left), so a caller holding pieces of the block may rely on it not falling
-// below those.
-size_t GetLinePiecesInUse(const void* piece);
 
 class CarvedPieceRelease {
 public:

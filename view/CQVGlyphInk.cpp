@@ -31,6 +31,21 @@ CQVGlyphInk::STRIKE& CQVGlyphInk::FindStrike(const DWRITE_GLYPH_RUN& run, DWRITE
     return *m_last;
 }
 
+bool CQVGlyphInk::AnalyseRun(IDWriteFactory2* factory, DWRITE_RENDERING_MODE rendering,
+                             DWRITE_MEASURING_MODE measuring, float x, float y, const DWRITE_GLYPH_RUN& run,
+                             RECT* aliased, RECT* clearType)
+{
+    const DWRITE_GRID_FIT_MODE gridFit = rendering == DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC
+                                             ? DWRITE_GRID_FIT_MODE_DISABLED
+                                             : DWRITE_GRID_FIT_MODE_DEFAULT;
+    ComPtr<IDWriteGlyphRunAnalysis> analysis;
+    if (FAILED(factory->CreateGlyphRunAnalysis(&run, nullptr, rendering, measuring, gridFit,
+                                               DWRITE_TEXT_ANTIALIAS_MODE_CLEARTYPE, x, y, &analysis)))
+        return false;
+    return SUCCEEDED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_ALIASED_1x1, aliased)) &&
+           SUCCEEDED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_CLEARTYPE_3x1, clearType));
+}
+
 bool CQVGlyphInk::Analyse(IDWriteFactory2* factory, const STRIKE& strike, UINT16 glyph, GLYPH* out)
 {
     const FLOAT advance = 0.0f;
@@ -40,17 +55,8 @@ bool CQVGlyphInk::Analyse(IDWriteFactory2* factory, const STRIKE& strike, UINT16
     one.glyphCount = 1;
     one.glyphIndices = &glyph;
     one.glyphAdvances = &advance;
-    const DWRITE_GRID_FIT_MODE gridFit = strike.rendering == DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC
-                                             ? DWRITE_GRID_FIT_MODE_DISABLED
-                                             : DWRITE_GRID_FIT_MODE_DEFAULT;
-    ComPtr<IDWriteGlyphRunAnalysis> analysis;
-    if (FAILED(factory->CreateGlyphRunAnalysis(&one, nullptr, strike.rendering, strike.measuring, gridFit,
-                                               DWRITE_TEXT_ANTIALIAS_MODE_CLEARTYPE, 0.0f, 0.0f, &analysis)))
-        return false;
-    // One kind of texture has the ink, the other is empty, as the mode has it.
     RECT aliased{}, clearType{};
-    if (FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_ALIASED_1x1, &aliased)) ||
-        FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_CLEARTYPE_3x1, &clearType)))
+    if (!AnalyseRun(factory, strike.rendering, strike.measuring, 0.0f, 0.0f, one, &aliased, &clearType))
         return false;
     // ClearType's filter spreads each pixel into its left and right neighbours.
     if (!IsRectEmpty(&clearType))

@@ -39,6 +39,12 @@ public:
     bool Bounds(IDWriteFactory2* factory, DWRITE_RENDERING_MODE rendering, DWRITE_MEASURING_MODE measuring, float x,
                 float y, const DWRITE_GLYPH_RUN& run, RECT* ink);
 
+    // The pixels DirectWrite's analysis of the whole run at x, y inks, in its aliased and its
+    // ClearType texture (one of them is empty, as the mode has it); false when it gives none.
+    static bool AnalyseRun(IDWriteFactory2* factory, DWRITE_RENDERING_MODE rendering,
+                           DWRITE_MEASURING_MODE measuring, float x, float y, const DWRITE_GLYPH_RUN& run,
+                           RECT* aliased, RECT* clearType);
+
     // Lets every kept face and glyph go (the faces' factory is about to change).
     void Clear();
     size_t GetGlyphCount() const { return m_glyphs; }

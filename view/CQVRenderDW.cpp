@@ -785,17 +785,8 @@ bool CQVRenderDW::InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const 
     // Glyphs analysed before cost a look-up each; the analysis of the run rasterises it whole.
     if (m_glyphInk.Bounds(m_dwrite2.Get(), rendering, mode, x, y, run, ink))
         return true;
-    ComPtr<IDWriteGlyphRunAnalysis> analysis;
-    const DWRITE_GRID_FIT_MODE gridFit = rendering == DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC
-                                             ? DWRITE_GRID_FIT_MODE_DISABLED
-                                             : DWRITE_GRID_FIT_MODE_DEFAULT;
-    if (FAILED(m_dwrite2->CreateGlyphRunAnalysis(&run, nullptr, rendering, mode, gridFit,
-                                                 DWRITE_TEXT_ANTIALIAS_MODE_CLEARTYPE, x, y, &analysis)))
-        return false;
-    // One kind of texture has the ink, the other is empty, as the mode has it.
     RECT aliased{}, clearType{};
-    if (FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_ALIASED_1x1, &aliased)) ||
-        FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_CLEARTYPE_3x1, &clearType)))
+    if (!CQVGlyphInk::AnalyseRun(m_dwrite2.Get(), rendering, mode, x, y, run, &aliased, &clearType))
         return false;
     if (!UnionRect(ink, &aliased, &clearType))
         return true;  // no ink at all (spaces)

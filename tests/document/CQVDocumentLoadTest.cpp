@@ -32,6 +32,16 @@ std::wstring Widen(const std::string& ascii)
     return std::wstring(ascii.begin(), ascii.end());
 }
 
+// Opens and loads the file on the load's own worker, as the program does; false when the open
+// fails or the load does not end within a minute.
+bool LoadOnWorker(CQVDocument& document, const std::wstring& path)
+{
+    if (document.Open(path, {}, 0) != S_OK)
+        return false;
+    document.StartLoad();
+    return WaitIdle(document, 60000);
+}
+
 class DocumentLoadTest : public ::testing::Test {
 protected:
     DocumentLoadTest() { host.settingsFolder = folder / L"settings\\"; }
@@ -499,9 +509,7 @@ TEST_F(DocumentLoadTest, ScatteredDeletionsKeepWhatTheirUndoOrTheLinesLeftNeed)
         const size_t blocks = GetLineBlocksInUse();
         {
             CQVDocument document;
-            ASSERT_EQ(document.Open(path, {}, 0), S_OK);
-            document.StartLoad();
-            ASSERT_TRUE(WaitIdle(document, 60000));
+            ASSERT_TRUE(LoadOnWorker(document, path));
             ASSERT_EQ(document.GetLineCount(), kLines + 1);
             const size_t loaded = GetLineBlocksInUse();
             ASSERT_GT(loaded, blocks + 2);
@@ -580,9 +588,7 @@ TEST_F(DocumentLoadTest, DeletedLinesKeptForUndoLetTheirBlocksGo)
         const size_t blocks = GetLineBlocksInUse();
         {
             CQVDocument document;
-            ASSERT_EQ(document.Open(path, {}, 0), S_OK);
-            document.StartLoad();
-            ASSERT_TRUE(WaitIdle(document, 60000));
+            ASSERT_TRUE(LoadOnWorker(document, path));
             const size_t loaded = GetLineBlocksInUse();
             ASSERT_GT(loaded, blocks + 4);
             for (int line = kLines - kKeep; line >= 0; line -= kKeep) {
@@ -621,9 +627,7 @@ TEST_F(DocumentLoadTest, OneDeletionCopiesOnlyLinesSharingABlockWithTextLeft)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CQVDocument document;
-        ASSERT_EQ(document.Open(path, {}, 0), S_OK);
-        document.StartLoad();
-        ASSERT_TRUE(WaitIdle(document, 60000));
+        ASSERT_TRUE(LoadOnWorker(document, path));
         const size_t copies = CQVDocument::GetDeletedLineCopies();
         CQVCmdDelete cmd(MakeTextPos(0, c.from), MakeTextPos(0, kLines));
         ASSERT_TRUE(document.ExecuteCommand(&cmd));
@@ -652,9 +656,7 @@ TEST_F(DocumentLoadTest, JoinsWithTheirUndoStepsLetEmptiedBlocksGo)
     for (int i = 0; i < kLines; ++i)
         joined += "line " + std::to_string(i) + (i % 2 == 1 || i >= 2 * kJoins ? "\r\n" : "");
     CQVDocument document;
-    ASSERT_EQ(document.Open(path, {}, 0), S_OK);
-    document.StartLoad();
-    ASSERT_TRUE(WaitIdle(document, 60000));
+    ASSERT_TRUE(LoadOnWorker(document, path));
     const size_t loaded = GetLineBlocksInUse();
     std::atomic<bool> stop{false};
     std::atomic<int> wrong{0};
@@ -727,9 +729,7 @@ TEST_F(DocumentLoadTest, AReloadInTheMiddleOfAPassStartsItAfresh)
     const size_t blocks = GetLineBlocksInUse();
     {
         CQVDocument document;
-        ASSERT_EQ(document.Open(path, {}, 0), S_OK);
-        document.StartLoad();
-        ASSERT_TRUE(WaitIdle(document, 60000));
+        ASSERT_TRUE(LoadOnWorker(document, path));
         // Every other line of the top half goes, the history dropped with each: the blocks there
         // are left sparse before a pass went by. Then the bottom half goes at once, which starts
         // a pass, and its first slice runs.

@@ -137,18 +137,28 @@ std::string Show(const RECT& r)
     return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
            std::to_string(r.bottom) + ")";
 }
+
+// The process's factory and the installed faces the tests draw with.
+class CQVGlyphInkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ComPtr<IDWriteFactory> factory = GetDWFactoryForMode(DWRITE_RENDERING_MODE_DEFAULT);
+        ASSERT_TRUE(factory && SUCCEEDED(factory.As(factory2)));
+        faces = InstalledFaces(factory.Get());
+        ASSERT_FALSE(faces.empty());
+    }
+
+    ComPtr<IDWriteFactory2> factory2;
+    std::vector<FACE> faces;
+};
 }  // namespace
 
 // The faces' glyphs alone, each at a place between pixels, then in runs with fractional
 // advances and offsets: the told ink holds every pixel the analysis inks. Up to three failures
 // per face, mode and size are shown.
-TEST(CQVGlyphInkTest, TheToldInkHoldsEveryPixelTheRasteriserInks)
+TEST_F(CQVGlyphInkTest, TheToldInkHoldsEveryPixelTheRasteriserInks)
 {
-    ComPtr<IDWriteFactory> factory = GetDWFactoryForMode(DWRITE_RENDERING_MODE_DEFAULT);
-    ComPtr<IDWriteFactory2> factory2;
-    ASSERT_TRUE(factory && SUCCEEDED(factory.As(factory2)));
-    const std::vector<FACE> faces = InstalledFaces(factory.Get());
-    ASSERT_FALSE(faces.empty());
     for (const FACE& face : faces) {
         const UINT32 glyphCount = face.face->GetGlyphCount();
         const UINT32 stride = std::max<UINT32>(1, glyphCount / kGlyphsTried);
@@ -203,13 +213,8 @@ TEST(CQVGlyphInkTest, TheToldInkHoldsEveryPixelTheRasteriserInks)
 
 // Long runs: one that spans up to the widest told keeps every pixel the analysis inks; a wider
 // one is not told (the caller analyses it whole).
-TEST(CQVGlyphInkTest, ALongRunIsToldUpToItsWidestSpanAndNotPast)
+TEST_F(CQVGlyphInkTest, ALongRunIsToldUpToItsWidestSpanAndNotPast)
 {
-    ComPtr<IDWriteFactory> factory = GetDWFactoryForMode(DWRITE_RENDERING_MODE_DEFAULT);
-    ComPtr<IDWriteFactory2> factory2;
-    ASSERT_TRUE(factory && SUCCEEDED(factory.As(factory2)));
-    const std::vector<FACE> faces = InstalledFaces(factory.Get());
-    ASSERT_FALSE(faces.empty());
     const float size = 40.0f;
     const float advance = size * 0.45f + 0.013f;  // between pixels
     const struct {

@@ -244,8 +244,9 @@ TEST(CMultiMdiThreadManagerTest, FilesTheFirstFrameRefusesWhileClosingOpenInAnot
         CMultiMdiThreadManager::ShowNewFrame(*first.get(), info, true);
         // No box names the files: they open.
         EXPECT_EQ((std::vector<std::wstring>{L"open " + files[0], L"placement 1", unknownSwitch}), first->log);
-        if (other)
+        if (other) {
             EXPECT_EQ(c.inOther, OpenedPaths(*other->get()));
+        }
         MSG request = {};
         const bool asked = PeekMessageW(&request, reinterpret_cast<HWND>(-1), WM_QV_NEW_MAIN_WINDOW,
                                         WM_QV_NEW_MAIN_WINDOW, PM_REMOVE) != FALSE;

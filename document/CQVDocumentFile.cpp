@@ -156,18 +156,6 @@ void CQVDocument::DoOpen()
     int64_t target = static_cast<int64_t>(std::max(info.caretLine, info.topLine)) + 10000;
     NotifyLoadProgress(QV_LOADPROGRESS_BEGIN, &info);
 
-    const uint64_t size = reader->GetFile().GetSize();
-    if (size > 1048576) {
-        // Pre-sized once, so appending rarely grows the slot array, and from the file's own lines:
-        // a fixed number of lines a MB committed a tenth to two fifths of the table for nothing
-        // (Japanese prose in Shift_JIS, UTF-16, UTF-8) and had a file of short lines grow and
-        // copy it again and again.
-        try {
-            ReserveLines(EstimateLineCount(reader->GetFile(), reader->GetCharCode()));
-        } catch (const std::bad_alloc&) {
-            // Only a head start: the table grows as lines come, as far as memory allows.
-        }
-    }
     int32_t tab;
     {
         CSingleLock lock(&m_lock);  // the UI thread may be attaching another format
@@ -207,6 +195,19 @@ void CQVDocument::DoOpen()
     bool exact = true;
     {
         ParallelTextReader runs(*reader, GetLoadWorkerCount(), first, tab);
+        // The table is sized while the first worker reads the first run, not before it starts.
+        const uint64_t size = reader->GetFile().GetSize();
+        if (size > 1048576) {
+            // Pre-sized once, so appending rarely grows the slot array, and from the file's own
+            // lines: a fixed number of lines a MB committed a tenth to two fifths of the table for
+            // nothing (Japanese prose in Shift_JIS, UTF-16, UTF-8) and had a file of short lines
+            // grow and copy it again and again.
+            try {
+                ReserveLines(EstimateLineCount(reader->GetFile(), reader->GetCharCode()));
+            } catch (const std::bad_alloc&) {
+                // Only a head start: the table grows as lines come, as far as memory allows.
+            }
+        }
         // Memory that runs out on the way (a line longer than any line can hold counts so too)
         // ends the load: the lines made so far stay, and the file is never saved over.
         try {

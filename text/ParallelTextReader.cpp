@@ -212,6 +212,20 @@ bool ParallelTextReader::StartWorker()
     return true;
 }
 
+RunScratch* ParallelTextReader::OwnerScratch()
+{
+    if (!m_ownerScratch) {
+        try {
+            auto scratch = std::make_unique<RunScratch>();
+            scratch->buffer.reset(new wchar_t[kReadUnits]);
+            m_ownerScratch = std::move(scratch);
+        } catch (const std::bad_alloc&) {
+            // The workers read it all.
+        }
+    }
+    return m_ownerScratch.get();
+}
+
 ParallelTextReader::~ParallelTextReader()
 {
     Stop();
@@ -260,6 +274,15 @@ bool ParallelTextReader::Next(Run& run)
             AcquireSRWLockExclusive(&m_lock);
             continue;
         }
+        // A thread takes long to begin on some systems: until one has, this thread reads runs
+        // itself, so that the first lines do not wait for it.
+        if (!m_workerBegan && !m_stop && !m_allTaken && !m_ownerReading && OwnerScratch()) {
+            ReleaseSRWLockExclusive(&m_lock);
+            const bool read = ReadNextRun(*m_ownerScratch, true);
+            AcquireSRWLockExclusive(&m_lock);
+            if (read)
+                continue;
+        }
         SleepConditionVariableSRW(&m_runDone, &m_lock, INFINITE, 0);
     }
     if (m_handed >= m_slots.size() || !m_slots[m_handed].done) {
@@ -272,7 +295,10 @@ bool ParallelTextReader::Next(Run& run)
     ++m_handed;
     m_handedShared = m_handed;
     WakeAllConditionVariable(&m_runHanded);
+    const bool workerBegan = m_workerBegan;
     ReleaseSRWLockExclusive(&m_lock);
+    if (workerBegan)
+        m_ownerScratch.reset();  // the workers read on: its buffer and block go
     run.lines.swap(done->lines);
     run.widest = done->widest;
     run.mixed = done->mixed;
@@ -297,89 +323,112 @@ void ParallelTextReader::Work()
     } catch (const std::bad_alloc&) {
         // Reported by the first run this worker takes.
     }
+    AcquireSRWLockExclusive(&m_lock);
+    m_workerBegan = true;
+    ReleaseSRWLockExclusive(&m_lock);
+    while (ReadNextRun(scratch, false)) {
+    }
+}
+
+bool ParallelTextReader::ReadNextRun(RunScratch& scratch, bool owner)
+{
     const size_t size = m_reader.GetDataSize();
-    for (;;) {
-        std::unique_ptr<Run> made;
-        try {
-            made.reset(new Run);
-        } catch (const std::bad_alloc&) {
-        }
-        Run* run = made.get();
-        size_t from = 0, to = 0;
-        AcquireSRWLockExclusive(&m_lock);
-        // The runs taken but not handed over stay few, so that the lines and line tables of
-        // finished runs do not pile up ahead of the owner.
-        while (!m_stop && !m_allTaken && m_slots.size() - m_handedShared >= m_runsAhead) {
-            const WaitHook hook = s_waitHook.load();
-            if (hook)
-                hook(+1);
-            SleepConditionVariableSRW(&m_runHanded, &m_lock, INFINITE, 0);
-            if (hook)
-                hook(-1);
-        }
-        if (m_stop || m_allTaken) {
+    std::unique_ptr<Run> made;
+    try {
+        made.reset(new Run);
+    } catch (const std::bad_alloc&) {
+    }
+    Run* run = made.get();
+    size_t from = 0, to = 0;
+    AcquireSRWLockExclusive(&m_lock);
+    // The runs taken but not handed over stay few, so that the lines and line tables of
+    // finished runs do not pile up ahead of the owner; and the file's own reader reads one
+    // run at a time.
+    while (!m_stop && !m_allTaken && (m_slots.size() - m_handedShared >= m_runsAhead || m_ownerReading)) {
+        if (owner) {
             ReleaseSRWLockExclusive(&m_lock);
-            break;
+            return false;
         }
-        if (!run) {
-            m_failure = ERROR_NOT_ENOUGH_MEMORY;
-            m_stop = true;
-            WakeAllConditionVariable(&m_runDone);
-            ReleaseSRWLockExclusive(&m_lock);
-            break;
-        }
-        const size_t index = m_slots.size();
-        try {
-            m_slots.emplace_back();
-        } catch (const std::bad_alloc&) {
-            m_failure = ERROR_NOT_ENOUGH_MEMORY;
-            m_stop = true;
-            WakeAllConditionVariable(&m_runDone);
-            ReleaseSRWLockExclusive(&m_lock);
-            break;
-        }
-        m_slots[index].run = std::move(made);
-        from = m_nextStart;
-        if (m_inRuns) {
-            // At least the run's bytes, up to the next certain line end.
-            const size_t want = from + RunBytes(index) - 1;
-            to = want >= size ? size : m_reader.FindRunEnd(want);
-            m_nextStart = to;
-            m_allTaken = to >= size;
-        }
+        const WaitHook hook = s_waitHook.load();
+        if (hook)
+            hook(+1);
+        SleepConditionVariableSRW(&m_runHanded, &m_lock, INFINITE, 0);
+        if (hook)
+            hook(-1);
+    }
+    if (m_stop || m_allTaken || (owner && !run)) {
         ReleaseSRWLockExclusive(&m_lock);
-
-        bool exact = true;
-        if (!scratch.buffer) {
-            run->error = ERROR_NOT_ENOUGH_MEMORY;
-        } else if (m_inRuns) {
-            if (const CutHook hook = s_cutHook.load())
-                hook(from, to);
-            try {
-                std::unique_ptr<TextFileRPimpl> reader = m_reader.MakeRunReader(from, to);
-                ReadRun(*reader, to >= size ? SIZE_MAX : to, to >= size, *run, scratch);
-                exact = reader->IsExact();
-            } catch (const std::bad_alloc&) {
-                run->error = ERROR_NOT_ENOUGH_MEMORY;
-            }
-        } else {
-            // One worker reads on with the file's own reader.
-            TextFileRPimpl& reader = *m_reader.GetReader();
-            ReadRun(reader, from + RunBytes(index), true, *run, scratch);
-        }
-
-        AcquireSRWLockExclusive(&m_lock);
-        if (!m_inRuns)
-            m_nextStart = m_reader.GetReader()->GetPosition();
-        m_inexact = m_inexact || !exact;
-        m_slots[index].done = true;
-        if (run->error != ERROR_SUCCESS)
-            m_stop = true;
-        if (run->last)
-            m_allTaken = true;
+        return false;
+    }
+    if (!run) {
+        m_failure = ERROR_NOT_ENOUGH_MEMORY;
+        m_stop = true;
         WakeAllConditionVariable(&m_runDone);
         ReleaseSRWLockExclusive(&m_lock);
+        return false;
     }
+    const size_t index = m_slots.size();
+    try {
+        m_slots.emplace_back();
+    } catch (const std::bad_alloc&) {
+        if (owner) {
+            ReleaseSRWLockExclusive(&m_lock);
+            return false;  // the workers meet it too, and say so
+        }
+        m_failure = ERROR_NOT_ENOUGH_MEMORY;
+        m_stop = true;
+        WakeAllConditionVariable(&m_runDone);
+        ReleaseSRWLockExclusive(&m_lock);
+        return false;
+    }
+    m_slots[index].run = std::move(made);
+    from = m_nextStart;
+    if (m_inRuns) {
+        // At least the run's bytes, up to the next certain line end.
+        const size_t want = from + RunBytes(index) - 1;
+        to = want >= size ? size : m_reader.FindRunEnd(want);
+        m_nextStart = to;
+        m_allTaken = to >= size;
+    } else if (owner) {
+        m_ownerReading = true;  // a worker that begins meanwhile waits for the file's reader
+    }
+    ReleaseSRWLockExclusive(&m_lock);
+
+    bool exact = true;
+    if (!scratch.buffer) {
+        run->error = ERROR_NOT_ENOUGH_MEMORY;
+    } else if (m_inRuns) {
+        if (const CutHook hook = s_cutHook.load())
+            hook(from, to);
+        try {
+            std::unique_ptr<TextFileRPimpl> reader = m_reader.MakeRunReader(from, to);
+            ReadRun(*reader, to >= size ? SIZE_MAX : to, to >= size, *run, scratch);
+            exact = reader->IsExact();
+        } catch (const std::bad_alloc&) {
+            run->error = ERROR_NOT_ENOUGH_MEMORY;
+        }
+    } else {
+        // One reader reads on with the file's own reader.
+        TextFileRPimpl& reader = *m_reader.GetReader();
+        ReadRun(reader, from + RunBytes(index), true, *run, scratch);
+    }
+
+    AcquireSRWLockExclusive(&m_lock);
+    if (!m_inRuns)
+        m_nextStart = m_reader.GetReader()->GetPosition();
+    if (m_ownerReading && owner) {
+        m_ownerReading = false;
+        WakeAllConditionVariable(&m_runHanded);
+    }
+    m_inexact = m_inexact || !exact;
+    m_slots[index].done = true;
+    if (run->error != ERROR_SUCCESS)
+        m_stop = true;
+    if (run->last)
+        m_allTaken = true;
+    WakeAllConditionVariable(&m_runDone);
+    ReleaseSRWLockExclusive(&m_lock);
+    return true;
 }
 
 void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, bool final, Run& run, RunScratch& scratch) const

@@ -11,6 +11,7 @@
 
 class CQVLine;
 class TextFileR;
+struct RunScratch;
 
 // Lines one record after another, from the line at first.
 struct RunLinesStretch {
@@ -101,7 +102,9 @@ private:
 // the owner, the first by the constructor and the others in Next while it would wait for a run;
 // the thread handles are the owner's, and m_runsAhead, which grows with each worker, is under
 // m_lock. The TextFileR and its bytes must outlive the object, and nobody else may read with it
-// meanwhile.
+// meanwhile. Until a worker has begun (m_workerBegan, under m_lock), Next reads runs itself, with
+// scratch of its own, as a worker would; on the file's own reader it marks m_ownerReading (under
+// m_lock), and a worker that begins meanwhile waits until it is clear.
 class ParallelTextReader {
 public:
     // The lines of one run, in order, with what the loader learns from them.
@@ -173,6 +176,11 @@ private:
     // more are tried.
     bool StartWorker();
     void Work();
+    // Takes the next run and reads it, as a worker (waiting while too many runs are ahead) or as
+    // the owner (only when a run can be taken at once). False when no run was taken.
+    bool ReadNextRun(struct RunScratch& scratch, bool owner);
+    // The owner's scratch, made on first use; null when there is no memory for it.
+    struct RunScratch* OwnerScratch();
     // Reads lines into run until the first line end at or past softEnd, or the end of the data.
     // final: the reader's data ends where the text does; otherwise the run was cut after a line
     // end, and data that ends without one fails the run (the bytes changed since the cut).
@@ -204,4 +212,7 @@ private:
     size_t m_handed = 0;         // runs handed over by Next (owner only)
     size_t m_handedShared = 0;   // m_handed as the workers see it (under m_lock)
     bool m_ended = false;        // Next answered false (owner only)
+    bool m_workerBegan = false;  // a worker has begun taking runs (under m_lock)
+    bool m_ownerReading = false; // the owner reads a run with the file's own reader (under m_lock)
+    std::unique_ptr<struct RunScratch> m_ownerScratch;  // (owner only)
 };

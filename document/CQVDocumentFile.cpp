@@ -147,6 +147,25 @@ void CQVDocument::BeginLoad(std::unique_ptr<TextFileR> reader, bool reload)
     RecordFileTime();
 }
 
+namespace {
+// Sizes the line table of a document loading the file for the lines its samples promise.
+void ReserveForFile(CQVDocument& document, const TextFileR& reader)
+{
+    if (reader.GetFile().GetSize() <= 1048576)
+        return;
+    // Sized once, so appending rarely grows the slot array, and from the file's own lines: a
+    // fixed number of lines a MB committed a tenth to two fifths of the table for nothing
+    // (Japanese prose in Shift_JIS, UTF-16, UTF-8) and had a file of short lines grow and copy it
+    // again and again. It is done after the first notice, which the samples of the file would
+    // otherwise hold up; the few lines there by then are copied once.
+    try {
+        document.ReserveLines(EstimateLineCount(reader.GetFile(), reader.GetCharCode()));
+    } catch (const std::bad_alloc&) {
+        // Only a head start: the table grows as lines come, as far as memory allows.
+    }
+}
+}  // namespace
+
 void CQVDocument::DoOpen()
 {
     std::unique_ptr<TextFileR> reader = std::move(m_pReader);
@@ -195,19 +214,6 @@ void CQVDocument::DoOpen()
     bool exact = true;
     {
         ParallelTextReader runs(*reader, GetLoadWorkerCount(), first, tab);
-        // The table is sized while the first worker reads the first run, not before it starts.
-        const uint64_t size = reader->GetFile().GetSize();
-        if (size > 1048576) {
-            // Pre-sized once, so appending rarely grows the slot array, and from the file's own
-            // lines: a fixed number of lines a MB committed a tenth to two fifths of the table for
-            // nothing (Japanese prose in Shift_JIS, UTF-16, UTF-8) and had a file of short lines
-            // grow and copy it again and again.
-            try {
-                ReserveLines(EstimateLineCount(reader->GetFile(), reader->GetCharCode()));
-            } catch (const std::bad_alloc&) {
-                // Only a head start: the table grows as lines come, as far as memory allows.
-            }
-        }
         // Memory that runs out on the way (a line longer than any line can hold counts so too)
         // ends the load: the lines made so far stay, and the file is never saved over.
         try {
@@ -246,6 +252,7 @@ void CQVDocument::DoOpen()
                             notified = true;
                             info.placed = 1;
                             m_openInfo.placed = 1;
+                            ReserveForFile(*this, *reader);
                         }
                     }
                 }

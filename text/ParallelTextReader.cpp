@@ -26,6 +26,8 @@ std::atomic<size_t> s_firstRunBytes{0};
 std::atomic<size_t> s_mostRunBytes{0};
 std::atomic<ParallelTextReader::CutHook> s_cutHook{nullptr};
 std::atomic<ParallelTextReader::WaitHook> s_waitHook{nullptr};
+std::atomic<ParallelTextReader::StartHook> s_startHook{nullptr};
+std::atomic<ParallelTextReader::ReadHook> s_readHook{nullptr};
 std::atomic<bool> s_startAll{false};
 std::atomic<int> s_startsBeforeFailure{0};  // counts down; the start that makes it 0 fails
 
@@ -154,6 +156,10 @@ void ParallelTextReader::SetWaitHookForTesting(WaitHook hook) { s_waitHook.store
 
 void ParallelTextReader::SetStartAllForTesting(bool all) { s_startAll.store(all); }
 
+void ParallelTextReader::SetWorkerStartHookForTesting(StartHook hook) { s_startHook.store(hook); }
+
+void ParallelTextReader::SetReadHookForTesting(ReadHook hook) { s_readHook.store(hook); }
+
 void ParallelTextReader::SetFailedStartForTesting(int nth) { s_startsBeforeFailure.store(nth); }
 
 size_t ParallelTextReader::RunBytes(size_t index) const
@@ -276,11 +282,13 @@ bool ParallelTextReader::Next(Run& run)
         }
         // A thread takes long to begin on some systems: until one has, this thread reads runs
         // itself, so that the first lines do not wait for it.
-        if (!m_workerBegan && !m_stop && !m_allTaken && !m_ownerReading && OwnerScratch()) {
+        if (!m_workerBegan && !m_stop && !m_allTaken && !m_fileReaderBusy && OwnerScratch()) {
             ReleaseSRWLockExclusive(&m_lock);
             const bool read = ReadNextRun(*m_ownerScratch, true);
             AcquireSRWLockExclusive(&m_lock);
-            if (read)
+            // A run finished while the lock was let go was signalled to nobody: look again
+            // rather than wait for a signal that may never come.
+            if (read || m_stop || (m_handed < m_slots.size() && m_slots[m_handed].done))
                 continue;
         }
         SleepConditionVariableSRW(&m_runDone, &m_lock, INFINITE, 0);
@@ -323,6 +331,8 @@ void ParallelTextReader::Work()
     } catch (const std::bad_alloc&) {
         // Reported by the first run this worker takes.
     }
+    if (const StartHook hook = s_startHook.load())
+        hook();
     AcquireSRWLockExclusive(&m_lock);
     m_workerBegan = true;
     ReleaseSRWLockExclusive(&m_lock);
@@ -340,11 +350,16 @@ bool ParallelTextReader::ReadNextRun(RunScratch& scratch, bool owner)
     }
     Run* run = made.get();
     size_t from = 0, to = 0;
+    const ReadHook readHook = s_readHook.load();
+    if (readHook)
+        readHook(owner, false);
     AcquireSRWLockExclusive(&m_lock);
     // The runs taken but not handed over stay few, so that the lines and line tables of
     // finished runs do not pile up ahead of the owner; and the file's own reader reads one
-    // run at a time.
-    while (!m_stop && !m_allTaken && (m_slots.size() - m_handedShared >= m_runsAhead || m_ownerReading)) {
+    // run at a time. The owner reads only until a worker has begun: one may have begun since
+    // Next looked.
+    while (!m_stop && !m_allTaken &&
+           (m_slots.size() - m_handedShared >= m_runsAhead || m_fileReaderBusy || (owner && m_workerBegan))) {
         if (owner) {
             ReleaseSRWLockExclusive(&m_lock);
             return false;
@@ -389,10 +404,12 @@ bool ParallelTextReader::ReadNextRun(RunScratch& scratch, bool owner)
         to = want >= size ? size : m_reader.FindRunEnd(want);
         m_nextStart = to;
         m_allTaken = to >= size;
-    } else if (owner) {
-        m_ownerReading = true;  // a worker that begins meanwhile waits for the file's reader
+    } else {
+        m_fileReaderBusy = true;  // whoever comes next waits until it is clear
     }
     ReleaseSRWLockExclusive(&m_lock);
+    if (readHook)
+        readHook(owner, true);
 
     bool exact = true;
     if (!scratch.buffer) {
@@ -414,10 +431,9 @@ bool ParallelTextReader::ReadNextRun(RunScratch& scratch, bool owner)
     }
 
     AcquireSRWLockExclusive(&m_lock);
-    if (!m_inRuns)
+    if (!m_inRuns) {
         m_nextStart = m_reader.GetReader()->GetPosition();
-    if (m_ownerReading && owner) {
-        m_ownerReading = false;
+        m_fileReaderBusy = false;
         WakeAllConditionVariable(&m_runHanded);
     }
     m_inexact = m_inexact || !exact;

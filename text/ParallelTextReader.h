@@ -103,8 +103,10 @@ private:
 // the thread handles are the owner's, and m_runsAhead, which grows with each worker, is under
 // m_lock. The TextFileR and its bytes must outlive the object, and nobody else may read with it
 // meanwhile. Until a worker has begun (m_workerBegan, under m_lock), Next reads runs itself, with
-// scratch of its own, as a worker would; on the file's own reader it marks m_ownerReading (under
-// m_lock), and a worker that begins meanwhile waits until it is clear.
+// scratch of its own, as a worker would; it looks at m_workerBegan again as it takes a run and
+// gives way once a worker has begun. Whichever thread reads with the file's own reader (the owner
+// or a worker) marks m_fileReaderBusy (under m_lock) for the time it reads, and any other waits
+// (a worker) or gives way (the owner) while it is set, so that no two read it at once.
 class ParallelTextReader {
 public:
     // The lines of one run, in order, with what the loader learns from them.
@@ -165,6 +167,15 @@ public:
     // Next or Stop.
     using WaitHook = void (*)(int change);
     static void SetWaitHookForTesting(WaitHook hook);
+    // Called on each worker as it starts, before it takes any run (nullptr: none). Tests hold a
+    // worker back there, so that the owner reads the first runs itself.
+    using StartHook = void (*)();
+    static void SetWorkerStartHookForTesting(StartHook hook);
+    // Called on the thread that sets out to take a run (taken false; for the owner, after Next
+    // has found no worker begun) and once it has taken one, before reading it (taken true)
+    // (nullptr: none). Tests let a worker begin at those moments.
+    using ReadHook = void (*)(bool owner, bool taken);
+    static void SetReadHookForTesting(ReadHook hook);
 
 private:
     struct Slot {
@@ -213,6 +224,6 @@ private:
     size_t m_handedShared = 0;   // m_handed as the workers see it (under m_lock)
     bool m_ended = false;        // Next answered false (owner only)
     bool m_workerBegan = false;  // a worker has begun taking runs (under m_lock)
-    bool m_ownerReading = false; // the owner reads a run with the file's own reader (under m_lock)
+    bool m_fileReaderBusy = false;  // a thread reads a run with the file's own reader (under m_lock)
     std::unique_ptr<struct RunScratch> m_ownerScratch;  // (owner only)
 };

@@ -43,7 +43,6 @@ cores=$(nproc)
 work=$(mktemp -d /tmp/vemo-folder-search.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 winpath() { echo "Z:${1//\//\\}"; }
-now_us() { echo "${EPOCHREALTIME/./}"; }
 
 "$WINE" "$bench" --make "$(winpath "$work")" "$mb"
 size_mb=$(du -sm "$work/utf8" | cut -f1)
@@ -54,24 +53,22 @@ cat "$work"/mixed/*/* "$work"/utf8/*/* >/dev/null
 have_rg=0
 command -v rg >/dev/null && have_rg=1
 
-# The processor time (user and system) of the shell's finished children, in ms, into the file
-# named. "times" is a builtin and must run in the shell whose children are counted, not in a
-# command substitution's subshell.
-cpu_mark() {
-    times > "$work/times"
-    awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%d\n", t * 1000 }' \
-        "$work/times" > "$1"
+# The processor time (user and system) of the shell's finished children, in ms, from the output
+# of "times" in the file named. "times" is a builtin and must run in the shell whose children are
+# counted, not in a command substitution's subshell: it writes to a file, read after the run.
+cpu_ms() {
+    awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%d\n", t * 1000 }' "$1"
 }
 # Runs a tool of the system and appends "ms cpu-ms" to the file named first. The clock is read
-# right around the tool: the processor-time marks are taken outside it.
+# right around the tool, with no command between: the processor-time marks are only the builtin.
 run_tool() {
     local start end
-    cpu_mark "$work/cpu0"
-    start=$(now_us)
+    times > "$work/cpu0"
+    start=${EPOCHREALTIME/./}
     LC_ALL=$grep_locale LANG=$grep_locale "${@:2}" >/dev/null || true
-    end=$(now_us)
-    cpu_mark "$work/cpu1"
-    echo "$(( (end - start) / 1000 )).$(( (end - start) % 1000 / 100 )) $(( $(cat "$work/cpu1") - $(cat "$work/cpu0") ))" >> "$1"
+    end=${EPOCHREALTIME/./}
+    times > "$work/cpu1"
+    echo "$(( (end - start) / 1000 )).$(( (end - start) % 1000 / 100 )) $(( $(cpu_ms "$work/cpu1") - $(cpu_ms "$work/cpu0") ))" >> "$1"
 }
 # Runs a Windows program and appends "ms cpu-ms" from its own clock to the file named first (its
 # line says "search MS ..." or "read MS ...", with "cpu MS" further on); the whole line goes to
@@ -103,12 +100,12 @@ for kind in plain regex; do
         case $1 in
         grep) run_tool "$work/t.grep" grep "${gflags[@]}" "$word" "$work/utf8" ;;
         rg) if (( have_rg )); then run_tool "$work/t.rg" rg -n -j1 "$word" "$work/utf8"; fi ;;
+        v1_mixed_timers) search "$work/t.$1" "$bench" mixed 1 2 ;;
         v1_*|vn_*|b1_*|bn_*)
             local tree=${1#*_} exe=$bench threads=1
             [ "${1:0:1}" = b ] && exe=$before
             [ "${1:1:1}" = n ] && threads=0
             search "$work/t.$1" "$exe" "$tree" $threads ;;
-        v1_mixed_timers) search "$work/t.$1" "$bench" mixed 1 2 ;;
         f1_*) run_win "$work/t.$1" "$floor" "$(winpath "$work/${1#*_}")" 1 ;;
         fn_*) run_win "$work/t.$1" "$floor" "$(winpath "$work/${1#*_}")" "$cores" ;;
         esac

@@ -17,6 +17,7 @@
 #include "view/CQVDWShared.h"
 #include "view/CQVDWriteTextRenderer.h"
 #include "view/CQVGlyphInk.h"
+#include "view/CQVGlyphInkStore.h"
 
 // Rendering values the DirectWrite settings page previews before they are saved in a format.
 struct QV_DW_PREVIEW_SETTINGS {
@@ -141,6 +142,14 @@ public:
     size_t GetPooledStringCount() const { return m_pool.GetCount(); }
     // Glyphs whose ink is kept (CQVGlyphInk).
     size_t GetKeptGlyphCount() const { return m_glyphInk.GetGlyphCount(); }
+    // Glyph coverages kept for blending runs (CQVGlyphInkStore), and their bytes.
+    size_t GetKeptCoverageCount() const { return m_inkStore.GetGlyphCount(); }
+    size_t GetKeptCoverageBytes() const { return m_inkStore.GetBytes(); }
+    // Runs drawn by blending kept coverages, and through DirectWrite's target, over this object's life.
+    uint64_t GetBlendedRuns() const { return m_blendedRuns; }
+    uint64_t GetTargetRuns() const { return m_targetRuns; }
+    // Off: every run is drawn through DirectWrite's target (for tests and the bench's reference).
+    void SetBlending(bool on) { m_bBlending = on; }
     // The memory the kept drawings hold now (QV_RECORDED_STRING::CountBytes).
     size_t GetDrawingBytes() const { return m_drawingBytes; }
     // A smaller bound than kMaxDrawingBytes, for tests.
@@ -175,6 +184,9 @@ private:
     // including the reach of ClearType's filter: from its glyphs' kept pixels, else (a run they
     // cannot tell) from DirectWrite's analysis of the run; false when neither can tell.
     bool InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run, RECT* ink);
+    // The rendering mode the target draws the run in: the parameters' own, or the font's
+    // recommendation for them; never DEFAULT or OUTLINE.
+    DWRITE_RENDERING_MODE ResolveRendering(DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run) const;
     // Adds a kept run (drawn in color, its ink known and not empty; places in target pixels) to
     // the gathered runs, drawing those first when it cannot join them.
     void QueueRun(const QV_RECORDED_RUN& run, float left, float baseline, COLORREF color, const RECT& ink);
@@ -289,6 +301,11 @@ private:
     std::map<std::wstring, std::wstring> m_families;
     std::vector<float> m_scratch;
     CQVGlyphInk m_glyphInk;  // pixels of the factory's font faces' glyphs
+    CQVGlyphInkStore m_inkStore;  // coverages of those glyphs, blended into the target's bits
+    QV_DIB_PIXELS m_dib;  // the target's bits while a paint draws; empty: runs go through the target
+    bool m_bBlending = true;
+    DWRITE_GRID_FIT_MODE m_gridFit = DWRITE_GRID_FIT_MODE_DEFAULT;  // the parameters' own
+    uint64_t m_blendedRuns = 0, m_targetRuns = 0;
     QV_DW_CACHE_STATS m_stats;
 
     bool m_bDrawing = false;

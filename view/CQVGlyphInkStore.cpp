@@ -87,6 +87,7 @@ CQVGlyphInkStore::STRIKE* CQVGlyphInkStore::FindStrike(const DWRITE_GLYPH_RUN& r
     made->measuring = measuring;
     made->gridFit = gridFit;
     made->params = params;
+    made->geometry = params->GetPixelGeometry();
     m_strikes.push_back(std::move(made));
     m_last = m_strikes.back().get();
     return m_last;
@@ -171,15 +172,20 @@ void CQVGlyphInkStore::Blend(const STRIKE& s, const BYTE* alpha, bool clearType,
     const float fgLight[3] = {s.toLight[fg[0]], s.toLight[fg[1]], s.toLight[fg[2]]};
     const LONG boxWidth = box.right - box.left;
     const int perPixel = clearType ? 3 : 1;
-    // ClearType level: how much of each sub-pixel's own coverage is kept, against their mean.
-    const int level = static_cast<int>(std::lround(std::clamp(s.clearTypeLevel, 0.0f, 1.0f) * 256.0f));
+    // ClearType level: how much of each sub-pixel's own coverage is kept, against their mean; a
+    // screen whose sub-pixels share one point keeps none. The texture's sub-pixels are red, green,
+    // blue from left to right: on a screen with blue at the left they go the other way round.
+    const int level = s.geometry == DWRITE_PIXEL_GEOMETRY_FLAT
+                          ? 0
+                          : static_cast<int>(std::lround(std::clamp(s.clearTypeLevel, 0.0f, 1.0f) * 256.0f));
+    const bool reversed = s.geometry == DWRITE_PIXEL_GEOMETRY_BGR;
     for (LONG y = area.top; y < area.bottom; ++y) {
         const BYTE* source = alpha + (static_cast<size_t>(y - box.top) * boxWidth + (area.left - box.left)) * perPixel;
         BYTE* target = dib.At(area.left, y);
         for (LONG x = area.left; x < area.right; ++x, source += perPixel, target += 4) {
             int a[3];  // blue, green, red
             if (clearType) {
-                const int r = source[0], gr = source[1], b = source[2];
+                const int r = source[reversed ? 2 : 0], gr = source[1], b = source[reversed ? 0 : 2];
                 if ((r | gr | b) == 0)
                     continue;
                 if (level < 256) {
@@ -221,9 +227,6 @@ bool CQVGlyphInkStore::Draw(IDWriteFactory2* factory, IDWriteRenderingParams* pa
     if (!factory || !params || !run.fontFace || !dib.top || run.isSideways || (run.bidiLevel & 1) != 0 ||
         (run.glyphCount > 0 && (!run.glyphIndices || !run.glyphAdvances)) ||
         rendering == DWRITE_RENDERING_MODE_DEFAULT || rendering == DWRITE_RENDERING_MODE_OUTLINE)
-        return false;
-    // ClearType's sub-pixels in another order, or none, are the target's own business.
-    if (rendering != DWRITE_RENDERING_MODE_ALIASED && params->GetPixelGeometry() != DWRITE_PIXEL_GEOMETRY_RGB)
         return false;
     double span = 0;
     for (UINT32 i = 0; i < run.glyphCount; ++i) {

@@ -6,9 +6,10 @@
 // contrast and ClearType level DirectWrite gives for the strike and the view's rendering
 // parameters (IDWriteGlyphRunAnalysis::GetAlphaBlendParams).
 //
-// Runs it cannot draw as DirectWrite would (sideways or right-to-left, without advances, a glyph
-// DirectWrite gives no texture for, a pixel geometry other than RGB, a DIB that is not 32 bits per
-// pixel) are left to the caller, with nothing drawn.
+// ClearType coverage follows the parameters' pixel geometry: sub-pixels red to blue, blue to red,
+// or one point (the sub-pixels' mean: grey). Runs it cannot draw as DirectWrite would (sideways or
+// right-to-left, without advances, a glyph DirectWrite gives no texture for, a DIB that is not 32
+// bits per pixel) are left to the caller, with nothing drawn.
 //
 // Threads: an object belongs to the render object that holds it and is used on that object's
 // thread only; it has no lock. The font faces it keeps are DirectWrite's, free-threaded.
@@ -77,6 +78,7 @@ private:
         DWRITE_MEASURING_MODE measuring = DWRITE_MEASURING_MODE_NATURAL;
         DWRITE_GRID_FIT_MODE gridFit = DWRITE_GRID_FIT_MODE_DEFAULT;
         ComPtr<IDWriteRenderingParams> params;
+        DWRITE_PIXEL_GEOMETRY geometry = DWRITE_PIXEL_GEOMETRY_RGB;
         bool blendKnown = false;
         float gamma = 1.0f, contrast = 0.0f, clearTypeLevel = 1.0f;
         // The blend's tables: coverage after contrast (0..65535), a colour level to light and

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -106,10 +107,11 @@ protected:
         ASSERT_TRUE(SUCCEEDED(factory->GetGdiInterop(&m_interop)));
     }
 
-    ComPtr<IDWriteRenderingParams> Params(DWRITE_RENDERING_MODE mode, float gamma, float contrast, float level)
+    ComPtr<IDWriteRenderingParams> Params(DWRITE_RENDERING_MODE mode, float gamma, float contrast, float level,
+                                          DWRITE_PIXEL_GEOMETRY geometry = DWRITE_PIXEL_GEOMETRY_RGB)
     {
         ComPtr<IDWriteRenderingParams2> params;
-        m_factory->CreateCustomRenderingParams(gamma, contrast, contrast, level, DWRITE_PIXEL_GEOMETRY_RGB, mode,
+        m_factory->CreateCustomRenderingParams(gamma, contrast, contrast, level, geometry, mode,
                                                DWRITE_GRID_FIT_MODE_DEFAULT, &params);
         return ComPtr<IDWriteRenderingParams>(params.Get());
     }
@@ -268,5 +270,58 @@ TEST_F(CQVGlyphInkStoreTest, ABlendedRunLooksAsTheTargetDrawsIt)
         }
     }
     EXPECT_GE(faceCount, 1);
+}
+
+// Parameters the target here does not follow, against the same run blended with plain ones
+// (black on white, ClearType): a screen whose sub-pixels share a point gets grey pixels only; blue
+// at the left swaps what red and blue get; added contrast darkens partly covered pixels only.
+TEST_F(CQVGlyphInkStoreTest, PixelGeometryAndContrastChangeTheBlendAsTheyMean)
+{
+    ComPtr<IDWriteFontFace> face =
+        FaceOf(m_factory.Get(), L"DejaVu Sans Mono", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    if (!face)
+        face = FaceOf(m_factory.Get(), L"Consolas", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    ASSERT_TRUE(face);
+    RUN run;
+    MakeRun(face.Get(), 13.0f, L"Wy{fj}_0Ag;@|", 0.3f, false, run);
+    const RECT whole{0, 0, kWidth, kHeight};
+    const DWRITE_RENDERING_MODE mode = DWRITE_RENDERING_MODE_NATURAL;
+    auto blend = [&](TARGET& out, IDWriteRenderingParams* params) {
+        CQVGlyphInkStore store;
+        ASSERT_TRUE(out.Make(m_interop.Get(), RGB(255, 255, 255)));
+        ASSERT_TRUE(store.Draw(m_factory.Get(), params, mode, DWRITE_MEASURING_MODE_NATURAL,
+                               DWRITE_GRID_FIT_MODE_DEFAULT, 4.3f, 40.0f, run.run, RGB(0, 0, 0), whole, out.pixels));
+    };
+    TARGET plain, flat, reversed, contrasted;
+    blend(plain, Params(mode, 1.0f, 0.0f, 1.0f).Get());
+    blend(flat, Params(mode, 1.0f, 0.0f, 1.0f, DWRITE_PIXEL_GEOMETRY_FLAT).Get());
+    blend(reversed, Params(mode, 1.0f, 0.0f, 1.0f, DWRITE_PIXEL_GEOMETRY_BGR).Get());
+    blend(contrasted, Params(mode, 1.0f, 1.0f, 1.0f).Get());
+    int coloured = 0, flatColoured = 0, unswapped = 0, lighter = 0, darker = 0, fullChanged = 0;
+    for (LONG y = 0; y < kHeight; ++y) {
+        for (LONG x = 0; x < kWidth; ++x) {
+            const BYTE* p = plain.At(x, y);  // blue, green, red
+            const BYTE* f = flat.At(x, y);
+            const BYTE* r = reversed.At(x, y);
+            const BYTE* c = contrasted.At(x, y);
+            coloured += p[0] != p[1] || p[1] != p[2];
+            flatColoured += std::abs(f[0] - f[1]) > 1 || std::abs(f[1] - f[2]) > 1;
+            unswapped += r[0] != p[2] || r[1] != p[1] || r[2] != p[0];
+            for (int i = 0; i < 3; ++i) {
+                lighter += c[i] > p[i];
+                darker += c[i] < p[i];
+                fullChanged += (p[i] == 0 || p[i] == 255) && c[i] != p[i];
+            }
+        }
+    }
+    // Where the rasteriser gives grey ClearType coverage (the three sub-pixels alike), the
+    // geometry rows hold whatever the blend does with it.
+    if (coloured == 0)
+        std::printf("ClearType coverage is grey here: the pixel geometry rows prove nothing\n");
+    EXPECT_EQ(0, flatColoured);
+    EXPECT_EQ(0, unswapped);
+    EXPECT_EQ(0, lighter);
+    EXPECT_GT(darker, 10);
+    EXPECT_EQ(0, fullChanged);
 }
 }  // namespace inkstoretest

@@ -324,4 +324,103 @@ TEST_F(CQVGlyphInkStoreTest, PixelGeometryAndContrastChangeTheBlendAsTheyMean)
     EXPECT_GT(darker, 10);
     EXPECT_EQ(0, fullChanged);
 }
+
+// The store stays within its bounds: many large glyphs take it to its bytes and it starts again
+// (by at most one run's glyphs over them), many sizes to its strikes; it draws on as before.
+TEST_F(CQVGlyphInkStoreTest, TheStoreKeepsToItsBytesAndStrikes)
+{
+    ComPtr<IDWriteFontFace> face =
+        FaceOf(m_factory.Get(), L"IPAGothic", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    if (!face)
+        face = FaceOf(m_factory.Get(), L"DejaVu Sans", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    ASSERT_TRUE(face);
+    ComPtr<IDWriteRenderingParams> params = Params(DWRITE_RENDERING_MODE_NATURAL, 1.0f, 0.0f, 1.0f);
+    TARGET target;
+    ASSERT_TRUE(target.Make(m_interop.Get(), RGB(255, 255, 255)));
+    const RECT whole{0, 0, kWidth, kHeight};
+    const UINT32 glyphCount = face->GetGlyphCount();
+    ASSERT_GT(glyphCount, 400u);
+    CQVGlyphInkStore store;
+    // Runs of 20 glyphs at 60 pixels, each glyph new.
+    const UINT32 perRun = 20;
+    size_t most = 0;
+    bool cleared = false;
+    for (UINT32 first = 1; first + perRun < glyphCount && !cleared; first += perRun) {
+        std::vector<UINT16> glyphs;
+        for (UINT32 g = first; g < first + perRun; ++g)
+            glyphs.push_back(static_cast<UINT16>(g));
+        std::vector<float> advances(perRun, 40.0f);
+        DWRITE_GLYPH_RUN run{};
+        run.fontFace = face.Get();
+        run.fontEmSize = 60.0f;
+        run.glyphCount = perRun;
+        run.glyphIndices = glyphs.data();
+        run.glyphAdvances = advances.data();
+        const size_t before = store.GetBytes();
+        ASSERT_TRUE(store.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL,
+                               DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, 0.0f, 50.0f, run,
+                               RGB(0, 0, 0), whole, target.pixels));
+        cleared = store.GetBytes() < before;
+        most = std::max(most, before);
+    }
+    EXPECT_TRUE(cleared);
+    EXPECT_GE(most, CQVGlyphInkStore::kMaxBytes);
+    EXPECT_LT(most, CQVGlyphInkStore::kMaxBytes + 60u * 60u * 3u * 2u * perRun);
+    EXPECT_LE(store.GetGlyphCount(), perRun);
+
+    // One glyph in ever more sizes: never more strikes kept than the bound.
+    CQVGlyphInkStore sizes;
+    const UINT16 glyph = 20;
+    const float advance = 10.0f;
+    DWRITE_GLYPH_RUN one{};
+    one.fontFace = face.Get();
+    one.glyphCount = 1;
+    one.glyphIndices = &glyph;
+    one.glyphAdvances = &advance;
+    for (size_t i = 0; i < CQVGlyphInkStore::kMaxStrikes * 2 + 3; ++i) {
+        one.fontEmSize = 6.0f + static_cast<float>(i) * 0.25f;
+        ASSERT_TRUE(sizes.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL,
+                               DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, 10.0f, 40.0f, one,
+                               RGB(0, 0, 0), whole, target.pixels));
+        EXPECT_LE(sizes.GetGlyphCount(), CQVGlyphInkStore::kMaxStrikes);
+    }
+}
+
+// Stores on two threads, each with its own target, draw the same runs at once (the factory and
+// font face are shared) and each gets what one store drew alone.
+TEST_F(CQVGlyphInkStoreTest, StoresOnTwoThreadsDrawAsOneAlone)
+{
+    ComPtr<IDWriteFontFace> face =
+        FaceOf(m_factory.Get(), L"DejaVu Sans Mono", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    if (!face)
+        face = FaceOf(m_factory.Get(), L"Consolas", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    ASSERT_TRUE(face);
+    ComPtr<IDWriteRenderingParams> params = Params(DWRITE_RENDERING_MODE_NATURAL, 1.8f, 0.5f, 0.5f);
+    const RECT whole{0, 0, kWidth, kHeight};
+    auto draw = [&](std::vector<uint32_t>& out) {
+        CQVGlyphInkStore store;
+        TARGET target;
+        if (!target.Make(m_interop.Get(), RGB(255, 255, 255)))
+            return;
+        for (int round = 0; round < 40; ++round) {
+            RUN run;
+            MakeRun(face.Get(), 9.0f + static_cast<float>(round % 7), L"The quick brown fox {0} jumps;", 0.1f * (round % 5),
+                    false, run);
+            store.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL, DWRITE_MEASURING_MODE_NATURAL,
+                       DWRITE_GRID_FIT_MODE_DEFAULT, 2.0f + 0.25f * (round % 4), 12.0f + static_cast<float>(round), run.run,
+                       RGB(round * 5, 0, 0), whole, target.pixels);
+        }
+        for (LONG y = 0; y < kHeight; ++y)
+            for (LONG x = 0; x < kWidth; ++x)
+                out.push_back(*reinterpret_cast<const uint32_t*>(target.At(x, y)) & 0xFFFFFFu);
+    };
+    std::vector<uint32_t> alone, first, second;
+    draw(alone);
+    std::thread other([&] { draw(second); });
+    draw(first);
+    other.join();
+    ASSERT_EQ(static_cast<size_t>(kWidth * kHeight), alone.size());
+    EXPECT_TRUE(first == alone);
+    EXPECT_TRUE(second == alone);
+}
 }  // namespace inkstoretest

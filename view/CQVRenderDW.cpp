@@ -285,8 +285,14 @@ void CQVRenderDW::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc)
     }
     m_bTargetFailed = false;
     m_dc = m_shared->GetDC();
-    if (!m_bBlending || !m_dib.Read(m_dc))
-        m_dib = QV_DIB_PIXELS();
+    // The target's bits stay where they are for its life: they are looked for once per target.
+    if (m_dibGeneration != m_shared->GetGeneration() || m_dibShared != m_shared) {
+        if (!m_dibSeen.Read(m_dc))
+            m_dibSeen = QV_DIB_PIXELS();
+        m_dibGeneration = m_shared->GetGeneration();
+        m_dibShared = m_shared;
+    }
+    m_dib = m_bBlending ? m_dibSeen : QV_DIB_PIXELS();
     m_oldPen = GetCurrentObject(m_dc, OBJ_PEN);
     m_pen = nullptr;
     ApplyTargetState();

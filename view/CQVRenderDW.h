@@ -48,18 +48,20 @@ class CQVRenderGDI;
 //
 // Drawing goes to a bitmap its thread's views share (CQVDWThreadTarget), at least the size of
 // the view (rounded up to hundreds of pixels, so a window that grows a little keeps it): glyph
-// runs through DirectWrite's bitmap target, fills, lines, marks and inversions through GDI on
+// runs through DirectWrite (below), fills, lines, marks and inversions through GDI on
 // the target's memory device context. The end of a paint copies the paint's clip box to the
 // paint's device context. GDI keeps to the clip selected into the memory context (the part of
-// the window the paint shows, within the clip stack); glyph runs are not clipped by it, so a run
-// whose ink (its glyphs' pixels as the rasteriser inks each alone, CQVGlyphInk) crosses its clip
-// (the clip stack within the paint's box) has the pixels outside kept aside first and put back
-// after; a run whose ink misses the clip is not drawn. A run DirectWrite refuses to draw is
-// counted and logged once. Should the target not be made, or not grow for a bigger view (a
-// smaller one then stays), the paint is drawn by a GDI back end instead, with the measures of
-// this one (logged once). Marks and lines are drawn by GDI, aliased:
-// SetAntialias changes nothing. Between paints the bitmap keeps what
-// earlier paints, perhaps of another view, left there; the device's own clip keeps those pixels
+// the window the paint shows, within the clip stack). A glyph run whose ink (its glyphs' pixels as
+// the rasteriser inks each alone, CQVGlyphInk) misses its clip (the clip stack within the paint's
+// box) is not drawn. An opaque run is blended from its glyphs' kept coverage (CQVGlyphInkStore)
+// straight into the target's bits, within its clip, when the target's bitmap is a 32-bit DIB;
+// otherwise, and for a run the store cannot draw, DirectWrite's target draws it, without regard
+// to the clip, so the pixels its ink reaches outside the clip are kept aside first and put back
+// after. A run DirectWrite refuses to draw is counted and logged once. Should the target not be
+// made, or not grow for a bigger view (a smaller one then stays), the paint is drawn by a GDI
+// back end instead, with the measures of this one (logged once). Marks and lines are drawn by
+// GDI, aliased: SetAntialias changes nothing. Between paints the bitmap keeps what earlier
+// paints, perhaps of another view, left there; the device's own clip keeps those pixels
 // off the screen. Text and marks wholly outside the clip box are not drawn at all. Should the
 // target be lost, it is made again and the window asked to paint once more.
 //
@@ -70,10 +72,10 @@ class CQVRenderGDI;
 // on one baseline, left to right and within one clip (the strings of one colour in a row), are
 // gathered and drawn with one glyph run call, before anything else is drawn. The caches are
 // bounded per render object, that is per view: the pool's limits (in strings), and
-// kMaxDrawingBytes for the drawings; what is over them goes least recently used first. The
-// layouts themselves are not counted in bytes. A target that could not be made or grown for a
-// size is not tried again until the view's size changes, however long that takes: the view draws
-// with GDI meanwhile.
+// kMaxDrawingBytes for the drawings, what is over them going least recently used first; the
+// coverages by CQVGlyphInkStore's bounds. The layouts themselves are not counted in bytes. A
+// target that could not be made or grown for a size is not tried again until the view's size
+// changes, however long that takes: the view draws with GDI meanwhile.
 class CQVRenderDW : public CQVRender {
 public:
     explicit CQVRenderDW(const QV_DW_PREVIEW_SETTINGS* preview = nullptr);
@@ -303,6 +305,10 @@ private:
     CQVGlyphInk m_glyphInk;  // pixels of the factory's font faces' glyphs
     CQVGlyphInkStore m_inkStore;  // coverages of those glyphs, blended into the target's bits
     QV_DIB_PIXELS m_dib;  // the target's bits while a paint draws; empty: runs go through the target
+    // The bits of the thread target of that generation, as last looked for (empty: not a DIB).
+    QV_DIB_PIXELS m_dibSeen;
+    unsigned m_dibGeneration = 0;
+    const CQVDWThreadTarget* m_dibShared = nullptr;
     bool m_bBlending = true;
     DWRITE_GRID_FIT_MODE m_gridFit = DWRITE_GRID_FIT_MODE_DEFAULT;  // the parameters' own
     uint64_t m_blendedRuns = 0, m_targetRuns = 0;

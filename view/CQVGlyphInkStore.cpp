@@ -149,6 +149,8 @@ const CQVGlyphInkStore::COVERAGE* CQVGlyphInkStore::Find(IDWriteFactory2* factor
     if (!IsRectEmpty(&made.box)) {
         const size_t pixels = static_cast<size_t>(made.box.right - made.box.left) *
                               static_cast<size_t>(made.box.bottom - made.box.top);
+        if (pixels > kMaxGlyphBytes / 3)
+            return nullptr;  // a glyph this large is the target's to draw
         made.alpha.resize(pixels * (made.clearType ? 3 : 1));
         if (FAILED(analysis->CreateAlphaTexture(made.clearType ? DWRITE_TEXTURE_CLEARTYPE_3x1
                                                                : DWRITE_TEXTURE_ALIASED_1x1,

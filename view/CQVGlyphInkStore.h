@@ -8,8 +8,9 @@
 //
 // ClearType coverage follows the parameters' pixel geometry: sub-pixels red to blue, blue to red,
 // or one point (the sub-pixels' mean: grey). Runs it cannot draw as DirectWrite would (sideways or
-// right-to-left, without advances, a glyph DirectWrite gives no texture for, a DIB that is not 32
-// bits per pixel) are left to the caller, with nothing drawn.
+// right-to-left, without advances, a glyph DirectWrite gives no texture for or one over
+// kMaxGlyphBytes, a DIB that is not 32 bits per pixel) are left to the caller, with nothing
+// drawn. A run's coverage is put together in a buffer no larger than the DIB.
 //
 // Threads: an object belongs to the render object that holds it and is used on that object's
 // thread only; it has no lock. The font faces it keeps are DirectWrite's, free-threaded.
@@ -44,6 +45,9 @@ public:
     // again before the next glyph is added (one run's glyphs may take it past the bytes).
     static constexpr size_t kMaxBytes = 4u << 20;
     static constexpr size_t kMaxStrikes = 64;
+    // A glyph whose coverage would take more bytes than this is not kept: its runs are left to the
+    // caller.
+    static constexpr size_t kMaxGlyphBytes = 256u << 10;
     // Places between pixels are told apart in steps of 1/kSteps of a pixel.
     static constexpr int kSteps = 16;
     // A run whose glyphs span more pixels than this is left to the caller (DirectWrite sums a

@@ -368,6 +368,25 @@ TEST_F(CQVGlyphInkStoreTest, TheStoreKeepsToItsBytesAndStrikes)
     EXPECT_LT(most, CQVGlyphInkStore::kMaxBytes + 60u * 60u * 3u * 2u * perRun);
     EXPECT_LE(store.GetGlyphCount(), perRun);
 
+    // A glyph too large to keep is left to the target, and nothing of it is kept.
+    {
+        CQVGlyphInkStore large;
+        const UINT32 letter = L'W';
+        UINT16 glyph = 0;
+        face->GetGlyphIndices(&letter, 1, &glyph);
+        const float advance = 10.0f;
+        DWRITE_GLYPH_RUN huge{};
+        huge.fontFace = face.Get();
+        huge.fontEmSize = 600.0f;
+        huge.glyphCount = 1;
+        huge.glyphIndices = &glyph;
+        huge.glyphAdvances = &advance;
+        EXPECT_FALSE(large.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL,
+                                DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, 0.0f, 500.0f, huge,
+                                RGB(0, 0, 0), whole, target.pixels));
+        EXPECT_EQ(0u, large.GetBytes());
+    }
+
     // One glyph in ever more sizes: never more strikes kept than the bound.
     CQVGlyphInkStore sizes;
     const UINT16 glyph = 20;

@@ -902,6 +902,79 @@ TEST(CQVRenderDWModesTest, EveryRenderingModeDraws)
     CoUninitialize();
 }
 
+// A view's paint with glyph runs blended from kept coverages looks as the same paint drawn
+// through DirectWrite's target, in every rendering mode a format may name: strings of Latin and
+// Japanese text in several colours, over a filled row, moved by an origin and cut by a clip.
+// Parameters that make the blend linear; each channel within 2 levels, the blend's rounding.
+TEST(CQVRenderDWModesTest, ABlendedPaintLooksAsTheTargetDrawsIt)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    constexpr int kW = 420, kH = 110;
+    for (int mode = 0; mode <= 6; ++mode) {
+        std::vector<uint32_t> pictures[2];
+        uint64_t blended[2] = {0, 0};
+        for (int blending = 0; blending < 2; ++blending) {
+            CQVFormat format{-1};
+            CQVDocument document;
+            CQVDocumentArea area{&document};
+            document.AddArea(&area);
+            document.SetFormat(&format);
+            QV_DW_PREVIEW_SETTINGS preview;
+            preview.renderingMode = mode;
+            preview.gamma = 1.0f;
+            preview.contrast = 0.0f;
+            preview.clearTypeLevel = 1.0f;
+            CQVRenderDW render(&preview);
+            render.SetBlending(blending != 0);
+            area.SetRender(&render);
+            ASSERT_GE(render.Attach(nullptr, &format), 0) << mode;
+            render.Resize(kW, kH);
+            area.UpdateCharSize();
+            DibDevice device(kW, kH);
+            const RECT whole{0, 0, kW, kH};
+            const RECT row{0, 40, kW, 60};
+            render.BeginDraw(&area, &format, device.dc());
+            render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+            render.FillRectangle(&row, RGB(51, 153, 255), 255);
+            render.SetOrigin(3, 1);
+            const wchar_t* lines[] = {L"int main(void) { return 0; } // \x65E5\x672C\x8A9E",
+                                      L"\x3053\x3093\x306B\x3061\x306F Hello, WAVY fj{}[]@#",
+                                      L"\x9078\x629E\x884C selected row 0123456789",
+                                      L"\xFF21\xFF22\xFF23 \xFF71\xFF72\xFF73 tab end"};
+            const COLORREF colours[] = {RGB(0, 0, 0), RGB(0, 0, 160), RGB(255, 255, 255), RGB(0, 128, 0)};
+            for (int i = 0; i < 4; ++i) {
+                const RECT r{4, 20 * i + 2, kW, 20 * i + 22};
+                render.SelectTextColor(colours[i]);
+                render.SelectFont(i == 3 ? 1 : 0);
+                const RECT cut{60, 0, 170, kH};
+                if (i == 1)
+                    render.PushClip(&cut);
+                render.DrawString(&r, lines[i], static_cast<int>(wcslen(lines[i])), nullptr);
+                if (i == 1)
+                    render.PushClip(nullptr);
+            }
+            render.EndDraw();
+            pictures[blending] = device.Pixels();
+            blended[blending] = render.GetBlendedRuns();
+            area.SetRender(nullptr);
+            document.RemoveArea(&area);
+        }
+        EXPECT_EQ(0u, blended[0]) << mode;
+        EXPECT_GT(blended[1], 3u) << mode;
+        ASSERT_EQ(pictures[0].size(), pictures[1].size());
+        int wrong = 0, inked = 0;
+        for (size_t i = 0; i < pictures[0].size(); ++i) {
+            const uint32_t a = pictures[0][i], b = pictures[1][i];
+            inked += (a & 0xFFFFFFu) != 0xFFFFFFu;
+            for (int shift = 0; shift < 24; shift += 8)
+                wrong += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2;
+        }
+        EXPECT_GT(inked, 500) << mode;
+        EXPECT_EQ(0, wrong) << mode;
+    }
+    CoUninitialize();
+}
+
 TEST_F(CQVRenderDWTest, InvertingClampsToTheTarget)
 {
     DibDevice device(kWidth, kHeight);

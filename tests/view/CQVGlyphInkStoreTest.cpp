@@ -1,0 +1,445 @@
+// Glyph runs blended from kept coverages (CQVGlyphInkStore) against the same runs drawn by
+// DirectWrite's own bitmap target: faces, rendering modes, sizes, places between pixels, offsets,
+// colours and a clip that cuts the run; the store's bounds; and stores driven on two threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "view/CQVDWShared.h"
+#include "view/CQVGlyphInkStore.h"
+
+namespace inkstoretest {
+constexpr LONG kWidth = 260, kHeight = 70;
+
+// A bitmap target of DirectWrite's, filled with one colour.
+struct TARGET {
+    ComPtr<IDWriteBitmapRenderTarget> target;
+    HDC dc = nullptr;
+    QV_DIB_PIXELS pixels;
+
+    bool Make(IDWriteGdiInterop* interop, COLORREF background)
+    {
+        if (FAILED(interop->CreateBitmapRenderTarget(nullptr, kWidth, kHeight, &target)))
+            return false;
+        target->SetPixelsPerDip(1.0f);
+        dc = target->GetMemoryDC();
+        HBRUSH brush = CreateSolidBrush(background);
+        const RECT whole{0, 0, kWidth, kHeight};
+        FillRect(dc, &whole, brush);
+        DeleteObject(brush);
+        GdiFlush();
+        return pixels.Read(dc);
+    }
+    const BYTE* At(LONG x, LONG y) const { return pixels.At(x, y); }
+};
+
+ComPtr<IDWriteFontFace> FaceOf(IDWriteFactory* factory, const wchar_t* family, DWRITE_FONT_WEIGHT weight,
+                               DWRITE_FONT_STYLE style)
+{
+    ComPtr<IDWriteFontCollection> fonts;
+    UINT32 index = 0;
+    BOOL exists = FALSE;
+    ComPtr<IDWriteFontFamily> found;
+    ComPtr<IDWriteFont> font;
+    ComPtr<IDWriteFontFace> face;
+    if (FAILED(factory->GetSystemFontCollection(&fonts, FALSE)) ||
+        FAILED(fonts->FindFamilyName(family, &index, &exists)) || !exists ||
+        FAILED(fonts->GetFontFamily(index, &found)) ||
+        FAILED(found->GetFirstMatchingFont(weight, DWRITE_FONT_STRETCH_NORMAL, style, &font)) ||
+        FAILED(font->CreateFontFace(&face)))
+        return nullptr;
+    return face;
+}
+
+std::string Narrow(const wchar_t* text)
+{
+    std::string out;
+    for (; *text; ++text)
+        out += *text < 0x80 ? static_cast<char>(*text) : '?';
+    return out;
+}
+
+struct RUN {
+    std::vector<UINT16> glyphs;
+    std::vector<float> advances;
+    std::vector<DWRITE_GLYPH_OFFSET> offsets;
+    DWRITE_GLYPH_RUN run{};
+};
+
+// The text's glyphs with their design advances at the size, plus extra on each (a grid wider
+// than the font), and offsets when asked.
+void MakeRun(IDWriteFontFace* face, float size, const std::wstring& text, float extra, bool offsets, RUN& out)
+{
+    std::vector<UINT32> points(text.begin(), text.end());
+    out.glyphs.assign(text.size(), 0);
+    face->GetGlyphIndices(points.data(), static_cast<UINT32>(points.size()), out.glyphs.data());
+    std::vector<DWRITE_GLYPH_METRICS> metrics(text.size());
+    face->GetDesignGlyphMetrics(out.glyphs.data(), static_cast<UINT32>(out.glyphs.size()), metrics.data(), FALSE);
+    DWRITE_FONT_METRICS font{};
+    face->GetMetrics(&font);
+    out.advances.clear();
+    for (const DWRITE_GLYPH_METRICS& m : metrics)
+        out.advances.push_back(static_cast<float>(m.advanceWidth) * size / font.designUnitsPerEm + extra);
+    out.offsets.clear();
+    for (size_t i = 0; offsets && i < text.size(); ++i)
+        out.offsets.push_back(DWRITE_GLYPH_OFFSET{(i % 3) * 0.3f, (i % 2) ? 1.5f : -0.75f});
+    out.run = DWRITE_GLYPH_RUN{};
+    out.run.fontFace = face;
+    out.run.fontEmSize = size;
+    out.run.glyphCount = static_cast<UINT32>(out.glyphs.size());
+    out.run.glyphIndices = out.glyphs.data();
+    out.run.glyphAdvances = out.advances.data();
+    out.run.glyphOffsets = offsets ? out.offsets.data() : nullptr;
+}
+
+class CQVGlyphInkStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ComPtr<IDWriteFactory> factory = GetSharedDWFactories().dwrite;
+        ASSERT_TRUE(factory);
+        ASSERT_TRUE(SUCCEEDED(factory.As(m_factory)));
+        ASSERT_TRUE(SUCCEEDED(factory->GetGdiInterop(&m_interop)));
+    }
+
+    ComPtr<IDWriteRenderingParams> Params(DWRITE_RENDERING_MODE mode, float gamma, float contrast, float level,
+                                          DWRITE_PIXEL_GEOMETRY geometry = DWRITE_PIXEL_GEOMETRY_RGB)
+    {
+        ComPtr<IDWriteRenderingParams2> params;
+        m_factory->CreateCustomRenderingParams(gamma, contrast, contrast, level, geometry, mode,
+                                               DWRITE_GRID_FIT_MODE_DEFAULT, &params);
+        return ComPtr<IDWriteRenderingParams>(params.Get());
+    }
+
+    ComPtr<IDWriteFactory2> m_factory;
+    ComPtr<IDWriteGdiInterop> m_interop;
+};
+
+struct MODE {
+    const char* name;
+    DWRITE_RENDERING_MODE rendering;
+    DWRITE_MEASURING_MODE measuring;
+};
+const MODE kModes[] = {
+    {"aliased", DWRITE_RENDERING_MODE_ALIASED, DWRITE_MEASURING_MODE_NATURAL},
+    {"GDI classic", DWRITE_RENDERING_MODE_GDI_CLASSIC, DWRITE_MEASURING_MODE_GDI_CLASSIC},
+    {"GDI natural", DWRITE_RENDERING_MODE_GDI_NATURAL, DWRITE_MEASURING_MODE_GDI_NATURAL},
+    {"natural", DWRITE_RENDERING_MODE_NATURAL, DWRITE_MEASURING_MODE_NATURAL},
+    {"natural symmetric", DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC, DWRITE_MEASURING_MODE_NATURAL},
+};
+
+// The pixels the run's glyphs ink each alone, drawn by the target at their places: 2 where two
+// or more glyphs ink a pixel, 1 where one does, 0 elsewhere.
+std::vector<BYTE> InkedAlone(IDWriteGdiInterop* interop, IDWriteRenderingParams* params, const MODE& mode,
+                             const RUN& run, float x, float y)
+{
+    std::vector<BYTE> count(static_cast<size_t>(kWidth * kHeight), 0);
+    float pen = x;
+    for (UINT32 i = 0; i < run.run.glyphCount; ++i) {
+        DWRITE_GLYPH_RUN one = run.run;
+        one.glyphCount = 1;
+        one.glyphIndices = &run.glyphs[i];
+        one.glyphAdvances = &run.advances[i];
+        one.glyphOffsets = run.run.glyphOffsets ? &run.offsets[i] : nullptr;
+        TARGET alone;
+        if (!alone.Make(interop, RGB(255, 255, 255)) ||
+            FAILED(alone.target->DrawGlyphRun(pen, y, mode.measuring, &one, params, RGB(0, 0, 0), nullptr)))
+            continue;
+        GdiFlush();
+        for (LONG py = 0; py < kHeight; ++py)
+            for (LONG px = 0; px < kWidth; ++px) {
+                const BYTE* p = alone.At(px, py);
+                BYTE& n = count[static_cast<size_t>(py * kWidth + px)];
+                if ((p[0] & p[1] & p[2]) != 255 && n < 2)
+                    ++n;
+            }
+        pen += run.advances[i];
+    }
+    return count;
+}
+
+// The blended run against the target's own drawing of it: each channel of each pixel inside the
+// clip within 2 levels (the blend's rounding) where one glyph inks it, within 64 where two glyphs
+// ink one pixel (their coverages are put together as the larger of them, while the rasteriser
+// fills the outlines' union, which covers as much or up to both together); every pixel outside
+// the clip untouched. Parameters that make the blend linear (gamma 1, no added contrast, full
+// ClearType), in every rendering mode.
+TEST_F(CQVGlyphInkStoreTest, ABlendedRunLooksAsTheTargetDrawsIt)
+{
+    const struct {
+        const wchar_t* family;
+        DWRITE_FONT_WEIGHT weight;
+        DWRITE_FONT_STYLE style;
+        std::wstring text;
+    } faces[] = {
+        {L"DejaVu Sans Mono", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL, L"Wy{fj}_0Ag;@|"},
+        {L"DejaVu Serif", DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STYLE_ITALIC, L"ffi Wj,qT"},
+        {L"IPAGothic", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL, L"\x65E5\x672C\x8A9E\x3042a1\x3002"},
+        {L"MS Gothic", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL, L"\x65E5\x672C\x8A9E abc"},
+        {L"Consolas", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_ITALIC, L"if (x) {j}"},
+    };
+    const float sizes[] = {9.0f, 13.0f, 21.0f};
+    const struct {
+        const char* name;
+        float x, y, extra;
+        bool offsets;
+    } places[] = {
+        {"whole pixels", 4.0f, 40.0f, 0.0f, false},
+        {"between pixels", 4.3f, 40.6f, 0.37f, false},
+        {"offsets", 5.75f, 41.25f, 1.0f, true},
+    };
+    const struct {
+        const char* name;
+        COLORREF text, background;
+    } colours[] = {{"black on white", RGB(0, 0, 0), RGB(255, 255, 255)},
+                   {"blue on yellow", RGB(20, 40, 170), RGB(250, 240, 150)},
+                   {"white on dark", RGB(255, 255, 255), RGB(30, 30, 40)}};
+    const RECT whole{0, 0, kWidth, kHeight};
+    const RECT cut{23, 30, 61, 44};  // through the glyphs' middles, across the baseline
+    int faceCount = 0;
+    for (const auto& f : faces) {
+        ComPtr<IDWriteFontFace> face = FaceOf(m_factory.Get(), f.family, f.weight, f.style);
+        if (!face)
+            continue;
+        ++faceCount;
+        for (const MODE& mode : kModes) {
+            ComPtr<IDWriteRenderingParams> params = Params(mode.rendering, 1.0f, 0.0f, 1.0f);
+            ASSERT_TRUE(params);
+            CQVGlyphInkStore store;
+            for (float size : sizes) {
+                for (const auto& place : places) {
+                    RUN run;
+                    MakeRun(face.Get(), size, f.text, place.extra, place.offsets, run);
+                    const std::vector<BYTE> alone =
+                        InkedAlone(m_interop.Get(), params.Get(), mode, run, place.x, place.y);
+                    for (const auto& colour : colours) {
+                        for (const RECT* clip : {&whole, &cut}) {
+                            const std::string what = Narrow(f.family) + ", " + mode.name + ", size " +
+                                                     std::to_string(static_cast<int>(size)) + ", " + place.name +
+                                                     ", " + colour.name + (clip == &cut ? ", cut" : "");
+                            TARGET drawn, blended;
+                            ASSERT_TRUE(drawn.Make(m_interop.Get(), colour.background));
+                            ASSERT_TRUE(blended.Make(m_interop.Get(), colour.background));
+                            ASSERT_TRUE(SUCCEEDED(drawn.target->DrawGlyphRun(place.x, place.y, mode.measuring, &run.run,
+                                                                             params.Get(), colour.text, nullptr)));
+                            GdiFlush();
+                            ASSERT_TRUE(store.Draw(m_factory.Get(), params.Get(), mode.rendering, mode.measuring,
+                                                   DWRITE_GRID_FIT_MODE_DEFAULT, place.x, place.y, run.run,
+                                                   colour.text, *clip, blended.pixels))
+                                << what;
+                            const BYTE bg[3] = {GetBValue(colour.background), GetGValue(colour.background),
+                                                GetRValue(colour.background)};
+                            int wrong = 0, inked = 0, outside = 0, worst = 0;
+                            std::string first;
+                            for (LONG y = 0; y < kHeight; ++y) {
+                                for (LONG x = 0; x < kWidth; ++x) {
+                                    const BYTE* d = drawn.At(x, y);
+                                    const BYTE* b = blended.At(x, y);
+                                    const bool in = PtInRect(clip, POINT{x, y}) != FALSE;
+                                    const int allowed = alone[static_cast<size_t>(y * kWidth + x)] > 1 ? 64 : 2;
+                                    for (int c = 0; c < 3; ++c) {
+                                        if (!in) {
+                                            outside += b[c] != bg[c];
+                                            continue;
+                                        }
+                                        const int diff = std::abs(d[c] - b[c]);
+                                        inked += d[c] != bg[c];
+                                        if (diff <= allowed)
+                                            continue;
+                                        if (first.empty())
+                                            first = " first at " + std::to_string(x) + "," + std::to_string(y) +
+                                                    ": drawn " + std::to_string(d[c]) + ", blended " +
+                                                    std::to_string(b[c]);
+                                        worst = std::max(worst, diff);
+                                        ++wrong;
+                                    }
+                                }
+                            }
+                            EXPECT_GT(inked, 10) << what;
+                            EXPECT_EQ(0, wrong) << what << first << ", worst " << worst;
+                            EXPECT_EQ(0, outside) << what;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GE(faceCount, 1);
+}
+
+// Parameters the target here does not follow, against the same run blended with plain ones
+// (black on white, ClearType): a screen whose sub-pixels share a point gets grey pixels only; blue
+// at the left swaps what red and blue get; added contrast darkens partly covered pixels only.
+TEST_F(CQVGlyphInkStoreTest, PixelGeometryAndContrastChangeTheBlendAsTheyMean)
+{
+    ComPtr<IDWriteFontFace> face =
+        FaceOf(m_factory.Get(), L"DejaVu Sans Mono", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    if (!face)
+        face = FaceOf(m_factory.Get(), L"Consolas", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    ASSERT_TRUE(face);
+    RUN run;
+    MakeRun(face.Get(), 13.0f, L"Wy{fj}_0Ag;@|", 0.3f, false, run);
+    const RECT whole{0, 0, kWidth, kHeight};
+    const DWRITE_RENDERING_MODE mode = DWRITE_RENDERING_MODE_NATURAL;
+    auto blend = [&](TARGET& out, IDWriteRenderingParams* params) {
+        CQVGlyphInkStore store;
+        ASSERT_TRUE(out.Make(m_interop.Get(), RGB(255, 255, 255)));
+        ASSERT_TRUE(store.Draw(m_factory.Get(), params, mode, DWRITE_MEASURING_MODE_NATURAL,
+                               DWRITE_GRID_FIT_MODE_DEFAULT, 4.3f, 40.0f, run.run, RGB(0, 0, 0), whole, out.pixels));
+    };
+    TARGET plain, flat, reversed, contrasted;
+    blend(plain, Params(mode, 1.0f, 0.0f, 1.0f).Get());
+    blend(flat, Params(mode, 1.0f, 0.0f, 1.0f, DWRITE_PIXEL_GEOMETRY_FLAT).Get());
+    blend(reversed, Params(mode, 1.0f, 0.0f, 1.0f, DWRITE_PIXEL_GEOMETRY_BGR).Get());
+    blend(contrasted, Params(mode, 1.0f, 1.0f, 1.0f).Get());
+    int coloured = 0, flatColoured = 0, unswapped = 0, lighter = 0, darker = 0, fullChanged = 0;
+    for (LONG y = 0; y < kHeight; ++y) {
+        for (LONG x = 0; x < kWidth; ++x) {
+            const BYTE* p = plain.At(x, y);  // blue, green, red
+            const BYTE* f = flat.At(x, y);
+            const BYTE* r = reversed.At(x, y);
+            const BYTE* c = contrasted.At(x, y);
+            coloured += p[0] != p[1] || p[1] != p[2];
+            flatColoured += std::abs(f[0] - f[1]) > 1 || std::abs(f[1] - f[2]) > 1;
+            unswapped += r[0] != p[2] || r[1] != p[1] || r[2] != p[0];
+            for (int i = 0; i < 3; ++i) {
+                lighter += c[i] > p[i];
+                darker += c[i] < p[i];
+                fullChanged += (p[i] == 0 || p[i] == 255) && c[i] != p[i];
+            }
+        }
+    }
+    // Where the rasteriser gives grey ClearType coverage (the three sub-pixels alike), the
+    // geometry rows hold whatever the blend does with it.
+    if (coloured == 0)
+        std::printf("ClearType coverage is grey here: the pixel geometry rows prove nothing\n");
+    EXPECT_EQ(0, flatColoured);
+    EXPECT_EQ(0, unswapped);
+    EXPECT_EQ(0, lighter);
+    EXPECT_GT(darker, 10);
+    EXPECT_EQ(0, fullChanged);
+}
+
+// The store stays within its bounds: many large glyphs take it to its bytes and it starts again
+// (by at most one run's glyphs over them), many sizes to its strikes; it draws on as before.
+TEST_F(CQVGlyphInkStoreTest, TheStoreKeepsToItsBytesAndStrikes)
+{
+    ComPtr<IDWriteFontFace> face =
+        FaceOf(m_factory.Get(), L"IPAGothic", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    if (!face)
+        face = FaceOf(m_factory.Get(), L"DejaVu Sans", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    ASSERT_TRUE(face);
+    ComPtr<IDWriteRenderingParams> params = Params(DWRITE_RENDERING_MODE_NATURAL, 1.0f, 0.0f, 1.0f);
+    TARGET target;
+    ASSERT_TRUE(target.Make(m_interop.Get(), RGB(255, 255, 255)));
+    const RECT whole{0, 0, kWidth, kHeight};
+    const UINT32 glyphCount = face->GetGlyphCount();
+    ASSERT_GT(glyphCount, 400u);
+    CQVGlyphInkStore store;
+    // Runs of 20 glyphs at 60 pixels, each glyph new.
+    const UINT32 perRun = 20;
+    size_t most = 0;
+    bool cleared = false;
+    for (UINT32 first = 1; first + perRun < glyphCount && !cleared; first += perRun) {
+        std::vector<UINT16> glyphs;
+        for (UINT32 g = first; g < first + perRun; ++g)
+            glyphs.push_back(static_cast<UINT16>(g));
+        std::vector<float> advances(perRun, 40.0f);
+        DWRITE_GLYPH_RUN run{};
+        run.fontFace = face.Get();
+        run.fontEmSize = 60.0f;
+        run.glyphCount = perRun;
+        run.glyphIndices = glyphs.data();
+        run.glyphAdvances = advances.data();
+        const size_t before = store.GetBytes();
+        ASSERT_TRUE(store.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL,
+                               DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, 0.0f, 50.0f, run,
+                               RGB(0, 0, 0), whole, target.pixels));
+        cleared = store.GetBytes() < before;
+        most = std::max(most, before);
+    }
+    EXPECT_TRUE(cleared);
+    EXPECT_GE(most, CQVGlyphInkStore::kMaxBytes);
+    EXPECT_LT(most, CQVGlyphInkStore::kMaxBytes + 60u * 60u * 3u * 2u * perRun);
+    EXPECT_LE(store.GetGlyphCount(), perRun);
+
+    // A glyph too large to keep is left to the target, and nothing of it is kept.
+    {
+        CQVGlyphInkStore large;
+        const UINT32 letter = L'W';
+        UINT16 glyph = 0;
+        face->GetGlyphIndices(&letter, 1, &glyph);
+        const float advance = 10.0f;
+        DWRITE_GLYPH_RUN huge{};
+        huge.fontFace = face.Get();
+        huge.fontEmSize = 600.0f;
+        huge.glyphCount = 1;
+        huge.glyphIndices = &glyph;
+        huge.glyphAdvances = &advance;
+        EXPECT_FALSE(large.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL,
+                                DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, 0.0f, 500.0f, huge,
+                                RGB(0, 0, 0), whole, target.pixels));
+        EXPECT_EQ(0u, large.GetBytes());
+    }
+
+    // One glyph in ever more sizes: never more strikes kept than the bound.
+    CQVGlyphInkStore sizes;
+    const UINT16 glyph = 20;
+    const float advance = 10.0f;
+    DWRITE_GLYPH_RUN one{};
+    one.fontFace = face.Get();
+    one.glyphCount = 1;
+    one.glyphIndices = &glyph;
+    one.glyphAdvances = &advance;
+    for (size_t i = 0; i < CQVGlyphInkStore::kMaxStrikes * 2 + 3; ++i) {
+        one.fontEmSize = 6.0f + static_cast<float>(i) * 0.25f;
+        ASSERT_TRUE(sizes.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL,
+                               DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, 10.0f, 40.0f, one,
+                               RGB(0, 0, 0), whole, target.pixels));
+        EXPECT_LE(sizes.GetGlyphCount(), CQVGlyphInkStore::kMaxStrikes);
+    }
+}
+
+// Stores on two threads, each with its own target, draw the same runs at once (the factory and
+// font face are shared) and each gets what one store drew alone.
+TEST_F(CQVGlyphInkStoreTest, StoresOnTwoThreadsDrawAsOneAlone)
+{
+    ComPtr<IDWriteFontFace> face =
+        FaceOf(m_factory.Get(), L"DejaVu Sans Mono", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    if (!face)
+        face = FaceOf(m_factory.Get(), L"Consolas", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    ASSERT_TRUE(face);
+    ComPtr<IDWriteRenderingParams> params = Params(DWRITE_RENDERING_MODE_NATURAL, 1.8f, 0.5f, 0.5f);
+    const RECT whole{0, 0, kWidth, kHeight};
+    auto draw = [&](std::vector<uint32_t>& out) {
+        CQVGlyphInkStore store;
+        TARGET target;
+        if (!target.Make(m_interop.Get(), RGB(255, 255, 255)))
+            return;
+        for (int round = 0; round < 40; ++round) {
+            RUN run;
+            MakeRun(face.Get(), 9.0f + static_cast<float>(round % 7), L"The quick brown fox {0} jumps;", 0.1f * (round % 5),
+                    false, run);
+            store.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL, DWRITE_MEASURING_MODE_NATURAL,
+                       DWRITE_GRID_FIT_MODE_DEFAULT, 2.0f + 0.25f * (round % 4), 12.0f + static_cast<float>(round), run.run,
+                       RGB(round * 5, 0, 0), whole, target.pixels);
+        }
+        for (LONG y = 0; y < kHeight; ++y)
+            for (LONG x = 0; x < kWidth; ++x)
+                out.push_back(*reinterpret_cast<const uint32_t*>(target.At(x, y)) & 0xFFFFFFu);
+    };
+    std::vector<uint32_t> alone, first, second;
+    draw(alone);
+    std::thread other([&] { draw(second); });
+    draw(first);
+    other.join();
+    ASSERT_EQ(static_cast<size_t>(kWidth * kHeight), alone.size());
+    EXPECT_TRUE(first == alone);
+    EXPECT_TRUE(second == alone);
+}
+}  // namespace inkstoretest

@@ -22,6 +22,7 @@
 #include "settings/CQVFormat.h"
 #include "settings/CQVFormatManager.h"
 #include "view/CQVDWShared.h"
+#include "widgets/CQVToolIconReadAhead.h"
 
 namespace {
 
@@ -127,6 +128,8 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     // read while the frame is made (a start that only hands its files over reads none).
     std::optional<CQVDWFontPreload> fontPreload;
     const bool readFontsAhead = standard && (standard->GetDocumentSettings()->DirectWriteFlag & QV_DW_FLAG_ON);
+    // So are the external tools' icons, which the shell takes a while to give the first time.
+    std::optional<CQVToolIconReadAhead> toolIcons;
     // Every document keeps an outline from here on.
     SetOutlineFactory(&CQVOutline::Create);
     // A tags outline reads the tag file nearest to its document.
@@ -140,9 +143,14 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     int result;
     {
         CMultiMdiThreadManager manager;
-        if (readFontsAhead)
-            manager.m_beforeOwnFrame = [&fontPreload] { fontPreload.emplace(); };
+        manager.m_beforeOwnFrame = [&fontPreload, &toolIcons, readFontsAhead] {
+            if (readFontsAhead)
+                fontPreload.emplace();
+            toolIcons.emplace();
+        };
         result = manager.Run(line.c_str(), showCommand);
+        // The reader uses the tool list, which goes with the singletons.
+        toolIcons.reset();
         SetDroppedFilesHandler(nullptr);
         SetOutlineFactory(nullptr);
         SetTagLines(nullptr);

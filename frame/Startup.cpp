@@ -2,6 +2,7 @@
 #include "frame/Startup.h"
 
 #include <optional>
+#include <thread>
 
 #include "base/Folders.h"
 #include "base/Object.h"
@@ -9,6 +10,7 @@
 #include "base/SmallObjectPool.h"
 #include "base/TempFiles.h"
 #include "base/Utility.h"
+#include "document/CQVFileLastData.h"
 #include "document/UnfinishedSaves.h"
 #include "editing/IQVDroppedFiles.h"
 #include "frame/CMainFrame.h"
@@ -128,8 +130,10 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     // read while the frame is made (a start that only hands its files over reads none).
     std::optional<CQVDWFontPreload> fontPreload;
     const bool readFontsAhead = standard && (standard->GetDocumentSettings()->DirectWriteFlag & QV_DW_FLAG_ON);
-    // So are the external tools' icons, which the shell takes a while to give the first time.
+    // So are the external tools' icons, which the shell takes a while to give the first time,
+    // and the files' last positions, which the frame asks for as it is made.
     std::optional<CQVToolIconReadAhead> toolIcons;
+    std::thread lastPositions;
     // Every document keeps an outline from here on.
     SetOutlineFactory(&CQVOutline::Create);
     // A tags outline reads the tag file nearest to its document.
@@ -143,13 +147,26 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     int result;
     {
         CMultiMdiThreadManager manager;
-        manager.m_beforeOwnFrame = [&fontPreload, &toolIcons, readFontsAhead] {
+        manager.m_beforeOwnFrame = [&fontPreload, &toolIcons, &lastPositions, readFontsAhead] {
             if (readFontsAhead)
                 fontPreload.emplace();
+            try {
+                // Without a thread the frame reads the store itself.
+                lastPositions = std::thread([] {
+                    try {
+                        CQVFileLastData::GetInstance();
+                    } catch (const std::exception&) {
+                        // The frame meets the same trouble when it asks, and reports it.
+                    }
+                });
+            } catch (const std::system_error&) {
+            }
             toolIcons.emplace();
         };
         result = manager.Run(line.c_str(), showCommand);
-        // The reader uses the tool list, which goes with the singletons.
+        // The readers use the tool list and the store, which go with the singletons.
+        if (lastPositions.joinable())
+            lastPositions.join();
         toolIcons.reset();
         SetDroppedFilesHandler(nullptr);
         SetOutlineFactory(nullptr);

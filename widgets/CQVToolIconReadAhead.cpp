@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <commctrl.h>
 
+#include "platform/SentMessageWait.h"
 #include "settings/CQVToolList.h"
 
 namespace {
@@ -63,58 +64,69 @@ std::vector<std::wstring> GetToolPaths(CQVToolList* list)
 }
 
 std::mutex CQVToolIconReadAhead::s_offerLock;
-CQVToolIconReadAhead* CQVToolIconReadAhead::s_offered = nullptr;
+std::shared_ptr<CQVToolIconReadAhead::State> CQVToolIconReadAhead::s_offered;
 
-CQVToolIconReadAhead::CQVToolIconReadAhead(CQVToolList* list)
+CQVToolIconReadAhead::State::~State()
 {
+    if (done)
+        ::CloseHandle(done);
+}
+
+CQVToolIconReadAhead::CQVToolIconReadAhead(CQVToolList* list) : m_state(std::make_shared<State>())
+{
+    m_state->done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!m_state->done)
+        return;  // nothing is offered, and the bar reads its own icons
     try {
-        m_thread = std::thread(&CQVToolIconReadAhead::Read, this, list);
+        m_thread = std::thread([state = m_state, list] {
+            // The shell wants COM on a thread that asks it for icons.
+            const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+            QV_TOOL_ICONS result = ReadToolIcons(GetToolPaths(list));
+            if (SUCCEEDED(com))
+                ::CoUninitialize();
+            {
+                std::lock_guard<std::mutex> lock(state->lock);
+                state->result = std::move(result);
+            }
+            ::SetEvent(state->done);
+        });
     } catch (const std::system_error&) {
-        // No thread: nothing is offered, and the bar reads its own icons.
         return;
     }
     std::lock_guard<std::mutex> offer(s_offerLock);
-    s_offered = this;
+    s_offered = m_state;
 }
 
 CQVToolIconReadAhead::~CQVToolIconReadAhead()
 {
     {
         std::lock_guard<std::mutex> offer(s_offerLock);
-        if (s_offered == this)
-            s_offered = nullptr;
+        if (s_offered == m_state)
+            s_offered.reset();
     }
     if (m_thread.joinable())
         m_thread.join();
-    if (!m_taken)
-        DestroyToolIcons(m_result);
-}
-
-void CQVToolIconReadAhead::Read(CQVToolList* list)
-{
-    // The shell wants COM on a thread that asks it for icons.
-    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    QV_TOOL_ICONS result = ReadToolIcons(GetToolPaths(list));
-    if (SUCCEEDED(com))
-        ::CoUninitialize();
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_result = std::move(result);
-    m_done = true;
-    m_doneChanged.notify_all();
+    std::lock_guard<std::mutex> lock(m_state->lock);
+    if (!m_state->taken) {
+        m_state->taken = true;
+        DestroyToolIcons(m_state->result);
+    }
 }
 
 bool CQVToolIconReadAhead::Take(const std::vector<std::wstring>& paths, QV_TOOL_ICONS& icons)
 {
-    std::lock_guard<std::mutex> offer(s_offerLock);
-    CQVToolIconReadAhead* ahead = s_offered;
-    if (!ahead)
+    std::shared_ptr<State> state;
+    {
+        std::lock_guard<std::mutex> offer(s_offerLock);
+        state = s_offered;
+    }
+    if (!state || platform::WaitAnsweringSentMessages(state->done, INFINITE) != WAIT_OBJECT_0)
         return false;
-    std::unique_lock<std::mutex> lock(ahead->m_lock);
-    ahead->m_doneChanged.wait(lock, [ahead] { return ahead->m_done; });
-    if (ahead->m_taken || ahead->m_result.paths != paths)
+    std::lock_guard<std::mutex> lock(state->lock);
+    if (state->taken || state->result.paths != paths)
         return false;
-    ahead->m_taken = true;
-    icons = std::move(ahead->m_result);
-    ahead->m_result = QV_TOOL_ICONS();
+    state->taken = true;
+    icons = std::move(state->result);
+    state->result = QV_TOOL_ICONS();
     return true;
 }

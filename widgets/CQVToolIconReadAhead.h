@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 
-#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,10 +28,12 @@ void DestroyToolIcons(QV_TOOL_ICONS& icons);
 std::vector<std::wstring> GetToolPaths(CQVToolList* list);
 
 // Threads: the constructor (the process's main thread at start, or any) starts the reader, which
-// writes m_result and then m_done under m_lock. Take (any UI thread) waits for m_done under m_lock
-// and moves the result out once. The destructor takes the object off offer, joins the reader and
-// destroys the icons nobody took. One object at a time is on offer: s_offered, guarded by
-// s_offerLock, which Take holds while it waits (the reader never takes it).
+// fills the shared state's result under its lock and then sets its event. Take (any UI thread)
+// takes the state on offer under s_offerLock, waits for the event without holding a lock while
+// answering messages sent to its thread (a shell that sends to the bar's thread while it reads
+// cannot hang the two), and moves the result out once under the state's lock. The destructor takes
+// the state off offer, joins the reader and destroys the icons nobody took; a Take still holding
+// the state then finds them taken.
 class CQVToolIconReadAhead {
 public:
     // list: the tools read (the process's list by default); it outlives this object.
@@ -45,15 +47,17 @@ public:
     static bool Take(const std::vector<std::wstring>& paths, QV_TOOL_ICONS& icons);
 
 private:
-    void Read(CQVToolList* list);
+    struct State {
+        ~State();
+        HANDLE done = nullptr;  // manual-reset event, set once the result is in
+        std::mutex lock;        // guards taken and result
+        bool taken = false;
+        QV_TOOL_ICONS result;
+    };
 
-    std::mutex m_lock;
-    std::condition_variable m_doneChanged;
-    bool m_done = false;
-    bool m_taken = false;
-    QV_TOOL_ICONS m_result;
+    std::shared_ptr<State> m_state;
     std::thread m_thread;
 
     static std::mutex s_offerLock;
-    static CQVToolIconReadAhead* s_offered;
+    static std::shared_ptr<State> s_offered;
 };

@@ -164,7 +164,8 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
             toolIcons.emplace();
         };
         result = manager.Run(line.c_str(), showCommand);
-        // The readers use the tool list and the store, which go with the singletons.
+        // The positions' reader uses the store, which goes with the singletons; the icons' reader
+        // uses only its own copies and is not waited for.
         if (lastPositions.joinable())
             lastPositions.join();
         toolIcons.reset();

@@ -60,12 +60,25 @@ void CQVExternalToolbar::Fill()
     m_images = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, static_cast<int>(paths.size()), 1);
     // The system's image list is made on first use, which takes a while: without tools it is not
     // asked for, and the first bar of a start takes the icons read meanwhile on another thread.
+    // When that reader is slow the bar shows the system's program icon until it is done.
     QV_TOOL_ICONS icons;
-    if (!paths.empty() && !CQVToolIconReadAhead::Take(paths, icons))
-        icons = ReadToolIcons(paths);
-    if (m_images && icons.system) {
-        for (HICON icon : icons.icons) {
+    bool standIns = false;
+    if (!paths.empty()) {
+        switch (CQVToolIconReadAhead::Take(paths, icons, kReadAheadWaitMs, m_hWnd, WM_QV_TOOLBAR_REFILL)) {
+        case CQVToolIconReadAhead::TakeResult::kTaken:
+            break;
+        case CQVToolIconReadAhead::TakeResult::kLate:
+            standIns = true;
+            break;
+        case CQVToolIconReadAhead::TakeResult::kNone:
+            icons = ReadToolIcons(paths);
+            break;
+        }
+    }
+    if (m_images && (icons.system || standIns)) {
+        for (size_t n = 0; n < paths.size(); ++n) {
             // A program that is not there shows the system's icon of a program (shared).
+            HICON icon = n < icons.icons.size() ? icons.icons[n] : nullptr;
             ::ImageList_AddIcon(m_images, icon ? icon : ::LoadIconW(nullptr, IDI_APPLICATION));
         }
     }

@@ -23,11 +23,25 @@ public:
     // Lets go of the images and buttons and fills the bar again from the list.
     void Refill();
 
+    // How long the first fill of a start waits for the icons read ahead; past it the bar shows the
+    // system's program icon and fills again when they are read.
+    static constexpr DWORD kReadAheadWaitMs = 2000;
+
+    VM_BEGIN_MSG_MAP(CQVExternalToolbar)
+        VM_MESSAGE_HANDLER(WM_QV_TOOLBAR_REFILL, OnRefill)
+        VM_CHAIN_MSG_MAP(CQVToolbarCtrl)
+    VM_END_MSG_MAP()
+
     // The button and bitmap sizes for a font of the height (in pixels, either sign).
     static SIZE ButtonSize(int fontHeight);
     static SIZE BitmapSize(int fontHeight);
 
 private:
+    LRESULT OnRefill(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        Refill();
+        return 0;
+    }
     CQVToolList& List() { return m_list ? *m_list : CQVToolList::GetInstance(); }
 
     CQVToolList* const m_list;

@@ -5,6 +5,9 @@
 #include <shellapi.h>
 #include <commctrl.h>
 
+#include <system_error>
+#include <thread>
+
 #include "platform/SentMessageWait.h"
 #include "settings/CQVToolList.h"
 
@@ -72,24 +75,29 @@ CQVToolIconReadAhead::State::~State()
         ::CloseHandle(done);
 }
 
-CQVToolIconReadAhead::CQVToolIconReadAhead(CQVToolList* list) : m_state(std::make_shared<State>())
+CQVToolIconReadAhead::CQVToolIconReadAhead(CQVToolList* list, Reader read) : m_state(std::make_shared<State>())
 {
+    m_state->paths = GetToolPaths(list);
     m_state->done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!m_state->done)
         return;  // nothing is offered, and the bar reads its own icons
     try {
-        m_thread = std::thread([state = m_state, list] {
+        std::thread([state = m_state, read = std::move(read)] {
             // The shell wants COM on a thread that asks it for icons.
             const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-            QV_TOOL_ICONS result = ReadToolIcons(GetToolPaths(list));
+            QV_TOOL_ICONS result = read(state->paths);
             if (SUCCEEDED(com))
                 ::CoUninitialize();
-            {
-                std::lock_guard<std::mutex> lock(state->lock);
+            std::lock_guard<std::mutex> lock(state->lock);
+            state->finished = true;
+            if (state->taken)
+                DestroyToolIcons(result);
+            else
                 state->result = std::move(result);
-            }
+            for (const auto& [window, message] : state->late)
+                ::PostMessageW(window, message, 0, 0);
             ::SetEvent(state->done);
-        });
+        }).detach();
     } catch (const std::system_error&) {
         return;
     }
@@ -104,29 +112,40 @@ CQVToolIconReadAhead::~CQVToolIconReadAhead()
         if (s_offered == m_state)
             s_offered.reset();
     }
-    if (m_thread.joinable())
-        m_thread.join();
     std::lock_guard<std::mutex> lock(m_state->lock);
     if (!m_state->taken) {
         m_state->taken = true;
         DestroyToolIcons(m_state->result);
     }
+    m_state->late.clear();
+    if (m_state->done)
+        ::SetEvent(m_state->done);
 }
 
-bool CQVToolIconReadAhead::Take(const std::vector<std::wstring>& paths, QV_TOOL_ICONS& icons)
+CQVToolIconReadAhead::TakeResult CQVToolIconReadAhead::Take(const std::vector<std::wstring>& paths,
+                                                            QV_TOOL_ICONS& icons, DWORD ms, HWND window,
+                                                            UINT message)
 {
     std::shared_ptr<State> state;
     {
         std::lock_guard<std::mutex> offer(s_offerLock);
         state = s_offered;
     }
-    if (!state || platform::WaitAnsweringSentMessages(state->done, INFINITE) != WAIT_OBJECT_0)
-        return false;
+    if (!state || state->paths != paths)
+        return TakeResult::kNone;
+    const DWORD waited = platform::WaitAnsweringSentMessages(state->done, ms);
     std::lock_guard<std::mutex> lock(state->lock);
-    if (state->taken || state->result.paths != paths)
-        return false;
+    if (state->taken)
+        return TakeResult::kNone;
+    if (!state->finished) {
+        if (waited != WAIT_TIMEOUT)
+            return TakeResult::kNone;
+        if (window)
+            state->late.emplace_back(window, message);
+        return TakeResult::kLate;
+    }
     state->taken = true;
     icons = std::move(state->result);
     state->result = QV_TOOL_ICONS();
-    return true;
+    return TakeResult::kTaken;
 }

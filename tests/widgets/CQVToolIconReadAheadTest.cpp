@@ -53,7 +53,7 @@ TEST(CQVToolIconReadAheadTest, ABarTakesTheIconsOnlyOfItsOwnToolsAndOnce)
     CQVToolIconReadAhead ahead(&list);
     for (const auto& c : cases) {
         QV_TOOL_ICONS icons;
-        EXPECT_EQ(CQVToolIconReadAhead::Take(c.asked, icons), c.taken) << c.name;
+        EXPECT_EQ(CQVToolIconReadAhead::Take(c.asked, icons) == CQVToolIconReadAhead::TakeResult::kTaken, c.taken) << c.name;
         if (c.taken) {
             EXPECT_EQ(icons.paths, paths);
             ASSERT_EQ(icons.icons.size(), 2u);
@@ -80,7 +80,7 @@ TEST(CQVToolIconReadAheadThreadsTest, ABarAskingWhileTheReaderWorksGetsTheIconsI
         bool took = false;
         {
             CQVToolIconReadAhead ahead(&list);
-            std::thread bar([&] { took = CQVToolIconReadAhead::Take(paths, taken); });
+            std::thread bar([&] { took = CQVToolIconReadAhead::Take(paths, taken) == CQVToolIconReadAhead::TakeResult::kTaken; });
             bar.join();
         }
         ASSERT_TRUE(took) << round;
@@ -92,7 +92,7 @@ TEST(CQVToolIconReadAheadThreadsTest, ABarAskingWhileTheReaderWorksGetsTheIconsI
     }
     DestroyToolIcons(own);
     QV_TOOL_ICONS none;
-    EXPECT_FALSE(CQVToolIconReadAhead::Take(paths, none)) << "nothing is on offer once the object is gone";
+    EXPECT_EQ(CQVToolIconReadAhead::Take(paths, none), CQVToolIconReadAhead::TakeResult::kNone) << "nothing is on offer once the object is gone";
 }
 
 }  // namespace

@@ -85,17 +85,28 @@ CQVToolIconReadAhead::CQVToolIconReadAhead(CQVToolList* list, Reader read) : m_s
         std::thread([state = m_state, read = std::move(read)] {
             // The shell wants COM on a thread that asks it for icons.
             const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-            QV_TOOL_ICONS result = read(state->paths);
+            QV_TOOL_ICONS result;
+            try {
+                result = read(state->paths);
+            } catch (...) {
+                // Nothing is read: the bar reads its own, and meets and reports the same trouble.
+                result = QV_TOOL_ICONS();
+            }
             if (SUCCEEDED(com))
                 ::CoUninitialize();
-            std::lock_guard<std::mutex> lock(state->lock);
-            state->finished = true;
-            if (state->taken)
+            try {
+                std::lock_guard<std::mutex> lock(state->lock);
+                state->finished = true;
+                if (state->taken)
+                    DestroyToolIcons(result);
+                else
+                    state->result = std::move(result);
+                for (const auto& [window, message] : state->late)
+                    ::PostMessageW(window, message, 0, 0);
+            } catch (...) {
                 DestroyToolIcons(result);
-            else
-                state->result = std::move(result);
-            for (const auto& [window, message] : state->late)
-                ::PostMessageW(window, message, 0, 0);
+            }
+            // Set on every path, so no Take waits for a reader that is gone.
             ::SetEvent(state->done);
         }).detach();
     } catch (const std::system_error&) {
@@ -144,6 +155,9 @@ CQVToolIconReadAhead::TakeResult CQVToolIconReadAhead::Take(const std::vector<st
             state->late.emplace_back(window, message);
         return TakeResult::kLate;
     }
+    // A reader that read nothing (it failed) leaves the bar to read its own.
+    if (state->result.paths != state->paths || state->result.icons.size() != state->paths.size())
+        return TakeResult::kNone;
     state->taken = true;
     icons = std::move(state->result);
     state->result = QV_TOOL_ICONS();

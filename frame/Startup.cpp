@@ -148,10 +148,15 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     {
         CMultiMdiThreadManager manager;
         manager.m_beforeOwnFrame = [&fontPreload, &toolIcons, &lastPositions, readFontsAhead] {
-            if (readFontsAhead)
-                fontPreload.emplace();
+            // Each read ahead only saves time: one that cannot start leaves the frame to read for
+            // itself, and the start goes on.
+            if (readFontsAhead) {
+                try {
+                    fontPreload.emplace();
+                } catch (const std::exception&) {
+                }
+            }
             try {
-                // Without a thread the frame reads the store itself.
                 lastPositions = std::thread([] {
                     try {
                         CQVFileLastData::GetInstance();
@@ -159,9 +164,12 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
                         // The frame meets the same trouble when it asks, and reports it.
                     }
                 });
-            } catch (const std::system_error&) {
+            } catch (const std::exception&) {
             }
-            toolIcons.emplace();
+            try {
+                toolIcons.emplace();
+            } catch (const std::exception&) {
+            }
         };
         result = manager.Run(line.c_str(), showCommand);
         // The positions' reader uses the store, which goes with the singletons; the icons' reader

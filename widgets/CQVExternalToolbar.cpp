@@ -48,8 +48,13 @@ HWND CQVExternalToolbar::Create(HWND parent)
 
 void CQVExternalToolbar::Fill()
 {
-    if (!m_hWnd)
+    if (!m_hWnd || m_filling)
         return;
+    struct Filling {
+        bool& flag;
+        explicit Filling(bool& f) : flag(f) { flag = true; }
+        ~Filling() { flag = false; }
+    } filling(m_filling);
     SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
     HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
     LOGFONTW look{};
@@ -62,7 +67,8 @@ void CQVExternalToolbar::Fill()
     // asked for, and the first bar of a start takes the icons read meanwhile on another thread.
     // When that reader is slow the bar shows the system's program icon until it is done.
     QV_TOOL_ICONS icons;
-    bool standIns = false;
+    bool& standIns = m_standIns;
+    standIns = false;
     if (!paths.empty()) {
         switch (CQVToolIconReadAhead::Take(paths, icons, kReadAheadWaitMs, m_hWnd, WM_QV_TOOLBAR_REFILL)) {
         case CQVToolIconReadAhead::TakeResult::kTaken:
@@ -104,6 +110,10 @@ void CQVExternalToolbar::Refill()
 {
     if (!m_hWnd)
         return;
+    if (m_filling) {
+        PostMessage(WM_QV_TOOLBAR_REFILL);
+        return;
+    }
     if (HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessage(TB_SETIMAGELIST, 0, 0)))
         ::ImageList_Destroy(images);
     m_images = nullptr;

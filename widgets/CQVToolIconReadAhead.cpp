@@ -102,7 +102,7 @@ CQVToolIconReadAhead::CQVToolIconReadAhead(CQVToolList* list, Reader read) : m_s
                 else
                     state->result = std::move(result);
                 for (const auto& [window, message] : state->late)
-                    ::PostMessageW(window, message, 0, 0);
+                    ::PostMessageW(window, message, 1, 0);
             } catch (...) {
                 DestroyToolIcons(result);
             }

@@ -54,7 +54,7 @@ public:
         kTaken,  // icons holds the icons read ahead
         kNone,   // nothing for these paths: the caller reads its own
         kLate,   // the reader is still at work after ms: the caller shows stand-ins, and the reader
-                 // posts message to window once it is done (a Take then gets the icons)
+                 // posts message to window with wParam 1 once it is done (a Take then gets the icons)
     };
     // The icons read ahead when they are of exactly these paths, in this order, and no bar took
     // them yet, waiting up to ms for the reader.

@@ -264,7 +264,18 @@ TEST(CQVToolIconReadAheadThreadsTest, ABarThatWaitedLongShowsTheProgramIconThenT
     auto held = std::make_shared<HeldReader>();
     CQVToolIconReadAhead ahead(&list, HeldReader::Make(held, false));
     CQVExternalToolbar bar(&list);
+    // A refill sent while the bar waits for the reader comes after the fill, not inside it.
+    std::thread refill([top] {
+        const ULONGLONG until = GetTickCount64() + 30000;
+        HWND window = nullptr;
+        while (!(window = FindWindowExW(top, nullptr, TOOLBARCLASSNAMEW, nullptr)) && GetTickCount64() < until)
+            Sleep(10);
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(window, WM_QV_TOOLBAR_REFILL, 0, 0, SMTO_BLOCK, 30000, &answer);
+    });
     ASSERT_TRUE(bar.Create(top));
+    refill.join();
+    EXPECT_EQ(SendMessageW(bar.m_hWnd, TB_BUTTONCOUNT, 0, 0), 2);
     const std::vector<BYTE> program = ShownBits(LoadIconW(nullptr, IDI_APPLICATION));
     HICON read = HeldReader::Icon();
     const std::vector<BYTE> warning = ShownBits(read);

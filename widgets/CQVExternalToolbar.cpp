@@ -67,21 +67,20 @@ void CQVExternalToolbar::Fill()
     // asked for, and the first bar of a start takes the icons read meanwhile on another thread.
     // When that reader is slow the bar shows the system's program icon until it is done.
     QV_TOOL_ICONS icons;
-    bool& standIns = m_standIns;
-    standIns = false;
+    m_standIns = false;
     if (!paths.empty()) {
         switch (CQVToolIconReadAhead::Take(paths, icons, kReadAheadWaitMs, m_hWnd, WM_QV_TOOLBAR_REFILL)) {
         case CQVToolIconReadAhead::TakeResult::kTaken:
             break;
         case CQVToolIconReadAhead::TakeResult::kLate:
-            standIns = true;
+            m_standIns = true;
             break;
         case CQVToolIconReadAhead::TakeResult::kNone:
             icons = ReadToolIcons(paths);
             break;
         }
     }
-    if (m_images && (icons.system || standIns)) {
+    if (m_images && (icons.system || m_standIns)) {
         for (size_t n = 0; n < paths.size(); ++n) {
             // A program that is not there shows the system's icon of a program (shared).
             HICON icon = n < icons.icons.size() ? icons.icons[n] : nullptr;

@@ -1,5 +1,7 @@
 // Character classes: the sample units of both classifications and the surrogate rule.
+#include <windows.h>
 #include <gtest/gtest.h>
+#include <vector>
 #include "text/CharClass.h"
 
 namespace {
@@ -23,6 +25,29 @@ TEST(CharClass, CoarseClassOfSampleUnits)
     for (const auto& c : cases)
         EXPECT_EQ(GetCharClass(&c.c), c.cls) << std::hex << int(c.c);
     EXPECT_EQ(GetCharClass(nullptr), QV_CHARCLASS_CONTROL);
+}
+
+// The control test is asked of the system a part of the units at a time: every unit past ASCII
+// (but the half-width forms) must still be a control exactly when the system, asked for all units
+// in one string, says so, in the classes and in the cell count alike.
+TEST(CharClass, ControlUnitsAgreeWithOneRequestForAllUnits)
+{
+    std::vector<wchar_t> units(65536);
+    std::vector<WORD> types(65536, 0);
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<wchar_t>(i);
+    ASSERT_TRUE(GetStringTypeW(CT_CTYPE1, units.data(), static_cast<int>(units.size()), types.data()));
+    int differ = 0;
+    for (size_t i = 0xFFFF; i >= 0x80; --i) {  // from the top, so no page is met in order
+        const wchar_t c = units[i];
+        if (c >= 0xFF61 && c <= 0xFF9F)
+            continue;
+        const bool control = (types[i] & C1_CNTRL) != 0;
+        if ((GetCharClass(&c) == QV_CHARCLASS_CONTROL) != control ||
+            ((c < 0xDC00 || c > 0xDFFF) && CountCells(&c, 1, 4) != (control ? 1 : 2)))
+            ++differ;
+    }
+    EXPECT_EQ(differ, 0);
 }
 
 TEST(CharClass, StrayLowSurrogateSeparatesWords)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <emmintrin.h>
 #include <memory>
 #include <new>
 
@@ -44,6 +45,32 @@ std::atomic<int32_t> s_nChangeCounter{0};
 size_t TextBytes(uint32_t capacity) { return (size_t(capacity) + 2) * sizeof(wchar_t); }
 // One byte per unit; an empty line still gets one byte so that a created buffer is never null.
 size_t AttributeBytes(uint32_t capacity) { return capacity ? capacity : 1; }
+
+// Copies the text of a loaded line into its carved buffer. Such lines are short (tens of units),
+// and a library call's set-up, which aligns the destination unit by unit, took longer than the
+// copy: 16-byte moves, the last one ending at the text's end and overlapping the one before.
+void CopyUnits(wchar_t* to, const wchar_t* from, size_t n)
+{
+    if (n >= 8) {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        if (i < n)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 8),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 8)));
+        return;
+    }
+    if (n >= 4) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 4, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 4, &tail, 8);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        to[i] = from[i];
+}
 
 wchar_t* AllocText(uint32_t capacity)
 {
@@ -84,8 +111,7 @@ CQVLine::CQVLine(CarvedTag, wchar_t* buffer, const wchar_t* text, uint32_t lengt
       m_pAttributes(nullptr), m_nStamp(stamp), m_nColumnCount(kColumnCountNone), m_nEolFlags(EolByte(eol)),
       m_nParserState(0)
 {
-    if (length)
-        std::memcpy(m_pText, text, length * sizeof(wchar_t));
+    CopyUnits(m_pText, text, length);
     Terminate();
 }
 

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <algorithm>
 #include <array>
-#include <bitset>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -41,22 +41,50 @@ constexpr wchar_t kSymbols[] = {
 // clang-format on
 static_assert(std::size(kSymbols) == 136);
 
-// The system's control bit of every unit, asked once for all of them: asked unit by unit, the
-// system's classification was the slowest part of measuring a large text.
-const std::bitset<65536>& SystemControlUnits()
-{
-    static const std::bitset<65536> controls = [] {
-        std::bitset<65536> bits;
-        std::vector<wchar_t> units(65536);
-        std::vector<WORD> types(65536, 0);
-        for (size_t i = 0; i < units.size(); ++i)
-            units[i] = static_cast<wchar_t>(i);
-        if (GetStringTypeW(CT_CTYPE1, units.data(), static_cast<int>(units.size()), types.data())) {
-            for (size_t i = 0; i < types.size(); ++i)
-                bits[i] = (types[i] & C1_CNTRL) != 0;
+// The system's control bit of every unit, asked 256 units at a time as units of them are first
+// met: asked unit by unit, the system's classification was the slowest part of measuring a large
+// text, and asked for all 65536 at once it held up the first lines of a load. Each request
+// carries the units on either side of its 256, so every unit is classified among the same
+// neighbours as in one request for all of them. Any thread may ask: a page is filled with the
+// same bits by whichever thread meets it first (two may fill it at once) and marked ready after.
+class ControlUnits {
+public:
+    bool operator[](wchar_t c) const
+    {
+        const size_t page = size_t(c) >> 8;
+        if (!m_ready[page].load(std::memory_order_acquire))
+            Fill(page);
+        return (m_bits[size_t(c) >> 6].load(std::memory_order_relaxed) >> (c & 63)) & 1;
+    }
+
+private:
+    void Fill(size_t page) const
+    {
+        wchar_t units[258];
+        WORD types[258] = {};
+        const size_t first = page * 256;
+        const size_t from = first == 0 ? 0 : first - 1;
+        const size_t to = std::min<size_t>(first + 257, 65536);
+        for (size_t u = from; u < to; ++u)
+            units[u - from] = static_cast<wchar_t>(u);
+        uint64_t words[4] = {};
+        if (GetStringTypeW(CT_CTYPE1, units, static_cast<int>(to - from), types)) {
+            for (size_t i = 0; i < 256; ++i)
+                if (types[first + i - from] & C1_CNTRL)
+                    words[i >> 6] |= uint64_t(1) << (i & 63);
         }
-        return bits;
-    }();
+        for (size_t k = 0; k < 4; ++k)
+            m_bits[page * 4 + k].store(words[k], std::memory_order_relaxed);
+        m_ready[page].store(true, std::memory_order_release);
+    }
+
+    mutable std::atomic<uint64_t> m_bits[1024] = {};
+    mutable std::atomic<bool> m_ready[256] = {};
+};
+
+const ControlUnits& SystemControlUnits()
+{
+    static const ControlUnits controls;
     return controls;
 }
 
@@ -129,7 +157,7 @@ int32_t CountCells(const wchar_t* text, size_t length, int32_t tabWidth)
     // One pass with the classes inlined: the text width of a large file is counted over every
     // unit of it at the end of a load.
     const int32_t tab = std::max(tabWidth, 1);
-    const std::bitset<65536>& controls = SystemControlUnits();
+    const ControlUnits& controls = SystemControlUnits();
     int32_t cells = 0;
     for (size_t i = 0; i < length; ++i) {
         const wchar_t c = text[i];

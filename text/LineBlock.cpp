@@ -75,9 +75,16 @@ void StepsOf(const BlockHeader* header, const void* piece, size_t bytes, size_t&
     last = (offset + bytes - 1) / kCommitStep;
 }
 
+// Commits the bytes, which the carver fills next, and brings them into memory in one call: a
+// page faulted in on first touch costs an exception each, and a load touches every page of its
+// blocks. When the pages cannot be locked (the working-set quota), they come in as touched.
 bool Commit(uint8_t* from, size_t bytes)
 {
-    return VirtualAlloc(from, bytes, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+    if (!VirtualAlloc(from, bytes, MEM_COMMIT, PAGE_READWRITE))
+        return false;
+    if (VirtualLock(from, bytes))
+        VirtualUnlock(from, bytes);
+    return true;
 }
 
 // A block aligned to its size: twice its size is reserved, and the first commit step of its

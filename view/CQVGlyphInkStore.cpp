@@ -70,16 +70,28 @@ CQVGlyphInkStore::STRIKE* CQVGlyphInkStore::FindStrike(const DWRITE_GLYPH_RUN& r
         return s.face.Get() == run.fontFace && s.emSize == run.fontEmSize && s.rendering == rendering &&
                s.measuring == measuring && s.gridFit == gridFit && s.params.Get() == params;
     };
-    if (m_last && same(*m_last))
+    if (m_last && same(*m_last)) {
+        m_last->used = m_paint;
         return m_last;
+    }
     for (const std::unique_ptr<STRIKE>& kept : m_strikes) {
         if (same(*kept)) {
             m_last = kept.get();
+            m_last->used = m_paint;
             return m_last;
         }
     }
-    if (m_strikes.size() >= kMaxStrikes)
-        Clear();
+    if (m_strikes.size() >= kMaxStrikes) {
+        auto oldest = std::min_element(m_strikes.begin(), m_strikes.end(),
+                                       [](const std::unique_ptr<STRIKE>& a, const std::unique_ptr<STRIKE>& b) {
+                                           return a->used < b->used;
+                                       });
+        m_bytes -= (*oldest)->bytes;
+        m_glyphs -= (*oldest)->glyphs.size();
+        if (m_last == oldest->get())
+            m_last = nullptr;
+        m_strikes.erase(oldest);
+    }
     auto made = std::make_unique<STRIKE>();
     made->face = run.fontFace;
     made->emSize = run.fontEmSize;
@@ -88,6 +100,7 @@ CQVGlyphInkStore::STRIKE* CQVGlyphInkStore::FindStrike(const DWRITE_GLYPH_RUN& r
     made->gridFit = gridFit;
     made->params = params;
     made->geometry = params->GetPixelGeometry();
+    made->used = m_paint;
     m_strikes.push_back(std::move(made));
     m_last = m_strikes.back().get();
     return m_last;
@@ -112,13 +125,17 @@ void CQVGlyphInkStore::MakeBlend(STRIKE& s)
 }
 
 const CQVGlyphInkStore::COVERAGE* CQVGlyphInkStore::Find(IDWriteFactory2* factory, STRIKE& strike, UINT16 glyph,
-                                                        int stepX, int stepY)
+                                                        int stepX, int stepY, bool make)
 {
     const uint32_t key = static_cast<uint32_t>(glyph) << 16 | static_cast<uint32_t>(stepY) << 8 |
                          static_cast<uint32_t>(stepX);
     auto found = strike.glyphs.find(key);
-    if (found != strike.glyphs.end())
+    if (found != strike.glyphs.end()) {
+        found->second.used = m_paint;
         return &found->second;
+    }
+    if (!make || (m_bytes >= m_maxBytes && !MakeRoom(strike)))
+        return nullptr;
 
     const FLOAT advance = 0.0f;
     DWRITE_GLYPH_RUN one{};
@@ -129,6 +146,7 @@ const CQVGlyphInkStore::COVERAGE* CQVGlyphInkStore::Find(IDWriteFactory2* factor
     one.glyphAdvances = &advance;
     const float fx = static_cast<float>(stepX) / kSteps, fy = static_cast<float>(stepY) / kSteps;
     ComPtr<IDWriteGlyphRunAnalysis> analysis;
+    ++m_analyses;
     if (FAILED(factory->CreateGlyphRunAnalysis(&one, nullptr, strike.rendering, strike.measuring, strike.gridFit,
                                                DWRITE_TEXT_ANTIALIAS_MODE_CLEARTYPE, fx, fy, &analysis)))
         return nullptr;
@@ -159,9 +177,43 @@ const CQVGlyphInkStore::COVERAGE* CQVGlyphInkStore::Find(IDWriteFactory2* factor
     } else {
         made.box = RECT{0, 0, 0, 0};
     }
-    m_bytes += made.alpha.size() + sizeof(COVERAGE) + 32;
+    made.used = m_paint;
+    const size_t cost = CostOf(made);
+    m_bytes += cost;
+    strike.bytes += cost;
     ++m_glyphs;
     return &strike.glyphs.emplace(key, std::move(made)).first->second;
+}
+
+bool CQVGlyphInkStore::MakeRoom(const STRIKE& drawing)
+{
+    // Looked for once per paint: what this paint draws is kept, and what is kept has been drawn
+    // in this paint or the last one until the next.
+    if (m_sweptPaint == m_paint)
+        return false;
+    m_sweptPaint = m_paint;
+    for (auto kept = m_strikes.begin(); kept != m_strikes.end();) {
+        STRIKE& s = **kept;
+        for (auto g = s.glyphs.begin(); g != s.glyphs.end();) {
+            if (m_paint - g->second.used > 1) {
+                const size_t cost = CostOf(g->second);
+                m_bytes -= cost;
+                s.bytes -= cost;
+                --m_glyphs;
+                g = s.glyphs.erase(g);
+            } else {
+                ++g;
+            }
+        }
+        if (s.glyphs.empty() && &s != &drawing) {
+            if (m_last == &s)
+                m_last = nullptr;
+            kept = m_strikes.erase(kept);
+        } else {
+            ++kept;
+        }
+    }
+    return m_bytes < m_maxBytes;
 }
 
 void CQVGlyphInkStore::Blend(const STRIKE& s, const BYTE* alpha, bool clearType, const RECT& box, COLORREF color,
@@ -238,11 +290,9 @@ bool CQVGlyphInkStore::Draw(IDWriteFactory2* factory, IDWriteRenderingParams* pa
     }
     if (!(span <= kMaxSpan) || !(std::fabs(x) < 1e6f) || !(std::fabs(y) < 1e6f))
         return false;
-    // Full: everything starts again before this run, whose glyphs then stay until it is drawn.
-    if (m_bytes >= kMaxBytes)
-        Clear();
     STRIKE* strike = FindStrike(run, params, rendering, measuring, gridFit);
     m_placed.clear();
+    bool found = true;
     // The places are summed as single floats, as DirectWrite sums them.
     float pen = x;
     for (UINT32 i = 0; i < run.glyphCount; ++i) {
@@ -255,12 +305,15 @@ bool CQVGlyphInkStore::Draw(IDWriteFactory2* factory, IDWriteRenderingParams* pa
         const int stepX = std::clamp(static_cast<int>((gx - wholeX) * kSteps), 0, kSteps - 1);
         const int stepY = std::clamp(static_cast<int>((gy - wholeY) * kSteps), 0, kSteps - 1);
         const LONG px = static_cast<LONG>(wholeX), py = static_cast<LONG>(wholeY);
-        const COVERAGE* glyph = Find(factory, *strike, run.glyphIndices[i], stepX, stepY);
-        if (!glyph)
-            return false;
-        if (!glyph->alpha.empty())
+        // Once one glyph is missing, the run is the caller's: the rest are only marked as drawn,
+        // so that the store keeps them while the page is drawn so.
+        const COVERAGE* glyph = Find(factory, *strike, run.glyphIndices[i], stepX, stepY, found);
+        found = found && glyph;
+        if (found && !glyph->alpha.empty())
             m_placed.push_back(PLACED{glyph, px, py});
     }
+    if (!found)
+        return false;
     RECT within{0, 0, dib.width, dib.height};
     if (!IntersectRect(&within, &within, &clip))
         return true;

@@ -325,8 +325,9 @@ TEST_F(CQVGlyphInkStoreTest, PixelGeometryAndContrastChangeTheBlendAsTheyMean)
     EXPECT_EQ(0, fullChanged);
 }
 
-// The store stays within its bounds: many large glyphs take it to its bytes and it starts again
-// (by at most one run's glyphs over them), many sizes to its strikes; it draws on as before.
+// The store stays within its bounds: runs of new large glyphs, each in a paint of its own, take it
+// to its bytes, and the coverages of earlier paints make room (by at most one glyph over them);
+// many sizes take it to its strikes; it draws on as before.
 TEST_F(CQVGlyphInkStoreTest, TheStoreKeepsToItsBytesAndStrikes)
 {
     ComPtr<IDWriteFontFace> face =
@@ -344,8 +345,8 @@ TEST_F(CQVGlyphInkStoreTest, TheStoreKeepsToItsBytesAndStrikes)
     // Runs of 20 glyphs at 60 pixels, each glyph new.
     const UINT32 perRun = 20;
     size_t most = 0;
-    bool cleared = false;
-    for (UINT32 first = 1; first + perRun < glyphCount && !cleared; first += perRun) {
+    int cleared = 0;
+    for (UINT32 first = 1; first + perRun < glyphCount && cleared < 3; first += perRun) {
         std::vector<UINT16> glyphs;
         for (UINT32 g = first; g < first + perRun; ++g)
             glyphs.push_back(static_cast<UINT16>(g));
@@ -357,16 +358,17 @@ TEST_F(CQVGlyphInkStoreTest, TheStoreKeepsToItsBytesAndStrikes)
         run.glyphIndices = glyphs.data();
         run.glyphAdvances = advances.data();
         const size_t before = store.GetBytes();
+        store.NextPaint();
         ASSERT_TRUE(store.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL,
                                DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, 0.0f, 50.0f, run,
-                               RGB(0, 0, 0), whole, target.pixels));
-        cleared = store.GetBytes() < before;
-        most = std::max(most, before);
+                               RGB(0, 0, 0), whole, target.pixels))
+            << "glyphs from " << first;
+        cleared += store.GetBytes() < before;
+        most = std::max(most, store.GetBytes());
     }
-    EXPECT_TRUE(cleared);
-    EXPECT_GE(most, CQVGlyphInkStore::kMaxBytes);
-    EXPECT_LT(most, CQVGlyphInkStore::kMaxBytes + 60u * 60u * 3u * 2u * perRun);
-    EXPECT_LE(store.GetGlyphCount(), perRun);
+    EXPECT_EQ(3, cleared);
+    EXPECT_GT(most, CQVGlyphInkStore::kMaxBytes / 4 * 3);
+    EXPECT_LT(most, CQVGlyphInkStore::kMaxBytes + CQVGlyphInkStore::kMaxGlyphBytes + 1024u);
 
     // A glyph too large to keep is left to the target, and nothing of it is kept.
     {
@@ -402,6 +404,68 @@ TEST_F(CQVGlyphInkStoreTest, TheStoreKeepsToItsBytesAndStrikes)
                                DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, 10.0f, 40.0f, one,
                                RGB(0, 0, 0), whole, target.pixels));
         EXPECT_LE(sizes.GetGlyphCount(), CQVGlyphInkStore::kMaxStrikes);
+    }
+}
+
+// A page with more glyphs than the store's bytes hold (a small bound here), painted again and
+// again: the first paint keeps what fits and leaves the other runs to the caller; later paints
+// blend the runs kept and analyse no glyph again. Glyphs that no look-up can give (too large
+// to keep) are not analysed again either.
+TEST_F(CQVGlyphInkStoreTest, PaintsOfAPageOverTheBytesAnalyseNoGlyphAgain)
+{
+    ComPtr<IDWriteFontFace> face =
+        FaceOf(m_factory.Get(), L"IPAGothic", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    if (!face)
+        face = FaceOf(m_factory.Get(), L"DejaVu Sans", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    ASSERT_TRUE(face);
+    ComPtr<IDWriteRenderingParams> params = Params(DWRITE_RENDERING_MODE_NATURAL, 1.0f, 0.0f, 1.0f);
+    TARGET target;
+    ASSERT_TRUE(target.Make(m_interop.Get(), RGB(255, 255, 255)));
+    const RECT whole{0, 0, kWidth, kHeight};
+    const struct {
+        const char* name;
+        float size;
+        size_t maxBytes;
+    } pages[] = {
+        {"glyphs over the bytes", 30.0f, 48u << 10},
+    };
+    for (const auto& page : pages) {
+        CQVGlyphInkStore store;
+        store.SetMaxBytes(page.maxBytes);
+        std::vector<std::vector<UINT16>> runs;
+        for (UINT16 r = 0; r < 8; ++r) {
+            std::vector<UINT16> glyphs;
+            for (UINT16 g = 0; g < 16; ++g)
+                glyphs.push_back(static_cast<UINT16>(100 + r * 16 + g));
+            runs.push_back(glyphs);
+        }
+        std::vector<float> advances(16, page.size);
+        size_t analysed = 0;
+        for (int paint = 0; paint < 4; ++paint) {
+            store.NextPaint();
+            int blended = 0;
+            for (const std::vector<UINT16>& glyphs : runs) {
+                DWRITE_GLYPH_RUN run{};
+                run.fontFace = face.Get();
+                run.fontEmSize = page.size;
+                run.glyphCount = static_cast<UINT32>(glyphs.size());
+                run.glyphIndices = glyphs.data();
+                run.glyphAdvances = advances.data();
+                blended += store.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL,
+                                      DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, 2.0f, 40.0f, run,
+                                      RGB(0, 0, 0), whole, target.pixels);
+            }
+            if (paint == 0) {
+                analysed = store.GetAnalysisCount();
+                EXPECT_GT(analysed, 0u) << page.name;
+                EXPECT_LT(blended, static_cast<int>(runs.size())) << page.name;
+            } else {
+                EXPECT_EQ(analysed, store.GetAnalysisCount()) << page.name << ", paint " << paint + 1;
+            }
+            if (page.maxBytes < CQVGlyphInkStore::kMaxBytes) {
+                EXPECT_GT(blended, 0) << page.name << ", paint " << paint + 1;
+            }
+        }
     }
 }
 

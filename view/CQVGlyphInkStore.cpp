@@ -132,11 +132,25 @@ const CQVGlyphInkStore::COVERAGE* CQVGlyphInkStore::Find(IDWriteFactory2* factor
     auto found = strike.glyphs.find(key);
     if (found != strike.glyphs.end()) {
         found->second.used = m_paint;
-        return &found->second;
+        return found->second.failed ? nullptr : &found->second;
     }
-    if (!make || (m_bytes >= m_maxBytes && !MakeRoom(strike)))
+    if (strike.failed || !make || (m_bytes >= m_maxBytes && !MakeRoom(strike)))
         return nullptr;
 
+    COVERAGE made;
+    made.used = m_paint;
+    // A glyph DirectWrite gives no coverage for, or one too large to keep, is remembered as such:
+    // its look-ups fail at once, without analysing it again.
+    const auto keep = [&](bool failed) -> const COVERAGE* {
+        if (failed)
+            made = COVERAGE{RECT{0, 0, 0, 0}, false, true, m_paint, {}};
+        const size_t cost = CostOf(made);
+        m_bytes += cost;
+        strike.bytes += cost;
+        ++m_glyphs;
+        const COVERAGE* kept = &strike.glyphs.emplace(key, std::move(made)).first->second;
+        return failed ? nullptr : kept;
+    };
     const FLOAT advance = 0.0f;
     DWRITE_GLYPH_RUN one{};
     one.fontFace = strike.face.Get();
@@ -149,40 +163,36 @@ const CQVGlyphInkStore::COVERAGE* CQVGlyphInkStore::Find(IDWriteFactory2* factor
     ++m_analyses;
     if (FAILED(factory->CreateGlyphRunAnalysis(&one, nullptr, strike.rendering, strike.measuring, strike.gridFit,
                                                DWRITE_TEXT_ANTIALIAS_MODE_CLEARTYPE, fx, fy, &analysis)))
-        return nullptr;
+        return keep(true);
     if (!strike.blendKnown) {
         if (!strike.params || FAILED(analysis->GetAlphaBlendParams(strike.params.Get(), &strike.gamma, &strike.contrast,
-                                                                   &strike.clearTypeLevel)))
+                                                                   &strike.clearTypeLevel))) {
+            strike.failed = true;  // no glyph of the strike can be blended
             return nullptr;
+        }
         MakeBlend(strike);
         strike.blendKnown = true;
     }
-    COVERAGE made;
     RECT aliased{}, clearType{};
     if (FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_ALIASED_1x1, &aliased)) ||
         FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_CLEARTYPE_3x1, &clearType)))
-        return nullptr;
+        return keep(true);
     made.clearType = !IsRectEmpty(&clearType);
     made.box = made.clearType ? clearType : aliased;
     if (!IsRectEmpty(&made.box)) {
         const size_t pixels = static_cast<size_t>(made.box.right - made.box.left) *
                               static_cast<size_t>(made.box.bottom - made.box.top);
         if (pixels > kMaxGlyphBytes / 3)
-            return nullptr;  // a glyph this large is the target's to draw
+            return keep(true);  // a glyph this large is the target's to draw
         made.alpha.resize(pixels * (made.clearType ? 3 : 1));
         if (FAILED(analysis->CreateAlphaTexture(made.clearType ? DWRITE_TEXTURE_CLEARTYPE_3x1
                                                                : DWRITE_TEXTURE_ALIASED_1x1,
                                                 &made.box, made.alpha.data(), static_cast<UINT32>(made.alpha.size()))))
-            return nullptr;
+            return keep(true);
     } else {
         made.box = RECT{0, 0, 0, 0};
     }
-    made.used = m_paint;
-    const size_t cost = CostOf(made);
-    m_bytes += cost;
-    strike.bytes += cost;
-    ++m_glyphs;
-    return &strike.glyphs.emplace(key, std::move(made)).first->second;
+    return keep(false);
 }
 
 bool CQVGlyphInkStore::MakeRoom(const STRIKE& drawing)

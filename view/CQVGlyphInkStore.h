@@ -82,6 +82,7 @@ private:
     struct COVERAGE {
         RECT box{0, 0, 0, 0};
         bool clearType = false;
+        bool failed = false;  // DirectWrite gave none, or it is over kMaxGlyphBytes: the target draws it
         uint32_t used = 0;  // the paint that drew it last
         std::vector<BYTE> alpha;
     };
@@ -94,6 +95,7 @@ private:
         ComPtr<IDWriteRenderingParams> params;
         DWRITE_PIXEL_GEOMETRY geometry = DWRITE_PIXEL_GEOMETRY_RGB;
         bool blendKnown = false;
+        bool failed = false;  // DirectWrite gave no blend for it: its runs are the target's
         float gamma = 1.0f, contrast = 0.0f, clearTypeLevel = 1.0f;
         // The blend's tables: coverage after contrast (0..65535), a colour level to light and
         // light back to a level (4096 steps).

@@ -370,7 +370,7 @@ TEST_F(CQVGlyphInkStoreTest, TheStoreKeepsToItsBytesAndStrikes)
     EXPECT_GT(most, CQVGlyphInkStore::kMaxBytes / 4 * 3);
     EXPECT_LT(most, CQVGlyphInkStore::kMaxBytes + CQVGlyphInkStore::kMaxGlyphBytes + 1024u);
 
-    // A glyph too large to keep is left to the target, and nothing of it is kept.
+    // A glyph too large to keep is left to the target, and of it only a mark is kept.
     {
         CQVGlyphInkStore large;
         const UINT32 letter = L'W';
@@ -386,7 +386,7 @@ TEST_F(CQVGlyphInkStoreTest, TheStoreKeepsToItsBytesAndStrikes)
         EXPECT_FALSE(large.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL,
                                 DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, 0.0f, 500.0f, huge,
                                 RGB(0, 0, 0), whole, target.pixels));
-        EXPECT_EQ(0u, large.GetBytes());
+        EXPECT_LT(large.GetBytes(), 1024u);
     }
 
     // One glyph in ever more sizes: never more strikes kept than the bound.
@@ -428,6 +428,7 @@ TEST_F(CQVGlyphInkStoreTest, PaintsOfAPageOverTheBytesAnalyseNoGlyphAgain)
         size_t maxBytes;
     } pages[] = {
         {"glyphs over the bytes", 30.0f, 48u << 10},
+        {"glyphs too large to keep", 400.0f, CQVGlyphInkStore::kMaxBytes},
     };
     for (const auto& page : pages) {
         CQVGlyphInkStore store;

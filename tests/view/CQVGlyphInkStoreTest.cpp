@@ -428,7 +428,7 @@ TEST_F(CQVGlyphInkStoreTest, PaintsOfAPageOverTheBytesAnalyseNoGlyphAgain)
         size_t maxBytes;
     } pages[] = {
         {"glyphs over the bytes", 30.0f, 48u << 10},
-        {"glyphs too large to keep", 400.0f, CQVGlyphInkStore::kMaxBytes},
+        {"glyphs too large to keep", 800.0f, CQVGlyphInkStore::kMaxBytes},
     };
     for (const auto& page : pages) {
         CQVGlyphInkStore store;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 bool QV_DIB_PIXELS::Read(HDC dc)
 {
@@ -39,9 +40,9 @@ bool QV_DIB_PIXELS::Read(HDC dc)
     };
     const bool topFirst = shows(first) && *reinterpret_cast<const DWORD*>(last) == oldLast;
     const bool topLast = shows(last) && *reinterpret_cast<const DWORD*>(first) == oldFirst;
-    if (old != CLR_INVALID)
-        SetPixelV(dc, 0, 0, old);
-    GdiFlush();
+    // The probe is taken out where it landed, whichever end that is.
+    std::memcpy(first, &oldFirst, sizeof(oldFirst));
+    std::memcpy(last, &oldLast, sizeof(oldLast));
     RestoreDC(dc, saved);
     if (topFirst == topLast) {  // neither, or a one-row bitmap whose rows cannot be told apart
         if (height > 1 || !topFirst) {
@@ -295,8 +296,11 @@ bool CQVGlyphInkStore::Draw(IDWriteFactory2* factory, IDWriteRenderingParams* pa
     double span = 0;
     for (UINT32 i = 0; i < run.glyphCount; ++i) {
         span += std::fabs(run.glyphAdvances[i]);
-        if (run.glyphOffsets)
+        if (run.glyphOffsets) {
             span += std::fabs(run.glyphOffsets[i].advanceOffset);
+            if (!(std::fabs(run.glyphOffsets[i].ascenderOffset) < 1e6f))
+                return false;
+        }
     }
     if (!(span <= kMaxSpan) || !(std::fabs(x) < 1e6f) || !(std::fabs(y) < 1e6f))
         return false;

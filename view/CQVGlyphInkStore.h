@@ -36,7 +36,10 @@ struct QV_DIB_PIXELS {
     // The pixels of the bitmap selected into dc; false (and left empty) when it is not a 32-bit
     // DIB section.
     bool Read(HDC dc);
-    BYTE* At(LONG x, LONG y) const { return top + y * stride + x * 4; }
+    BYTE* At(LONG x, LONG y) const
+    {
+        return top + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * 4;
+    }
 };
 
 class CQVGlyphInkStore {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -467,6 +468,46 @@ TEST_F(CQVGlyphInkStoreTest, PaintsOfAPageOverTheBytesAnalyseNoGlyphAgain)
                 EXPECT_GT(blended, 0) << page.name << ", paint " << paint + 1;
             }
         }
+    }
+}
+
+// Places no pixel can hold (not a number, or far beyond any bitmap) in the run's origin or a
+// glyph's offsets: the run is left to the caller and nothing is drawn.
+TEST_F(CQVGlyphInkStoreTest, PlacesBeyondAnyBitmapAreLeftToTheCaller)
+{
+    ComPtr<IDWriteFontFace> face =
+        FaceOf(m_factory.Get(), L"DejaVu Sans Mono", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    if (!face)
+        face = FaceOf(m_factory.Get(), L"Consolas", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    ASSERT_TRUE(face);
+    ComPtr<IDWriteRenderingParams> params = Params(DWRITE_RENDERING_MODE_NATURAL, 1.0f, 0.0f, 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), huge = 3e9f;
+    const struct {
+        const char* name;
+        float x, y, across, up;
+    } rows[] = {
+        {"origin not a number", nan, 40.0f, 0.0f, 0.0f},   {"origin far down", 4.0f, huge, 0.0f, 0.0f},
+        {"offset across not a number", 4.0f, 40.0f, nan, 0.0f}, {"offset across far", 4.0f, 40.0f, -huge, 0.0f},
+        {"offset up not a number", 4.0f, 40.0f, 0.0f, nan},  {"offset up far", 4.0f, 40.0f, 0.0f, huge},
+        {"offset down far", 4.0f, 40.0f, 0.0f, -huge},
+    };
+    const RECT whole{0, 0, kWidth, kHeight};
+    for (const auto& row : rows) {
+        RUN run;
+        MakeRun(face.Get(), 13.0f, L"Wj_@", 0.0f, true, run);
+        run.offsets[2] = DWRITE_GLYPH_OFFSET{row.across, row.up};
+        TARGET target;
+        ASSERT_TRUE(target.Make(m_interop.Get(), RGB(255, 255, 255)));
+        CQVGlyphInkStore store;
+        EXPECT_FALSE(store.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL,
+                                DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, row.x, row.y, run.run,
+                                RGB(0, 0, 0), whole, target.pixels))
+            << row.name;
+        int changed = 0;
+        for (LONG y = 0; y < kHeight; ++y)
+            for (LONG x = 0; x < kWidth; ++x)
+                changed += (*reinterpret_cast<const uint32_t*>(target.At(x, y)) & 0xFFFFFFu) != 0xFFFFFFu;
+        EXPECT_EQ(0, changed) << row.name;
     }
 }
 

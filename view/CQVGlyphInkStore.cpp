@@ -196,6 +196,19 @@ const CQVGlyphInkStore::COVERAGE* CQVGlyphInkStore::Find(IDWriteFactory2* factor
     return keep(false);
 }
 
+void CQVGlyphInkStore::BlendForTest(float gamma, float contrast, float clearTypeLevel, DWRITE_PIXEL_GEOMETRY geometry,
+                                    const BYTE* alpha, bool clearType, const RECT& box, COLORREF color,
+                                    const RECT& clip, const QV_DIB_PIXELS& dib)
+{
+    auto strike = std::make_unique<STRIKE>();
+    strike->gamma = gamma;
+    strike->contrast = contrast;
+    strike->clearTypeLevel = clearTypeLevel;
+    strike->geometry = geometry;
+    MakeBlend(*strike);
+    Blend(*strike, alpha, clearType, box, color, clip, dib);
+}
+
 bool CQVGlyphInkStore::MakeRoom(const STRIKE& drawing)
 {
     // Looked for once per paint: what this paint draws is kept, and what is kept has been drawn

@@ -76,6 +76,11 @@ public:
     // For tests: a smaller bound on the bytes, and the glyph analyses made so far.
     void SetMaxBytes(size_t bytes) { m_maxBytes = bytes; }
     size_t GetAnalysisCount() const { return m_analyses; }
+    // For tests: blends a coverage (box's pixels; one byte per pixel, or three: red, green, blue)
+    // into the DIB within clip, as a strike with these blend values and pixel geometry does.
+    static void BlendForTest(float gamma, float contrast, float clearTypeLevel, DWRITE_PIXEL_GEOMETRY geometry,
+                             const BYTE* alpha, bool clearType, const RECT& box, COLORREF color, const RECT& clip,
+                             const QV_DIB_PIXELS& dib);
     size_t GetBytes() const { return m_bytes; }
     size_t GetGlyphCount() const { return m_glyphs; }
 

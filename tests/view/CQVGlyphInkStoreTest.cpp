@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <thread>
@@ -117,6 +118,8 @@ protected:
         return ComPtr<IDWriteRenderingParams>(params.Get());
     }
 
+    void DrawRunsAsTheTarget(bool& stepsDiffer);
+
     ComPtr<IDWriteFactory2> m_factory;
     ComPtr<IDWriteGdiInterop> m_interop;
 };
@@ -133,6 +136,44 @@ const MODE kModes[] = {
     {"natural", DWRITE_RENDERING_MODE_NATURAL, DWRITE_MEASURING_MODE_NATURAL},
     {"natural symmetric", DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC, DWRITE_MEASURING_MODE_NATURAL},
 };
+
+// Whether the rasteriser gives any of the run's glyphs another texture (or box) at another place
+// between pixels, across or down.
+bool StepsDiffer(IDWriteFactory2* factory, const MODE& mode, const DWRITE_GLYPH_RUN& run)
+{
+    const auto texture = [&](UINT16 glyph, float fx, float fy) {
+        const FLOAT advance = 0.0f;
+        DWRITE_GLYPH_RUN one{};
+        one.fontFace = run.fontFace;
+        one.fontEmSize = run.fontEmSize;
+        one.glyphCount = 1;
+        one.glyphIndices = &glyph;
+        one.glyphAdvances = &advance;
+        std::vector<BYTE> out;
+        ComPtr<IDWriteGlyphRunAnalysis> analysis;
+        RECT box{};
+        const DWRITE_TEXTURE_TYPE type = mode.rendering == DWRITE_RENDERING_MODE_ALIASED
+                                             ? DWRITE_TEXTURE_ALIASED_1x1
+                                             : DWRITE_TEXTURE_CLEARTYPE_3x1;
+        if (FAILED(factory->CreateGlyphRunAnalysis(&one, nullptr, mode.rendering, mode.measuring,
+                                                   DWRITE_GRID_FIT_MODE_DEFAULT, DWRITE_TEXT_ANTIALIAS_MODE_CLEARTYPE,
+                                                   fx, fy, &analysis)) ||
+            FAILED(analysis->GetAlphaTextureBounds(type, &box)) || IsRectEmpty(&box))
+            return out;
+        out.resize(static_cast<size_t>(box.right - box.left) * (box.bottom - box.top) *
+                   (type == DWRITE_TEXTURE_CLEARTYPE_3x1 ? 3 : 1));
+        analysis->CreateAlphaTexture(type, &box, out.data(), static_cast<UINT32>(out.size()));
+        const BYTE* corner = reinterpret_cast<const BYTE*>(&box);
+        out.insert(out.end(), corner, corner + sizeof(box));
+        return out;
+    };
+    for (UINT32 i = 0; i < run.glyphCount; ++i) {
+        const std::vector<BYTE> at = texture(run.glyphIndices[i], 0.0f, 0.0f);
+        if (texture(run.glyphIndices[i], 0.5f, 0.0f) != at || texture(run.glyphIndices[i], 0.0f, 0.5f) != at)
+            return true;
+    }
+    return false;
+}
 
 // The pixels the run's glyphs ink each alone, drawn by the target at their places: 2 where two
 // or more glyphs ink a pixel, 1 where one does, 0 elsewhere.
@@ -169,8 +210,9 @@ std::vector<BYTE> InkedAlone(IDWriteGdiInterop* interop, IDWriteRenderingParams*
 // ink one pixel (their coverages are put together as the larger of them, while the rasteriser
 // fills the outlines' union, which covers as much or up to both together); every pixel outside
 // the clip untouched. Parameters that make the blend linear (gamma 1, no added contrast, full
-// ClearType), in every rendering mode.
-TEST_F(CQVGlyphInkStoreTest, ABlendedRunLooksAsTheTargetDrawsIt)
+// ClearType), in every rendering mode. stepsDiffer tells whether the rasteriser draws any glyph
+// of the rows with fractions of a pixel added differently at another place between pixels.
+void CQVGlyphInkStoreTest::DrawRunsAsTheTarget(bool& stepsDiffer)
 {
     const struct {
         const wchar_t* family;
@@ -194,6 +236,7 @@ TEST_F(CQVGlyphInkStoreTest, ABlendedRunLooksAsTheTargetDrawsIt)
         {"between pixels", 4.3f, 40.6f, 0.37f, false},
         {"offsets", 5.75f, 41.25f, 1.0f, true},
     };
+    const auto between = [](float v) { return v != static_cast<float>(static_cast<int>(v)); };
     const struct {
         const char* name;
         COLORREF text, background;
@@ -216,6 +259,9 @@ TEST_F(CQVGlyphInkStoreTest, ABlendedRunLooksAsTheTargetDrawsIt)
                 for (const auto& place : places) {
                     RUN run;
                     MakeRun(face.Get(), size, f.text, place.extra, place.offsets, run);
+                    if ((between(place.x) || between(place.y) || between(place.extra) || place.offsets) &&
+                        !stepsDiffer)
+                        stepsDiffer = StepsDiffer(m_factory.Get(), mode, run.run);
                     const std::vector<BYTE> alone =
                         InkedAlone(m_interop.Get(), params.Get(), mode, run, place.x, place.y);
                     for (const auto& colour : colours) {
@@ -273,6 +319,19 @@ TEST_F(CQVGlyphInkStoreTest, ABlendedRunLooksAsTheTargetDrawsIt)
     EXPECT_GE(faceCount, 1);
 }
 
+// Origins at whole pixels with the font's own advances, and with fractions of a pixel added to
+// origin, advances and offsets. The rows hold under any rasteriser; those between pixels prove
+// the places between pixels only where it draws a glyph differently at another place (otherwise
+// only which whole pixel each place falls in), which is then said as a skip.
+TEST_F(CQVGlyphInkStoreTest, ABlendedRunLooksAsTheTargetDrawsIt)
+{
+    bool stepsDiffer = false;
+    DrawRunsAsTheTarget(stepsDiffer);
+    if (!HasFailure() && !stepsDiffer)
+        GTEST_SKIP() << "the rasteriser draws every glyph alike at every place between pixels: all rows passed, "
+                        "but those between pixels prove only which whole pixel each place falls in";
+}
+
 // Parameters the target here does not follow, against the same run blended with plain ones
 // (black on white, ClearType): a screen whose sub-pixels share a point gets grey pixels only; blue
 // at the left swaps what red and blue get; added contrast darkens partly covered pixels only.
@@ -315,15 +374,131 @@ TEST_F(CQVGlyphInkStoreTest, PixelGeometryAndContrastChangeTheBlendAsTheyMean)
             }
         }
     }
-    // Where the rasteriser gives grey ClearType coverage (the three sub-pixels alike), the
-    // geometry rows hold whatever the blend does with it.
-    if (coloured == 0)
-        std::printf("ClearType coverage is grey here: the pixel geometry rows prove nothing\n");
     EXPECT_EQ(0, flatColoured);
     EXPECT_EQ(0, unswapped);
     EXPECT_EQ(0, lighter);
     EXPECT_GT(darker, 10);
     EXPECT_EQ(0, fullChanged);
+    // Where the rasteriser gives grey ClearType coverage (the three sub-pixels alike), the
+    // geometry rows hold whatever the blend does with it; the made-up coverage below proves them.
+    if (!HasFailure() && coloured == 0)
+        GTEST_SKIP() << "ClearType coverage is grey here: the pixel geometry rows passed but prove nothing";
+}
+
+// Made-up ClearType coverage with sub-pixels apart (and aliased coverage), blended into a DIB:
+// each colour channel takes its own sub-pixel's coverage (red the left one on a screen red to
+// blue, the right one on a screen blue to red), the sub-pixels' mean where the screen's
+// sub-pixels share a point or the ClearType level is 0, and as much between as the level says;
+// a linear blend from the background to the text colour by that coverage. Added contrast and a
+// gamma above 1 change partly covered pixels only, the way each is meant: contrast inks more,
+// gamma blends in light (black text lighter, white text brighter).
+TEST_F(CQVGlyphInkStoreTest, MadeUpCoverageBlendsAsGeometryLevelContrastAndGammaMean)
+{
+    const BYTE clearType[][3] = {{255, 128, 0}, {0, 64, 255}, {200, 200, 200}, {0, 0, 0},
+                                 {255, 255, 255}, {30, 0, 90}, {10, 250, 140}};  // red, green, blue
+    const BYTE aliased[] = {0, 77, 255, 128, 3};
+    const LONG count = static_cast<LONG>(std::size(clearType));
+    const RECT box{5, 5, 5 + count, 6}, aliasedBox{5, 6, 5 + static_cast<LONG>(std::size(aliased)), 7};
+    const RECT whole{0, 0, kWidth, kHeight};
+    struct DRAWN {
+        TARGET target;
+        COLORREF text, background;
+    };
+    const auto draw = [&](DRAWN& out, float gamma, float contrast, float level, DWRITE_PIXEL_GEOMETRY geometry,
+                          COLORREF text, COLORREF background) {
+        out.text = text;
+        out.background = background;
+        ASSERT_TRUE(out.target.Make(m_interop.Get(), background));
+        CQVGlyphInkStore::BlendForTest(gamma, contrast, level, geometry, &clearType[0][0], true, box, text, whole,
+                                       out.target.pixels);
+        CQVGlyphInkStore::BlendForTest(gamma, contrast, level, geometry, aliased, false, aliasedBox, text, whole,
+                                       out.target.pixels);
+    };
+    // The coverage each channel (blue, green, red) of each pixel takes, 0..255.
+    const auto cover = [&](LONG i, bool isClearType, DWRITE_PIXEL_GEOMETRY geometry, float level, int channel) {
+        if (!isClearType)
+            return static_cast<float>(aliased[i]);
+        const BYTE* sub = clearType[i];
+        const float mean = (sub[0] + sub[1] + sub[2]) / 3.0f;
+        const int own = channel == 1 ? sub[1] : (channel == 2) == (geometry != DWRITE_PIXEL_GEOMETRY_BGR) ? sub[0] : sub[2];
+        const float kept = geometry == DWRITE_PIXEL_GEOMETRY_FLAT ? 0.0f : level;
+        return mean + (own - mean) * kept;
+    };
+    const struct {
+        const char* name;
+        float level;
+        DWRITE_PIXEL_GEOMETRY geometry;
+        COLORREF text, background;
+    } linear[] = {
+        {"red to blue", 1.0f, DWRITE_PIXEL_GEOMETRY_RGB, RGB(0, 0, 0), RGB(255, 255, 255)},
+        {"blue to red", 1.0f, DWRITE_PIXEL_GEOMETRY_BGR, RGB(0, 0, 0), RGB(255, 255, 255)},
+        {"sub-pixels at one point", 1.0f, DWRITE_PIXEL_GEOMETRY_FLAT, RGB(0, 0, 0), RGB(255, 255, 255)},
+        {"level a half", 0.5f, DWRITE_PIXEL_GEOMETRY_RGB, RGB(0, 0, 0), RGB(255, 255, 255)},
+        {"level 0", 0.0f, DWRITE_PIXEL_GEOMETRY_RGB, RGB(0, 0, 0), RGB(255, 255, 255)},
+        {"blue on yellow, blue to red", 1.0f, DWRITE_PIXEL_GEOMETRY_BGR, RGB(20, 40, 170), RGB(250, 240, 150)},
+        {"white on dark, level a half", 0.5f, DWRITE_PIXEL_GEOMETRY_RGB, RGB(255, 255, 255), RGB(30, 30, 40)},
+    };
+    for (const auto& row : linear) {
+        DRAWN drawn;
+        draw(drawn, 1.0f, 0.0f, row.level, row.geometry, row.text, row.background);
+        const int fg[3] = {GetBValue(row.text), GetGValue(row.text), GetRValue(row.text)};
+        const int bg[3] = {GetBValue(row.background), GetGValue(row.background), GetRValue(row.background)};
+        for (const bool isClearType : {true, false}) {
+            const RECT& at = isClearType ? box : aliasedBox;
+            for (LONG i = 0; i < at.right - at.left; ++i) {
+                const BYTE* p = drawn.target.At(at.left + i, at.top);
+                for (int c = 0; c < 3; ++c) {
+                    const float want = bg[c] + (fg[c] - bg[c]) * cover(i, isClearType, row.geometry, row.level, c) / 255.0f;
+                    EXPECT_NEAR(want, p[c], 2.0f) << row.name << (isClearType ? ", ClearType" : ", aliased")
+                                                  << ", pixel " << i << ", channel " << c;
+                }
+            }
+        }
+        // Nothing beside the coverage.
+        for (LONG y = 0; y < kHeight; ++y)
+            for (LONG x = 0; x < kWidth; ++x)
+                if (!PtInRect(&box, POINT{x, y}) && !PtInRect(&aliasedBox, POINT{x, y})) {
+                    const BYTE* p = drawn.target.At(x, y);
+                    ASSERT_TRUE(p[0] == bg[0] && p[1] == bg[1] && p[2] == bg[2]) << row.name << " at " << x << "," << y;
+                }
+    }
+
+    const struct {
+        const char* name;
+        float gamma, contrast;
+        COLORREF text, background;
+        int partly;  // how partly covered channels move against the linear blend: -1 darker, 1 lighter
+    } bent[] = {
+        {"contrast, black on white", 1.0f, 1.0f, RGB(0, 0, 0), RGB(255, 255, 255), -1},
+        {"contrast, white on black", 1.0f, 1.0f, RGB(255, 255, 255), RGB(0, 0, 0), 1},
+        {"gamma, black on white", 2.2f, 0.0f, RGB(0, 0, 0), RGB(255, 255, 255), 1},
+        {"gamma, white on black", 2.2f, 0.0f, RGB(255, 255, 255), RGB(0, 0, 0), 1},
+    };
+    for (const auto& row : bent) {
+        DRAWN plain, drawn;
+        draw(plain, 1.0f, 0.0f, 1.0f, DWRITE_PIXEL_GEOMETRY_RGB, row.text, row.background);
+        draw(drawn, row.gamma, row.contrast, 1.0f, DWRITE_PIXEL_GEOMETRY_RGB, row.text, row.background);
+        int moved = 0;
+        for (const bool isClearType : {true, false}) {
+            const RECT& at = isClearType ? box : aliasedBox;
+            for (LONG i = 0; i < at.right - at.left; ++i) {
+                const BYTE* p = plain.target.At(at.left + i, at.top);
+                const BYTE* d = drawn.target.At(at.left + i, at.top);
+                for (int c = 0; c < 3; ++c) {
+                    const float a = cover(i, isClearType, DWRITE_PIXEL_GEOMETRY_RGB, 1.0f, c);
+                    const std::string what = std::string(row.name) + (isClearType ? ", ClearType" : ", aliased") +
+                                             ", pixel " + std::to_string(i) + ", channel " + std::to_string(c);
+                    if (a == 0.0f || a == 255.0f) {
+                        EXPECT_NEAR(p[c], d[c], 1) << what;
+                    } else if (a >= 10.0f && a <= 245.0f) {
+                        EXPECT_GT((d[c] - p[c]) * row.partly, 2) << what;
+                        ++moved;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(moved, 10) << row.name;
+    }
 }
 
 // The store stays within its bounds: runs of new large glyphs, each in a paint of its own, take it

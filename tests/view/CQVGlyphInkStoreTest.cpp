@@ -176,11 +176,13 @@ bool StepsDiffer(IDWriteFactory2* factory, const MODE& mode, const DWRITE_GLYPH_
 }
 
 // The pixels the run's glyphs ink each alone, drawn by the target at their places: 2 where two
-// or more glyphs ink a pixel, 1 where one does, 0 elsewhere.
+// or more glyphs ink a pixel, 1 where one does, 0 elsewhere; most: the largest coverage any one
+// glyph gives each channel (blue, green, red) of each pixel, 0..255.
 std::vector<BYTE> InkedAlone(IDWriteGdiInterop* interop, IDWriteRenderingParams* params, const MODE& mode,
-                             const RUN& run, float x, float y)
+                             const RUN& run, float x, float y, std::vector<BYTE>& most)
 {
     std::vector<BYTE> count(static_cast<size_t>(kWidth * kHeight), 0);
+    most.assign(static_cast<size_t>(kWidth * kHeight * 3), 0);
     float pen = x;
     for (UINT32 i = 0; i < run.run.glyphCount; ++i) {
         DWRITE_GLYPH_RUN one = run.run;
@@ -199,6 +201,10 @@ std::vector<BYTE> InkedAlone(IDWriteGdiInterop* interop, IDWriteRenderingParams*
                 BYTE& n = count[static_cast<size_t>(py * kWidth + px)];
                 if ((p[0] & p[1] & p[2]) != 255 && n < 2)
                     ++n;
+                for (int c = 0; c < 3; ++c) {
+                    BYTE& m = most[static_cast<size_t>(py * kWidth + px) * 3 + c];
+                    m = std::max(m, static_cast<BYTE>(255 - p[c]));
+                }
             }
         pen += run.advances[i];
     }
@@ -206,10 +212,12 @@ std::vector<BYTE> InkedAlone(IDWriteGdiInterop* interop, IDWriteRenderingParams*
 }
 
 // The blended run against the target's own drawing of it: each channel of each pixel inside the
-// clip within 2 levels (the blend's rounding) where one glyph inks it, within 64 where two glyphs
-// ink one pixel (their coverages are put together as the larger of them, while the rasteriser
-// fills the outlines' union, which covers as much or up to both together); every pixel outside
-// the clip untouched. Parameters that make the blend linear (gamma 1, no added contrast, full
+// clip within 2 levels (the blend's rounding) where one glyph inks it; where two glyphs ink one
+// pixel, within 2 levels of the larger coverage either glyph alone gives it (drawn by the target
+// one glyph at a time), as glyphs are put together. There the whole run drawn by the target is
+// only a loose check (within 64): a rasteriser that fills the outlines' union covers as much as
+// the larger, or up to both together, which differs from any merge of single glyphs. Every pixel
+// outside the clip untouched. Parameters that make the blend linear (gamma 1, no added contrast, full
 // ClearType), in every rendering mode. stepsDiffer tells whether the rasteriser draws any glyph
 // of the rows with fractions of a pixel added differently at another place between pixels.
 void CQVGlyphInkStoreTest::DrawRunsAsTheTarget(bool& stepsDiffer)
@@ -262,8 +270,9 @@ void CQVGlyphInkStoreTest::DrawRunsAsTheTarget(bool& stepsDiffer)
                     if ((between(place.x) || between(place.y) || between(place.extra) || place.offsets) &&
                         !stepsDiffer)
                         stepsDiffer = StepsDiffer(m_factory.Get(), mode, run.run);
+                    std::vector<BYTE> most;
                     const std::vector<BYTE> alone =
-                        InkedAlone(m_interop.Get(), params.Get(), mode, run, place.x, place.y);
+                        InkedAlone(m_interop.Get(), params.Get(), mode, run, place.x, place.y, most);
                     for (const auto& colour : colours) {
                         for (const RECT* clip : {&whole, &cut}) {
                             const std::string what = Narrow(f.family) + ", " + mode.name + ", size " +
@@ -281,18 +290,33 @@ void CQVGlyphInkStoreTest::DrawRunsAsTheTarget(bool& stepsDiffer)
                                 << what;
                             const BYTE bg[3] = {GetBValue(colour.background), GetGValue(colour.background),
                                                 GetRValue(colour.background)};
-                            int wrong = 0, inked = 0, outside = 0, worst = 0;
-                            std::string first;
+                            const int fg[3] = {GetBValue(colour.text), GetGValue(colour.text),
+                                               GetRValue(colour.text)};
+                            int wrong = 0, inked = 0, outside = 0, worst = 0, wrongShared = 0;
+                            std::string first, firstShared;
                             for (LONG y = 0; y < kHeight; ++y) {
                                 for (LONG x = 0; x < kWidth; ++x) {
                                     const BYTE* d = drawn.At(x, y);
                                     const BYTE* b = blended.At(x, y);
                                     const bool in = PtInRect(clip, POINT{x, y}) != FALSE;
-                                    const int allowed = alone[static_cast<size_t>(y * kWidth + x)] > 1 ? 64 : 2;
+                                    const bool shared = alone[static_cast<size_t>(y * kWidth + x)] > 1;
+                                    const int allowed = shared ? 64 : 2;
                                     for (int c = 0; c < 3; ++c) {
                                         if (!in) {
                                             outside += b[c] != bg[c];
                                             continue;
+                                        }
+                                        if (shared) {
+                                            const int a = most[static_cast<size_t>(y * kWidth + x) * 3 + c];
+                                            const int want = bg[c] + ((fg[c] - bg[c]) * a + (fg[c] >= bg[c] ? 127 : -127)) / 255;
+                                            if (std::abs(want - b[c]) > 2) {
+                                                if (firstShared.empty())
+                                                    firstShared = " first at " + std::to_string(x) + "," +
+                                                                  std::to_string(y) + ": the most of one glyph " +
+                                                                  std::to_string(want) + ", blended " +
+                                                                  std::to_string(b[c]);
+                                                ++wrongShared;
+                                            }
                                         }
                                         const int diff = std::abs(d[c] - b[c]);
                                         inked += d[c] != bg[c];
@@ -310,6 +334,7 @@ void CQVGlyphInkStoreTest::DrawRunsAsTheTarget(bool& stepsDiffer)
                             EXPECT_GT(inked, 10) << what;
                             EXPECT_EQ(0, wrong) << what << first << ", worst " << worst;
                             EXPECT_EQ(0, outside) << what;
+                            EXPECT_EQ(0, wrongShared) << what << firstShared;
                         }
                     }
                 }

@@ -230,7 +230,7 @@ void CQVGlyphInkStoreTest::DrawRunsAsTheTarget(bool& stepsDiffer)
     } faces[] = {
         {L"DejaVu Sans Mono", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL, L"Wy{fj}_0Ag;@|"},
         {L"DejaVu Serif", DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STYLE_ITALIC, L"ffi Wj,qT"},
-        {L"IPAGothic", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL, L"\x65E5\x672C\x8A9E\x3042a1\x3002"},
+        {L"IPAGothic", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL, L"\x65E5\x672C\x8A9E\x3042" L"a1\x3002"},
         {L"MS Gothic", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL, L"\x65E5\x672C\x8A9E abc"},
         {L"Consolas", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_ITALIC, L"if (x) {j}"},
     };
@@ -267,6 +267,10 @@ void CQVGlyphInkStoreTest::DrawRunsAsTheTarget(bool& stepsDiffer)
                 for (const auto& place : places) {
                     RUN run;
                     MakeRun(face.Get(), size, f.text, place.extra, place.offsets, run);
+                    // Every character has its own glyph: the missing-glyph box is drawn by some
+                    // rasterisers from what they drew before, and would prove nothing here.
+                    ASSERT_EQ(run.glyphs.end(), std::find(run.glyphs.begin(), run.glyphs.end(), UINT16(0)))
+                        << Narrow(f.family) << " lacks a glyph of its row's text";
                     if ((between(place.x) || between(place.y) || between(place.extra) || place.offsets) &&
                         !stepsDiffer)
                         stepsDiffer = StepsDiffer(m_factory.Get(), mode, run.run);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 bool QV_DIB_PIXELS::Read(HDC dc)
 {
@@ -39,9 +40,9 @@ bool QV_DIB_PIXELS::Read(HDC dc)
     };
     const bool topFirst = shows(first) && *reinterpret_cast<const DWORD*>(last) == oldLast;
     const bool topLast = shows(last) && *reinterpret_cast<const DWORD*>(first) == oldFirst;
-    if (old != CLR_INVALID)
-        SetPixelV(dc, 0, 0, old);
-    GdiFlush();
+    // The probe is taken out where it landed, whichever end that is.
+    std::memcpy(first, &oldFirst, sizeof(oldFirst));
+    std::memcpy(last, &oldLast, sizeof(oldLast));
     RestoreDC(dc, saved);
     if (topFirst == topLast) {  // neither, or a one-row bitmap whose rows cannot be told apart
         if (height > 1 || !topFirst) {
@@ -70,16 +71,28 @@ CQVGlyphInkStore::STRIKE* CQVGlyphInkStore::FindStrike(const DWRITE_GLYPH_RUN& r
         return s.face.Get() == run.fontFace && s.emSize == run.fontEmSize && s.rendering == rendering &&
                s.measuring == measuring && s.gridFit == gridFit && s.params.Get() == params;
     };
-    if (m_last && same(*m_last))
+    if (m_last && same(*m_last)) {
+        m_last->used = m_paint;
         return m_last;
+    }
     for (const std::unique_ptr<STRIKE>& kept : m_strikes) {
         if (same(*kept)) {
             m_last = kept.get();
+            m_last->used = m_paint;
             return m_last;
         }
     }
-    if (m_strikes.size() >= kMaxStrikes)
-        Clear();
+    if (m_strikes.size() >= kMaxStrikes) {
+        auto oldest = std::min_element(m_strikes.begin(), m_strikes.end(),
+                                       [](const std::unique_ptr<STRIKE>& a, const std::unique_ptr<STRIKE>& b) {
+                                           return a->used < b->used;
+                                       });
+        m_bytes -= (*oldest)->bytes;
+        m_glyphs -= (*oldest)->glyphs.size();
+        if (m_last == oldest->get())
+            m_last = nullptr;
+        m_strikes.erase(oldest);
+    }
     auto made = std::make_unique<STRIKE>();
     made->face = run.fontFace;
     made->emSize = run.fontEmSize;
@@ -88,6 +101,7 @@ CQVGlyphInkStore::STRIKE* CQVGlyphInkStore::FindStrike(const DWRITE_GLYPH_RUN& r
     made->gridFit = gridFit;
     made->params = params;
     made->geometry = params->GetPixelGeometry();
+    made->used = m_paint;
     m_strikes.push_back(std::move(made));
     m_last = m_strikes.back().get();
     return m_last;
@@ -112,14 +126,32 @@ void CQVGlyphInkStore::MakeBlend(STRIKE& s)
 }
 
 const CQVGlyphInkStore::COVERAGE* CQVGlyphInkStore::Find(IDWriteFactory2* factory, STRIKE& strike, UINT16 glyph,
-                                                        int stepX, int stepY)
+                                                        int stepX, int stepY, bool make)
 {
     const uint32_t key = static_cast<uint32_t>(glyph) << 16 | static_cast<uint32_t>(stepY) << 8 |
                          static_cast<uint32_t>(stepX);
     auto found = strike.glyphs.find(key);
-    if (found != strike.glyphs.end())
-        return &found->second;
+    if (found != strike.glyphs.end()) {
+        found->second.used = m_paint;
+        return found->second.failed ? nullptr : &found->second;
+    }
+    if (strike.failed || !make || (m_bytes >= m_maxBytes && !MakeRoom(strike)))
+        return nullptr;
 
+    COVERAGE made;
+    made.used = m_paint;
+    // A glyph DirectWrite gives no coverage for, or one too large to keep, is remembered as such:
+    // its look-ups fail at once, without analysing it again.
+    const auto keep = [&](bool failed) -> const COVERAGE* {
+        if (failed)
+            made = COVERAGE{RECT{0, 0, 0, 0}, false, true, m_paint, {}};
+        const size_t cost = CostOf(made);
+        m_bytes += cost;
+        strike.bytes += cost;
+        ++m_glyphs;
+        const COVERAGE* kept = &strike.glyphs.emplace(key, std::move(made)).first->second;
+        return failed ? nullptr : kept;
+    };
     const FLOAT advance = 0.0f;
     DWRITE_GLYPH_RUN one{};
     one.fontFace = strike.face.Get();
@@ -129,39 +161,83 @@ const CQVGlyphInkStore::COVERAGE* CQVGlyphInkStore::Find(IDWriteFactory2* factor
     one.glyphAdvances = &advance;
     const float fx = static_cast<float>(stepX) / kSteps, fy = static_cast<float>(stepY) / kSteps;
     ComPtr<IDWriteGlyphRunAnalysis> analysis;
+    ++m_analyses;
     if (FAILED(factory->CreateGlyphRunAnalysis(&one, nullptr, strike.rendering, strike.measuring, strike.gridFit,
                                                DWRITE_TEXT_ANTIALIAS_MODE_CLEARTYPE, fx, fy, &analysis)))
-        return nullptr;
+        return keep(true);
     if (!strike.blendKnown) {
         if (!strike.params || FAILED(analysis->GetAlphaBlendParams(strike.params.Get(), &strike.gamma, &strike.contrast,
-                                                                   &strike.clearTypeLevel)))
+                                                                   &strike.clearTypeLevel))) {
+            strike.failed = true;  // no glyph of the strike can be blended
             return nullptr;
+        }
         MakeBlend(strike);
         strike.blendKnown = true;
     }
-    COVERAGE made;
     RECT aliased{}, clearType{};
     if (FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_ALIASED_1x1, &aliased)) ||
         FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_CLEARTYPE_3x1, &clearType)))
-        return nullptr;
+        return keep(true);
     made.clearType = !IsRectEmpty(&clearType);
     made.box = made.clearType ? clearType : aliased;
     if (!IsRectEmpty(&made.box)) {
         const size_t pixels = static_cast<size_t>(made.box.right - made.box.left) *
                               static_cast<size_t>(made.box.bottom - made.box.top);
         if (pixels > kMaxGlyphBytes / 3)
-            return nullptr;  // a glyph this large is the target's to draw
+            return keep(true);  // a glyph this large is the target's to draw
         made.alpha.resize(pixels * (made.clearType ? 3 : 1));
         if (FAILED(analysis->CreateAlphaTexture(made.clearType ? DWRITE_TEXTURE_CLEARTYPE_3x1
                                                                : DWRITE_TEXTURE_ALIASED_1x1,
                                                 &made.box, made.alpha.data(), static_cast<UINT32>(made.alpha.size()))))
-            return nullptr;
+            return keep(true);
     } else {
         made.box = RECT{0, 0, 0, 0};
     }
-    m_bytes += made.alpha.size() + sizeof(COVERAGE) + 32;
-    ++m_glyphs;
-    return &strike.glyphs.emplace(key, std::move(made)).first->second;
+    return keep(false);
+}
+
+void CQVGlyphInkStore::BlendForTest(float gamma, float contrast, float clearTypeLevel, DWRITE_PIXEL_GEOMETRY geometry,
+                                    const BYTE* alpha, bool clearType, const RECT& box, COLORREF color,
+                                    const RECT& clip, const QV_DIB_PIXELS& dib)
+{
+    auto strike = std::make_unique<STRIKE>();
+    strike->gamma = gamma;
+    strike->contrast = contrast;
+    strike->clearTypeLevel = clearTypeLevel;
+    strike->geometry = geometry;
+    MakeBlend(*strike);
+    Blend(*strike, alpha, clearType, box, color, clip, dib);
+}
+
+bool CQVGlyphInkStore::MakeRoom(const STRIKE& drawing)
+{
+    // Looked for once per paint: what this paint draws is kept, and what is kept has been drawn
+    // in this paint or the last one until the next.
+    if (m_sweptPaint == m_paint)
+        return false;
+    m_sweptPaint = m_paint;
+    for (auto kept = m_strikes.begin(); kept != m_strikes.end();) {
+        STRIKE& s = **kept;
+        for (auto g = s.glyphs.begin(); g != s.glyphs.end();) {
+            if (m_paint - g->second.used > 1) {
+                const size_t cost = CostOf(g->second);
+                m_bytes -= cost;
+                s.bytes -= cost;
+                --m_glyphs;
+                g = s.glyphs.erase(g);
+            } else {
+                ++g;
+            }
+        }
+        if (s.glyphs.empty() && &s != &drawing) {
+            if (m_last == &s)
+                m_last = nullptr;
+            kept = m_strikes.erase(kept);
+        } else {
+            ++kept;
+        }
+    }
+    return m_bytes < m_maxBytes;
 }
 
 void CQVGlyphInkStore::Blend(const STRIKE& s, const BYTE* alpha, bool clearType, const RECT& box, COLORREF color,
@@ -233,16 +309,17 @@ bool CQVGlyphInkStore::Draw(IDWriteFactory2* factory, IDWriteRenderingParams* pa
     double span = 0;
     for (UINT32 i = 0; i < run.glyphCount; ++i) {
         span += std::fabs(run.glyphAdvances[i]);
-        if (run.glyphOffsets)
+        if (run.glyphOffsets) {
             span += std::fabs(run.glyphOffsets[i].advanceOffset);
+            if (!(std::fabs(run.glyphOffsets[i].ascenderOffset) < 1e6f))
+                return false;
+        }
     }
     if (!(span <= kMaxSpan) || !(std::fabs(x) < 1e6f) || !(std::fabs(y) < 1e6f))
         return false;
-    // Full: everything starts again before this run, whose glyphs then stay until it is drawn.
-    if (m_bytes >= kMaxBytes)
-        Clear();
     STRIKE* strike = FindStrike(run, params, rendering, measuring, gridFit);
     m_placed.clear();
+    bool found = true;
     // The places are summed as single floats, as DirectWrite sums them.
     float pen = x;
     for (UINT32 i = 0; i < run.glyphCount; ++i) {
@@ -255,12 +332,15 @@ bool CQVGlyphInkStore::Draw(IDWriteFactory2* factory, IDWriteRenderingParams* pa
         const int stepX = std::clamp(static_cast<int>((gx - wholeX) * kSteps), 0, kSteps - 1);
         const int stepY = std::clamp(static_cast<int>((gy - wholeY) * kSteps), 0, kSteps - 1);
         const LONG px = static_cast<LONG>(wholeX), py = static_cast<LONG>(wholeY);
-        const COVERAGE* glyph = Find(factory, *strike, run.glyphIndices[i], stepX, stepY);
-        if (!glyph)
-            return false;
-        if (!glyph->alpha.empty())
+        // Once one glyph is missing, the run is the caller's: the rest are only marked as drawn,
+        // so that the store keeps them while the page is drawn so.
+        const COVERAGE* glyph = Find(factory, *strike, run.glyphIndices[i], stepX, stepY, found);
+        found = found && glyph;
+        if (found && !glyph->alpha.empty())
             m_placed.push_back(PLACED{glyph, px, py});
     }
+    if (!found)
+        return false;
     RECT within{0, 0, dib.width, dib.height};
     if (!IntersectRect(&within, &within, &clip))
         return true;

@@ -36,13 +36,20 @@ struct QV_DIB_PIXELS {
     // The pixels of the bitmap selected into dc; false (and left empty) when it is not a 32-bit
     // DIB section.
     bool Read(HDC dc);
-    BYTE* At(LONG x, LONG y) const { return top + y * stride + x * 4; }
+    BYTE* At(LONG x, LONG y) const
+    {
+        return top + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * 4;
+    }
 };
 
 class CQVGlyphInkStore {
 public:
-    // The bytes of coverage kept (over all strikes), and strikes; over either, everything starts
-    // again before the next glyph is added (one run's glyphs may take it past the bytes).
+    // The bytes of coverage kept (over all strikes), and strikes. When the bytes are full, the
+    // coverages drawn in neither this paint nor the one before it make room; when there are none,
+    // nothing more is kept until the next paint, and runs with glyphs not kept are left to the
+    // caller (a page larger than the bound keeps what fits, instead of making everything again).
+    // Over the strikes, the one drawn least lately goes. One glyph may take the bytes past the
+    // bound.
     static constexpr size_t kMaxBytes = 4u << 20;
     static constexpr size_t kMaxStrikes = 64;
     // A glyph whose coverage would take more bytes than this is not kept: its runs are left to the
@@ -62,8 +69,18 @@ public:
               DWRITE_MEASURING_MODE measuring, DWRITE_GRID_FIT_MODE gridFit, float x, float y,
               const DWRITE_GLYPH_RUN& run, COLORREF color, const RECT& clip, const QV_DIB_PIXELS& dib);
 
+    // A new paint begins: what the last one drew is kept before what earlier ones did.
+    void NextPaint() { ++m_paint; }
     // Lets every kept face and coverage go (the faces' factory or the parameters change).
     void Clear();
+    // For tests: a smaller bound on the bytes, and the glyph analyses made so far.
+    void SetMaxBytes(size_t bytes) { m_maxBytes = bytes; }
+    size_t GetAnalysisCount() const { return m_analyses; }
+    // For tests: blends a coverage (box's pixels; one byte per pixel, or three: red, green, blue)
+    // into the DIB within clip, as a strike with these blend values and pixel geometry does.
+    static void BlendForTest(float gamma, float contrast, float clearTypeLevel, DWRITE_PIXEL_GEOMETRY geometry,
+                             const BYTE* alpha, bool clearType, const RECT& box, COLORREF color, const RECT& clip,
+                             const QV_DIB_PIXELS& dib);
     size_t GetBytes() const { return m_bytes; }
     size_t GetGlyphCount() const { return m_glyphs; }
 
@@ -73,6 +90,8 @@ private:
     struct COVERAGE {
         RECT box{0, 0, 0, 0};
         bool clearType = false;
+        bool failed = false;  // DirectWrite gave none, or it is over kMaxGlyphBytes: the target draws it
+        uint32_t used = 0;  // the paint that drew it last
         std::vector<BYTE> alpha;
     };
     struct STRIKE {
@@ -84,6 +103,7 @@ private:
         ComPtr<IDWriteRenderingParams> params;
         DWRITE_PIXEL_GEOMETRY geometry = DWRITE_PIXEL_GEOMETRY_RGB;
         bool blendKnown = false;
+        bool failed = false;  // DirectWrite gave no blend for it: its runs are the target's
         float gamma = 1.0f, contrast = 0.0f, clearTypeLevel = 1.0f;
         // The blend's tables: coverage after contrast (0..65535), a colour level to light and
         // light back to a level (4096 steps).
@@ -91,16 +111,21 @@ private:
         float toLight[256];
         BYTE fromLight[4097];
         bool linear = true;
+        uint32_t used = 0;  // the paint that drew it last
+        size_t bytes = 0;  // its coverages' share of the store's bytes
         // Key: glyph index << 16 | step down << 8 | step across.
         std::unordered_map<uint32_t, COVERAGE> glyphs;
     };
 
     STRIKE* FindStrike(const DWRITE_GLYPH_RUN& run, IDWriteRenderingParams* params, DWRITE_RENDERING_MODE rendering,
                        DWRITE_MEASURING_MODE measuring, DWRITE_GRID_FIT_MODE gridFit);
-    // The glyph's coverage at the place (steps across and down), made when missing; null when
-    // DirectWrite gives none.
-    const COVERAGE* Find(IDWriteFactory2* factory, STRIKE& strike, UINT16 glyph, int stepX, int stepY);
+    // The glyph's coverage at the place (steps across and down), made when missing and make is
+    // set; null when it is missing and not made, or DirectWrite gives none.
+    const COVERAGE* Find(IDWriteFactory2* factory, STRIKE& strike, UINT16 glyph, int stepX, int stepY, bool make);
     static void MakeBlend(STRIKE& strike);
+    static size_t CostOf(const COVERAGE& coverage) { return coverage.alpha.size() + sizeof(COVERAGE) + 32; }
+    // Makes room for a coverage when the bytes are full; false when nothing may go.
+    bool MakeRoom(const STRIKE& drawing);
     // Blends coverage (box's pixels, DIB pixels; one byte per pixel, or three: red, green, blue)
     // into the DIB within clip.
     static void Blend(const STRIKE& strike, const BYTE* alpha, bool clearType, const RECT& box, COLORREF color,
@@ -110,6 +135,10 @@ private:
     STRIKE* m_last = nullptr;
     size_t m_bytes = 0;
     size_t m_glyphs = 0;
+    size_t m_maxBytes = kMaxBytes;
+    size_t m_analyses = 0;
+    uint32_t m_paint = 2;  // so that nothing kept counts as drawn in the paint before the first
+    uint32_t m_sweptPaint = 0;  // the paint in which room was last looked for, found or not
     // The glyphs of the run being drawn, found before anything is blended.
     struct PLACED {
         const COVERAGE* glyph;

@@ -240,6 +240,7 @@ void CQVRenderDW::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc)
         m_measure = nullptr;
     CQVRender::BeginDraw(area, format, dc);
     m_paintDC = dc;
+    m_inkStore.NextPaint();
     m_usedHeights.clear();
     // The first font of every paint is selected afresh, so its height counts as used.
     m_style = -1;

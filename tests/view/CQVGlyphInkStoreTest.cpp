@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/view/GlyphModeRows.h"
 #include "view/CQVDWShared.h"
 #include "view/CQVGlyphInkStore.h"
 
@@ -153,11 +154,7 @@ protected:
     ComPtr<IDWriteGdiInterop> m_interop;
 };
 
-struct MODE {
-    const char* name;
-    DWRITE_RENDERING_MODE rendering;
-    DWRITE_MEASURING_MODE measuring;
-};
+using glyphmoderows::MODE;
 const MODE kModes[] = {
     {"aliased", DWRITE_RENDERING_MODE_ALIASED, DWRITE_MEASURING_MODE_NATURAL},
     {"GDI classic", DWRITE_RENDERING_MODE_GDI_CLASSIC, DWRITE_MEASURING_MODE_GDI_CLASSIC},

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "view/QVGlyphAnalysis.h"
+
 bool QV_DIB_PIXELS::Read(HDC dc)
 {
     *this = QV_DIB_PIXELS();
@@ -67,20 +69,13 @@ CQVGlyphInkStore::STRIKE* CQVGlyphInkStore::FindStrike(const DWRITE_GLYPH_RUN& r
                                                        DWRITE_RENDERING_MODE rendering, DWRITE_MEASURING_MODE measuring,
                                                        DWRITE_GRID_FIT_MODE gridFit)
 {
-    auto same = [&](const STRIKE& s) {
+    STRIKE* found = QVFindKeptStrike(m_strikes, m_last, [&](const STRIKE& s) {
         return s.face.Get() == run.fontFace && s.emSize == run.fontEmSize && s.rendering == rendering &&
                s.measuring == measuring && s.gridFit == gridFit && s.params.Get() == params;
-    };
-    if (m_last && same(*m_last)) {
-        m_last->used = m_paint;
-        return m_last;
-    }
-    for (const std::unique_ptr<STRIKE>& kept : m_strikes) {
-        if (same(*kept)) {
-            m_last = kept.get();
-            m_last->used = m_paint;
-            return m_last;
-        }
+    });
+    if (found) {
+        found->used = m_paint;
+        return found;
     }
     if (m_strikes.size() >= kMaxStrikes) {
         auto oldest = std::min_element(m_strikes.begin(), m_strikes.end(),
@@ -102,9 +97,7 @@ CQVGlyphInkStore::STRIKE* CQVGlyphInkStore::FindStrike(const DWRITE_GLYPH_RUN& r
     made->params = params;
     made->geometry = params->GetPixelGeometry();
     made->used = m_paint;
-    m_strikes.push_back(std::move(made));
-    m_last = m_strikes.back().get();
-    return m_last;
+    return QVKeepStrike(m_strikes, m_last, std::move(made));
 }
 
 void CQVGlyphInkStore::MakeBlend(STRIKE& s)
@@ -152,18 +145,11 @@ const CQVGlyphInkStore::COVERAGE* CQVGlyphInkStore::Find(IDWriteFactory2* factor
         const COVERAGE* kept = &strike.glyphs.emplace(key, std::move(made)).first->second;
         return failed ? nullptr : kept;
     };
-    const FLOAT advance = 0.0f;
-    DWRITE_GLYPH_RUN one{};
-    one.fontFace = strike.face.Get();
-    one.fontEmSize = strike.emSize;
-    one.glyphCount = 1;
-    one.glyphIndices = &glyph;
-    one.glyphAdvances = &advance;
     const float fx = static_cast<float>(stepX) / kSteps, fy = static_cast<float>(stepY) / kSteps;
     ComPtr<IDWriteGlyphRunAnalysis> analysis;
     ++m_analyses;
-    if (FAILED(factory->CreateGlyphRunAnalysis(&one, nullptr, strike.rendering, strike.measuring, strike.gridFit,
-                                               DWRITE_TEXT_ANTIALIAS_MODE_CLEARTYPE, fx, fy, &analysis)))
+    if (FAILED(QVAnalyseGlyph(factory, strike.face.Get(), strike.emSize, glyph, strike.rendering, strike.measuring,
+                              strike.gridFit, fx, fy, &analysis)))
         return keep(true);
     if (!strike.blendKnown) {
         if (!strike.params || FAILED(analysis->GetAlphaBlendParams(strike.params.Get(), &strike.gamma, &strike.contrast,
@@ -175,8 +161,7 @@ const CQVGlyphInkStore::COVERAGE* CQVGlyphInkStore::Find(IDWriteFactory2* factor
         strike.blendKnown = true;
     }
     RECT aliased{}, clearType{};
-    if (FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_ALIASED_1x1, &aliased)) ||
-        FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_CLEARTYPE_3x1, &clearType)))
+    if (!QVAnalysisBounds(analysis.Get(), &aliased, &clearType))
         return keep(true);
     made.clearType = !IsRectEmpty(&clearType);
     made.box = made.clearType ? clearType : aliased;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/view/GlyphModeRows.h"
 #include "view/CQVDWShared.h"
 #include "view/CQVGlyphInkStore.h"
 
@@ -118,17 +119,42 @@ protected:
         return ComPtr<IDWriteRenderingParams>(params.Get());
     }
 
+    ComPtr<IDWriteFontFace> FaceOr(const wchar_t* family, const wchar_t* otherwise)
+    {
+        ComPtr<IDWriteFontFace> face =
+            FaceOf(m_factory.Get(), family, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+        if (!face)
+            face = FaceOf(m_factory.Get(), otherwise, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+        return face;
+    }
+
+    static DWRITE_GLYPH_RUN GlyphRun(IDWriteFontFace* face, float emSize, const UINT16* glyphs, const float* advances,
+                                     UINT32 count)
+    {
+        DWRITE_GLYPH_RUN run{};
+        run.fontFace = face;
+        run.fontEmSize = emSize;
+        run.glyphCount = count;
+        run.glyphIndices = glyphs;
+        run.glyphAdvances = advances;
+        return run;
+    }
+
+    // Black, in the natural mode with the default grid fit, within clip.
+    bool DrawNatural(CQVGlyphInkStore& store, IDWriteRenderingParams* params, float x, float y,
+                     const DWRITE_GLYPH_RUN& run, const RECT& clip, const TARGET& target)
+    {
+        return store.Draw(m_factory.Get(), params, DWRITE_RENDERING_MODE_NATURAL, DWRITE_MEASURING_MODE_NATURAL,
+                          DWRITE_GRID_FIT_MODE_DEFAULT, x, y, run, RGB(0, 0, 0), clip, target.pixels);
+    }
+
     void DrawRunsAsTheTarget(bool& stepsDiffer);
 
     ComPtr<IDWriteFactory2> m_factory;
     ComPtr<IDWriteGdiInterop> m_interop;
 };
 
-struct MODE {
-    const char* name;
-    DWRITE_RENDERING_MODE rendering;
-    DWRITE_MEASURING_MODE measuring;
-};
+using glyphmoderows::MODE;
 const MODE kModes[] = {
     {"aliased", DWRITE_RENDERING_MODE_ALIASED, DWRITE_MEASURING_MODE_NATURAL},
     {"GDI classic", DWRITE_RENDERING_MODE_GDI_CLASSIC, DWRITE_MEASURING_MODE_GDI_CLASSIC},
@@ -366,10 +392,7 @@ TEST_F(CQVGlyphInkStoreTest, ABlendedRunLooksAsTheTargetDrawsIt)
 // at the left swaps what red and blue get; added contrast darkens partly covered pixels only.
 TEST_F(CQVGlyphInkStoreTest, PixelGeometryAndContrastChangeTheBlendAsTheyMean)
 {
-    ComPtr<IDWriteFontFace> face =
-        FaceOf(m_factory.Get(), L"DejaVu Sans Mono", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
-    if (!face)
-        face = FaceOf(m_factory.Get(), L"Consolas", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    ComPtr<IDWriteFontFace> face = FaceOr(L"DejaVu Sans Mono", L"Consolas");
     ASSERT_TRUE(face);
     RUN run;
     MakeRun(face.Get(), 13.0f, L"Wy{fj}_0Ag;@|", 0.3f, false, run);
@@ -535,10 +558,7 @@ TEST_F(CQVGlyphInkStoreTest, MadeUpCoverageBlendsAsGeometryLevelContrastAndGamma
 // many sizes take it to its strikes; it draws on as before.
 TEST_F(CQVGlyphInkStoreTest, TheStoreKeepsToItsBytesAndStrikes)
 {
-    ComPtr<IDWriteFontFace> face =
-        FaceOf(m_factory.Get(), L"IPAGothic", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
-    if (!face)
-        face = FaceOf(m_factory.Get(), L"DejaVu Sans", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    ComPtr<IDWriteFontFace> face = FaceOr(L"IPAGothic", L"DejaVu Sans");
     ASSERT_TRUE(face);
     ComPtr<IDWriteRenderingParams> params = Params(DWRITE_RENDERING_MODE_NATURAL, 1.0f, 0.0f, 1.0f);
     TARGET target;
@@ -556,17 +576,10 @@ TEST_F(CQVGlyphInkStoreTest, TheStoreKeepsToItsBytesAndStrikes)
         for (UINT32 g = first; g < first + perRun; ++g)
             glyphs.push_back(static_cast<UINT16>(g));
         std::vector<float> advances(perRun, 40.0f);
-        DWRITE_GLYPH_RUN run{};
-        run.fontFace = face.Get();
-        run.fontEmSize = 60.0f;
-        run.glyphCount = perRun;
-        run.glyphIndices = glyphs.data();
-        run.glyphAdvances = advances.data();
+        DWRITE_GLYPH_RUN run = GlyphRun(face.Get(), 60.0f, glyphs.data(), advances.data(), perRun);
         const size_t before = store.GetBytes();
         store.NextPaint();
-        ASSERT_TRUE(store.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL,
-                               DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, 0.0f, 50.0f, run,
-                               RGB(0, 0, 0), whole, target.pixels))
+        ASSERT_TRUE(DrawNatural(store, params.Get(), 0.0f, 50.0f, run, whole, target))
             << "glyphs from " << first;
         cleared += store.GetBytes() < before;
         most = std::max(most, store.GetBytes());
@@ -582,15 +595,8 @@ TEST_F(CQVGlyphInkStoreTest, TheStoreKeepsToItsBytesAndStrikes)
         UINT16 glyph = 0;
         face->GetGlyphIndices(&letter, 1, &glyph);
         const float advance = 10.0f;
-        DWRITE_GLYPH_RUN huge{};
-        huge.fontFace = face.Get();
-        huge.fontEmSize = 600.0f;
-        huge.glyphCount = 1;
-        huge.glyphIndices = &glyph;
-        huge.glyphAdvances = &advance;
-        EXPECT_FALSE(large.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL,
-                                DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, 0.0f, 500.0f, huge,
-                                RGB(0, 0, 0), whole, target.pixels));
+        DWRITE_GLYPH_RUN huge = GlyphRun(face.Get(), 600.0f, &glyph, &advance, 1);
+        EXPECT_FALSE(DrawNatural(large, params.Get(), 0.0f, 500.0f, huge, whole, target));
         EXPECT_LT(large.GetBytes(), 1024u);
     }
 
@@ -605,9 +611,7 @@ TEST_F(CQVGlyphInkStoreTest, TheStoreKeepsToItsBytesAndStrikes)
     one.glyphAdvances = &advance;
     for (size_t i = 0; i < CQVGlyphInkStore::kMaxStrikes * 2 + 3; ++i) {
         one.fontEmSize = 6.0f + static_cast<float>(i) * 0.25f;
-        ASSERT_TRUE(sizes.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL,
-                               DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, 10.0f, 40.0f, one,
-                               RGB(0, 0, 0), whole, target.pixels));
+        ASSERT_TRUE(DrawNatural(sizes, params.Get(), 10.0f, 40.0f, one, whole, target));
         EXPECT_LE(sizes.GetGlyphCount(), CQVGlyphInkStore::kMaxStrikes);
     }
 }
@@ -618,10 +622,7 @@ TEST_F(CQVGlyphInkStoreTest, TheStoreKeepsToItsBytesAndStrikes)
 // to keep) are not analysed again either.
 TEST_F(CQVGlyphInkStoreTest, PaintsOfAPageOverTheBytesAnalyseNoGlyphAgain)
 {
-    ComPtr<IDWriteFontFace> face =
-        FaceOf(m_factory.Get(), L"IPAGothic", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
-    if (!face)
-        face = FaceOf(m_factory.Get(), L"DejaVu Sans", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    ComPtr<IDWriteFontFace> face = FaceOr(L"IPAGothic", L"DejaVu Sans");
     ASSERT_TRUE(face);
     ComPtr<IDWriteRenderingParams> params = Params(DWRITE_RENDERING_MODE_NATURAL, 1.0f, 0.0f, 1.0f);
     TARGET target;
@@ -651,15 +652,9 @@ TEST_F(CQVGlyphInkStoreTest, PaintsOfAPageOverTheBytesAnalyseNoGlyphAgain)
             store.NextPaint();
             int blended = 0;
             for (const std::vector<UINT16>& glyphs : runs) {
-                DWRITE_GLYPH_RUN run{};
-                run.fontFace = face.Get();
-                run.fontEmSize = page.size;
-                run.glyphCount = static_cast<UINT32>(glyphs.size());
-                run.glyphIndices = glyphs.data();
-                run.glyphAdvances = advances.data();
-                blended += store.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL,
-                                      DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, 2.0f, 40.0f, run,
-                                      RGB(0, 0, 0), whole, target.pixels);
+                DWRITE_GLYPH_RUN run = GlyphRun(face.Get(), page.size, glyphs.data(), advances.data(),
+                                                static_cast<UINT32>(glyphs.size()));
+                blended += DrawNatural(store, params.Get(), 2.0f, 40.0f, run, whole, target);
             }
             if (paint == 0) {
                 analysed = store.GetAnalysisCount();
@@ -679,10 +674,7 @@ TEST_F(CQVGlyphInkStoreTest, PaintsOfAPageOverTheBytesAnalyseNoGlyphAgain)
 // glyph's offsets: the run is left to the caller and nothing is drawn.
 TEST_F(CQVGlyphInkStoreTest, PlacesBeyondAnyBitmapAreLeftToTheCaller)
 {
-    ComPtr<IDWriteFontFace> face =
-        FaceOf(m_factory.Get(), L"DejaVu Sans Mono", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
-    if (!face)
-        face = FaceOf(m_factory.Get(), L"Consolas", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    ComPtr<IDWriteFontFace> face = FaceOr(L"DejaVu Sans Mono", L"Consolas");
     ASSERT_TRUE(face);
     ComPtr<IDWriteRenderingParams> params = Params(DWRITE_RENDERING_MODE_NATURAL, 1.0f, 0.0f, 1.0f);
     const float nan = std::numeric_limits<float>::quiet_NaN(), huge = 3e9f;
@@ -703,9 +695,7 @@ TEST_F(CQVGlyphInkStoreTest, PlacesBeyondAnyBitmapAreLeftToTheCaller)
         TARGET target;
         ASSERT_TRUE(target.Make(m_interop.Get(), RGB(255, 255, 255)));
         CQVGlyphInkStore store;
-        EXPECT_FALSE(store.Draw(m_factory.Get(), params.Get(), DWRITE_RENDERING_MODE_NATURAL,
-                                DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, row.x, row.y, run.run,
-                                RGB(0, 0, 0), whole, target.pixels))
+        EXPECT_FALSE(DrawNatural(store, params.Get(), row.x, row.y, run.run, whole, target))
             << row.name;
         int changed = 0;
         for (LONG y = 0; y < kHeight; ++y)
@@ -719,10 +709,7 @@ TEST_F(CQVGlyphInkStoreTest, PlacesBeyondAnyBitmapAreLeftToTheCaller)
 // font face are shared) and each gets what one store drew alone.
 TEST_F(CQVGlyphInkStoreTest, StoresOnTwoThreadsDrawAsOneAlone)
 {
-    ComPtr<IDWriteFontFace> face =
-        FaceOf(m_factory.Get(), L"DejaVu Sans Mono", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
-    if (!face)
-        face = FaceOf(m_factory.Get(), L"Consolas", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL);
+    ComPtr<IDWriteFontFace> face = FaceOr(L"DejaVu Sans Mono", L"Consolas");
     ASSERT_TRUE(face);
     ComPtr<IDWriteRenderingParams> params = Params(DWRITE_RENDERING_MODE_NATURAL, 1.8f, 0.5f, 0.5f);
     const RECT whole{0, 0, kWidth, kHeight};

@@ -124,6 +124,34 @@ struct ScopedFaults {
     ~ScopedFaults() { CQVRenderDW::SetFaults(QV_DW_FAULT_NONE); }
 };
 
+// A format, its document and an area drawn by a render object with the given settings.
+struct ModeView {
+    explicit ModeView(const QV_DW_PREVIEW_SETTINGS& settings) : preview(settings), render(&preview)
+    {
+        document.AddArea(&area);
+        document.SetFormat(&format);
+        area.SetRender(&render);
+    }
+    ModeView(const ModeView&) = delete;
+    ModeView& operator=(const ModeView&) = delete;
+    ~ModeView()
+    {
+        area.SetRender(nullptr);
+        document.RemoveArea(&area);
+    }
+    void Resize(int width, int height)
+    {
+        render.Resize(width, height);
+        area.UpdateCharSize();
+    }
+
+    CQVFormat format{-1};
+    CQVDocument document;
+    CQVDocumentArea area{&document};
+    QV_DW_PREVIEW_SETTINGS preview;
+    CQVRenderDW render;
+};
+
 // COM for the imaging factory, first in and last out; a format, its document and an area, which
 // is what a render object measures and draws for.
 class DWScene : public ::testing::Test {
@@ -873,22 +901,16 @@ TEST(CQVRenderDWModesTest, EveryRenderingModeDraws)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     for (int mode = 0; mode <= 6; ++mode) {
-        CQVFormat format{-1};
-        CQVDocument document;
-        CQVDocumentArea area{&document};
-        document.AddArea(&area);
-        document.SetFormat(&format);
         QV_DW_PREVIEW_SETTINGS preview;
         preview.renderingMode = mode;
-        CQVRenderDW render(&preview);
-        area.SetRender(&render);
-        EXPECT_GE(render.Attach(nullptr, &format), 0) << mode;
-        render.Resize(200, 60);
-        area.UpdateCharSize();
+        ModeView view(preview);
+        CQVRenderDW& render = view.render;
+        EXPECT_GE(render.Attach(nullptr, &view.format), 0) << mode;
+        view.Resize(200, 60);
         DibDevice device(200, 60);
         const RECT whole{0, 0, 200, 60};
         const RECT r{0, 10, 200, 40};
-        render.BeginDraw(&area, &format, device.dc());
+        render.BeginDraw(&view.area, &view.format, device.dc());
         render.FillRectangle(&whole, RGB(255, 255, 255), 255);
         render.SelectTextColor(RGB(0, 0, 0));
         render.SelectFont(0);
@@ -896,8 +918,6 @@ TEST(CQVRenderDWModesTest, EveryRenderingModeDraws)
         render.EndDraw();
         EXPECT_GT(device.CountInk(), 0) << mode;
         EXPECT_EQ(0u, render.GetFailedRuns()) << mode;
-        area.SetRender(nullptr);
-        document.RemoveArea(&area);
     }
     CoUninitialize();
 }
@@ -914,26 +934,20 @@ TEST(CQVRenderDWModesTest, ABlendedPaintLooksAsTheTargetDrawsIt)
         std::vector<uint32_t> pictures[2];
         uint64_t blended[2] = {0, 0};
         for (int blending = 0; blending < 2; ++blending) {
-            CQVFormat format{-1};
-            CQVDocument document;
-            CQVDocumentArea area{&document};
-            document.AddArea(&area);
-            document.SetFormat(&format);
             QV_DW_PREVIEW_SETTINGS preview;
             preview.renderingMode = mode;
             preview.gamma = 1.0f;
             preview.contrast = 0.0f;
             preview.clearTypeLevel = 1.0f;
-            CQVRenderDW render(&preview);
+            ModeView view(preview);
+            CQVRenderDW& render = view.render;
             render.SetBlending(blending != 0);
-            area.SetRender(&render);
-            ASSERT_GE(render.Attach(nullptr, &format), 0) << mode;
-            render.Resize(kW, kH);
-            area.UpdateCharSize();
+            ASSERT_GE(render.Attach(nullptr, &view.format), 0) << mode;
+            view.Resize(kW, kH);
             DibDevice device(kW, kH);
             const RECT whole{0, 0, kW, kH};
             const RECT row{0, 40, kW, 60};
-            render.BeginDraw(&area, &format, device.dc());
+            render.BeginDraw(&view.area, &view.format, device.dc());
             render.FillRectangle(&whole, RGB(255, 255, 255), 255);
             render.FillRectangle(&row, RGB(51, 153, 255), 255);
             render.SetOrigin(3, 1);
@@ -956,8 +970,6 @@ TEST(CQVRenderDWModesTest, ABlendedPaintLooksAsTheTargetDrawsIt)
             render.EndDraw();
             pictures[blending] = device.Pixels();
             blended[blending] = render.GetBlendedRuns();
-            area.SetRender(nullptr);
-            document.RemoveArea(&area);
         }
         EXPECT_EQ(0u, blended[0]) << mode;
         EXPECT_GT(blended[1], 3u) << mode;

@@ -157,7 +157,8 @@ void ReserveForFile(CQVDocument& document, const TextFileR& reader)
     // fixed number of lines a MB committed a tenth to two fifths of the table for nothing
     // (Japanese prose in Shift_JIS, UTF-16, UTF-8) and had a file of short lines grow and copy it
     // again and again. It is done after the first notice, which the samples of the file would
-    // otherwise hold up; the few lines there by then are copied once.
+    // otherwise hold up. The lines there by then, millions when the caret is far down, are copied
+    // into the larger table outside the lock; readers wait only for the swap.
     try {
         document.ReserveLines(EstimateLineCount(reader.GetFile(), reader.GetCharCode()));
     } catch (const std::bad_alloc&) {
@@ -315,11 +316,8 @@ void CQVDocument::AppendLoadedLines(std::vector<CQVLine*>& batch, bool replace)
     const uint32_t needed = kept + static_cast<uint32_t>(batch.size()) + 1;
     GapBuffer<CQVLine*> grown;
     const bool grow = needed > m_lines.GetCapacity();
-    if (grow) {
-        grown.Reserve(needed + needed / 4);
-        for (uint32_t i = 0; i < kept; ++i)
-            grown.Append(m_lines[i]);
-    }
+    if (grow)
+        FillLargerLineTable(grown, kept, needed + needed / 4);
     CSingleLock lock(&m_lock);
     TouchText();
     ForgetLineEdits();

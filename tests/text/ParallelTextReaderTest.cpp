@@ -318,6 +318,12 @@ HANDLE s_letWorkersGo = nullptr;
 
 void HoldWorker() { WaitForSingleObject(s_letWorkersGo, INFINITE); }
 
+// Lets the held workers go when it leaves scope. Declared after a reader, it goes first, so a
+// failed check that returns early cannot leave the reader's end waiting for workers held forever.
+struct WorkersLetGoAtExit {
+    ~WorkersLetGoAtExit() { SetEvent(s_letWorkersGo); }
+};
+
 // The loading thread lets the workers go as it sets out to read a run itself for the nth time
 // and waits until a worker has taken a run; that worker then waits a moment for the loading
 // thread to take one too, so that both would read at once if the loading thread went on.
@@ -343,16 +349,40 @@ void LetWorkersGoWhileTheLoaderReads(bool owner, bool taken)
     }
 }
 
+// Readings whose workers a test holds back at their start. Whatever check fails, the hooks and
+// run sizes are the usual ones again afterwards and no worker stays held, so later tests neither
+// hang nor run with a hook of this one.
+class ParallelTextReaderHeldWorkers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        s_letWorkersGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        s_letGo.workerTook = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        s_letGo.ownerTook = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_TRUE(s_letWorkersGo && s_letGo.workerTook && s_letGo.ownerTook);
+    }
+    void TearDown() override
+    {
+        ParallelTextReader::SetReadHookForTesting(nullptr);
+        ParallelTextReader::SetWorkerStartHookForTesting(nullptr);
+        ParallelTextReader::SetStartAllForTesting(false);
+        ParallelTextReader::SetRunBytesForTesting(0, 0);
+        for (HANDLE* event : {&s_letWorkersGo, &s_letGo.workerTook, &s_letGo.ownerTook}) {
+            if (*event) {
+                SetEvent(*event);
+                CloseHandle(*event);
+                *event = nullptr;
+            }
+        }
+    }
+};
+
 // While no worker has begun the loading thread reads the first runs itself; a worker that begins
 // meanwhile takes over, even as the loading thread sets out to read one more. In every code, and
 // wherever the worker begins, the text is the one a single worker makes: no two threads read the
 // file's own reader at once.
-TEST(ParallelTextReader, AWorkerBeginningWhileTheLoaderReadsTakesOver)
+TEST_F(ParallelTextReaderHeldWorkers, AWorkerBeginningWhileTheLoaderReadsTakesOver)
 {
-    s_letWorkersGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    s_letGo.workerTook = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    s_letGo.ownerTook = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_TRUE(s_letWorkersGo && s_letGo.workerTook && s_letGo.ownerTook);
     ParallelTextReader::SetStartAllForTesting(true);
     std::mt19937 rng(761);
     for (const Palette& palette : Palettes()) {
@@ -374,31 +404,25 @@ TEST(ParallelTextReader, AWorkerBeginningWhileTheLoaderReadsTakesOver)
             std::vector<TextLine> lines;
             {
                 ParallelTextReader reader(file, 8, QV_EOL_CRLF, 4);
+                WorkersLetGoAtExit letGo;  // a text read whole before the workers were let go
                 ParallelTextReader::Run run;
                 while (reader.Next(run)) {
                     EXPECT_EQ(run.error, static_cast<DWORD>(ERROR_SUCCESS));
                     for (const CQVLine* line : run.lines)
                         lines.push_back({std::wstring(line->GetText(), line->GetLength()), line->GetEol()});
                 }
-                SetEvent(s_letWorkersGo);  // a text read whole before the workers were let go
             }
             ParallelTextReader::SetReadHookForTesting(nullptr);
             ParallelTextReader::SetWorkerStartHookForTesting(nullptr);
             ASSERT_EQ(lines, one.lines);
         }
     }
-    ParallelTextReader::SetRunBytesForTesting(0, 0);
-    ParallelTextReader::SetStartAllForTesting(false);
-    for (HANDLE event : {s_letWorkersGo, s_letGo.workerTook, s_letGo.ownerTook})
-        CloseHandle(event);
 }
 
-// Stopping while the loading thread reads (no worker has begun yet) drops every line made, and a
-// worker that begins afterwards reads nothing.
-TEST(ParallelTextReader, StoppingWhileTheLoaderReadsLeavesNothingBehind)
+// Stopping after the loading thread has read the first runs itself, while the workers are still
+// held at their start, drops every line made, and the workers let go afterwards read nothing.
+TEST_F(ParallelTextReaderHeldWorkers, StoppingBeforeAnyWorkerBeginsLeavesNothingBehind)
 {
-    s_letWorkersGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_NE(s_letWorkersGo, nullptr);
     std::string text;
     for (int i = 0; i < 2000; ++i)
         text += "line " + std::to_string(i) + "\r\n";
@@ -413,6 +437,7 @@ TEST(ParallelTextReader, StoppingWhileTheLoaderReadsLeavesNothingBehind)
             TextFileR file(code, 932);
             ASSERT_TRUE(file.CreateReader(bytes.data(), bytes.size()));
             ParallelTextReader reader(file, 4, QV_EOL_CRLF, 4);
+            WorkersLetGoAtExit letGo;
             ParallelTextReader::Run run;
             std::vector<TextLine> lines;
             for (int i = 0; i < 3; ++i) {
@@ -430,9 +455,6 @@ TEST(ParallelTextReader, StoppingWhileTheLoaderReadsLeavesNothingBehind)
         }
         EXPECT_EQ(GetLineBlocksInUse(), before);
     }
-    ParallelTextReader::SetWorkerStartHookForTesting(nullptr);
-    ParallelTextReader::SetRunBytesForTesting(0, 0);
-    CloseHandle(s_letWorkersGo);
 }
 
 // Dropping a reader before its last run deletes every line it made and gives their blocks back.

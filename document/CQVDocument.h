@@ -363,7 +363,7 @@ public:
     // False while a load runs or an elevated save waits for the helper: edits, undo, redo, saves
     // and reloads are refused then.
     bool CanChangeText() const { return !IsLoadRunning() && !IsBusy(); }
-    // Makes room for n lines in the line store at once, as a loader does before a large file.
+    // Makes room for n lines in the line store at once, as the loader does once its first lines are shown.
     // Only the thread that alone changes the line store calls it (the loader during a load): the
     // larger table is filled outside the lock and readers wait only for the swap.
     void ReserveLines(uint32_t n);

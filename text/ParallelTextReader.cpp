@@ -264,6 +264,10 @@ bool ParallelTextReader::Next(Run& run)
     run.Clear();
     if (m_ended || m_threadCount == 0)
         return false;
+    // The buffer this thread reads the first runs into is made before the lock is taken, so that
+    // the workers do not wait on the allocation.
+    if (m_handed == 0)
+        OwnerScratch();
     AcquireSRWLockExclusive(&m_lock);
     while (!(m_handed < m_slots.size() && m_slots[m_handed].done)) {
         // Stopped by a failure with nothing more on the way.
@@ -282,7 +286,7 @@ bool ParallelTextReader::Next(Run& run)
         }
         // A thread takes long to begin on some systems: until one has, this thread reads runs
         // itself, so that the first lines do not wait for it.
-        if (!m_workerBegan && !m_stop && !m_allTaken && !m_fileReaderBusy && OwnerScratch()) {
+        if (!m_workerBegan && !m_stop && !m_allTaken && !m_fileReaderBusy && m_ownerScratch) {
             ReleaseSRWLockExclusive(&m_lock);
             const bool read = ReadNextRun(*m_ownerScratch, true);
             AcquireSRWLockExclusive(&m_lock);

@@ -263,8 +263,11 @@ private:
     void Watch()
     {
         std::mt19937 rng(7);
+        bool atNotice = false;
         while (!m_stop) {
-            const bool atNotice = WaitForSingleObject(m_checkNow, 1) == WAIT_OBJECT_0;
+            // Right after a notice the loader samples the file and grows its table: look again at
+            // once then, whatever the system's timer makes of a short wait.
+            atNotice = WaitForSingleObject(m_checkNow, atNotice ? 0 : 1) == WAIT_OBJECT_0;
             {
                 CSingleLock lock(m_document->GetLock());
                 if (m_document->GetLoadState() == QV_LOAD_LOADING) {

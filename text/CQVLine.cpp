@@ -6,7 +6,9 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 #include <memory>
 #include <new>
 
@@ -51,6 +53,7 @@ size_t AttributeBytes(uint32_t capacity) { return capacity ? capacity : 1; }
 // copy: 16-byte moves, the last one ending at the text's end and overlapping the one before.
 void CopyUnits(wchar_t* to, const wchar_t* from, size_t n)
 {
+#if defined(__SSE2__)
     if (n >= 8) {
         size_t i = 0;
         for (; i + 8 <= n; i += 8)
@@ -60,6 +63,12 @@ void CopyUnits(wchar_t* to, const wchar_t* from, size_t n)
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 8)));
         return;
     }
+#else
+    if (n >= 8) {
+        std::memcpy(to, from, n * sizeof(wchar_t));
+        return;
+    }
+#endif
     if (n >= 4) {
         uint64_t head, tail;
         std::memcpy(&head, from, 8);

@@ -53,6 +53,7 @@ size_t AttributeBytes(uint32_t capacity) { return capacity ? capacity : 1; }
 // copy: 16-byte moves, the last one ending at the text's end and overlapping the one before.
 void CopyUnits(wchar_t* to, const wchar_t* from, size_t n)
 {
+#if defined(__SSE2__)
     if (n >= 8) {
 #if defined(__SSE2__)
         size_t i = 0;
@@ -66,6 +67,12 @@ void CopyUnits(wchar_t* to, const wchar_t* from, size_t n)
 #endif
         return;
     }
+#else
+    if (n >= 8) {
+        std::memcpy(to, from, n * sizeof(wchar_t));
+        return;
+    }
+#endif
     if (n >= 4) {
         uint64_t head, tail;
         std::memcpy(&head, from, 8);
@@ -117,7 +124,8 @@ CQVLine::CQVLine(CarvedTag, wchar_t* buffer, const wchar_t* text, uint32_t lengt
       m_pAttributes(nullptr), m_nStamp(stamp), m_nColumnCount(kColumnCountNone), m_nEolFlags(EolByte(eol)),
       m_nParserState(0)
 {
-    CopyUnits(m_pText, text, length);
+    if (text != buffer)
+        CopyUnits(m_pText, text, length);
     Terminate();
 }
 
@@ -134,6 +142,24 @@ CQVLine* CQVLine::MakeCarved(CQVLineCarver& carver, const wchar_t* text, uint32_
     // for every line.
     const int32_t stamp = carver.TakeStamp(&NextStamps);
     return ::new (record) CQVLine(CarvedTag{}, static_cast<wchar_t*>(buffer), text, length, eol, stamp);
+}
+
+wchar_t* CQVLine::CarvingRoom(CQVLineCarver& carver, uint32_t minUnits, uint32_t& units)
+{
+    size_t bytes;
+    void* room = carver.TextRoom(sizeof(CQVLine), TextBytes(minUnits + kSlack), bytes);
+    units = static_cast<uint32_t>(bytes / sizeof(wchar_t) - (kSlack + 2));
+    return static_cast<wchar_t*>(room);
+}
+
+CQVLine* CQVLine::MakeCarvedInPlace(CQVLineCarver& carver, uint32_t length, int32_t eol)
+{
+    void* record;
+    void* buffer;
+    carver.CarveWritten(sizeof(CQVLine), TextBytes(length + kSlack), record, buffer);
+    const int32_t stamp = carver.TakeStamp(&NextStamps);
+    wchar_t* text = static_cast<wchar_t*>(buffer);
+    return ::new (record) CQVLine(CarvedTag{}, text, text, length, eol, stamp);
 }
 
 CQVLine* CQVLine::MoveToPool()

@@ -2,6 +2,7 @@
 #include "text/LineBlock.h"
 
 #include <windows.h>
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -158,6 +159,26 @@ void CQVLineCarver::Count(const void* piece, size_t bytes)
     ++m_pieces;
 }
 
+void CQVLineCarver::CommitFront(uint8_t* end)
+{
+    if (end <= m_frontCommitted)
+        return;
+    end = m_block + ((end - m_block + kCommitStep - 1) / kCommitStep) * kCommitStep;
+    if (!Commit(m_frontCommitted, size_t(end - m_frontCommitted)))
+        throw std::bad_alloc();
+    m_frontCommitted = end;
+}
+
+void CQVLineCarver::CommitBack(uint8_t* start)
+{
+    if (start >= m_backCommitted)
+        return;
+    start = m_block + ((start - m_block) / kCommitStep) * kCommitStep;
+    if (!Commit(start, size_t(m_backCommitted - start)))
+        throw std::bad_alloc();
+    m_backCommitted = start;
+}
+
 void CQVLineCarver::Carve(size_t recordBytes, size_t textBytes, void*& record, void*& text)
 {
     recordBytes = (recordBytes + 7) & ~size_t(7);
@@ -167,22 +188,38 @@ void CQVLineCarver::Carve(size_t recordBytes, size_t textBytes, void*& record, v
     if (!m_block || size_t(m_back - m_front) < recordBytes + textBytes)
         StartBlock();
     // The front and back committed parts may meet; a page committed twice is no harm.
-    if (m_front + recordBytes > m_frontCommitted) {
-        uint8_t* end = m_block + ((m_front + recordBytes - m_block + kCommitStep - 1) / kCommitStep) * kCommitStep;
-        if (!Commit(m_frontCommitted, size_t(end - m_frontCommitted)))
-            throw std::bad_alloc();
-        m_frontCommitted = end;
-    }
-    if (m_back - textBytes < m_backCommitted) {
-        uint8_t* start = m_block + ((m_back - textBytes - m_block) / kCommitStep) * kCommitStep;
-        if (!Commit(start, size_t(m_backCommitted - start)))
-            throw std::bad_alloc();
-        m_backCommitted = start;
-    }
-    record = m_front;
-    m_front += recordBytes;
-    m_back -= textBytes;
-    text = m_back;
+    CommitFront(m_front + textBytes);
+    CommitBack(m_back - recordBytes);
+    text = m_front;
+    m_front += textBytes;
+    m_back -= recordBytes;
+    record = m_back;
+    Count(record, recordBytes);
+    Count(text, textBytes);
+}
+
+void* CQVLineCarver::TextRoom(size_t recordBytes, size_t minBytes, size_t& bytes)
+{
+    recordBytes = (recordBytes + 7) & ~size_t(7);
+    minBytes = (minBytes + 1) & ~size_t(1);
+    if (minBytes > kMaxTextBytes || recordBytes > kMaxTextBytes)
+        throw std::bad_alloc();
+    if (!m_block || size_t(m_back - m_front) < recordBytes + minBytes)
+        StartBlock();
+    bytes = std::min(size_t(m_back - m_front) - recordBytes, kMaxTextBytes) & ~size_t(1);
+    CommitFront(m_front + bytes);
+    return m_front;
+}
+
+void CQVLineCarver::CarveWritten(size_t recordBytes, size_t textBytes, void*& record, void*& text)
+{
+    recordBytes = (recordBytes + 7) & ~size_t(7);
+    textBytes = (textBytes + 1) & ~size_t(1);
+    CommitBack(m_back - recordBytes);  // committing the text's pages again leaves what was written
+    text = m_front;
+    m_front += textBytes;
+    m_back -= recordBytes;
+    record = m_back;
     Count(record, recordBytes);
     Count(text, textBytes);
 }

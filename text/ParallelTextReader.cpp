@@ -22,6 +22,9 @@ constexpr size_t kDefaultFirstRunBytes = 128 * 1024;
 constexpr size_t kDefaultMostRunBytes = 1024 * 1024;
 // A line longer than the read buffer arrives in pieces and is joined.
 constexpr size_t kReadUnits = 32 * 1024;
+// A block with less room than this for a line read in place is left for the next: the lines of
+// prose fit, and the bytes left at a block's end are few against its size.
+constexpr uint32_t kLeastRoomUnits = 256;
 std::atomic<size_t> s_firstRunBytes{0};
 std::atomic<size_t> s_mostRunBytes{0};
 std::atomic<ParallelTextReader::CutHook> s_cutHook{nullptr};
@@ -65,7 +68,7 @@ void RunLines::Prepare()
 void RunLines::Add(CQVLine* line) noexcept
 {
     const uintptr_t at = reinterpret_cast<uintptr_t>(line);
-    if (m_stretches.size() > m_head && m_stretches.back().first + m_stretches.back().count * kRecordBytes == at)
+    if (m_stretches.size() > m_head && m_stretches.back().first - m_stretches.back().count * kRecordBytes == at)
         ++m_stretches.back().count;
     else
         m_stretches.push_back({at, 1});  // Prepare made room
@@ -91,7 +94,7 @@ void RunLines::TakeFront(size_t count, std::vector<CQVLine*>& out)
         const size_t n = std::min(count, first.count);
         for (size_t i = 0; i < n; ++i)
             out.push_back(At(first, i));
-        first.first += n * kRecordBytes;
+        first.first -= n * kRecordBytes;
         first.count -= n;
         if (first.count == 0)
             ++m_head;
@@ -469,8 +472,14 @@ void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, bool fi
                 run.error = ERROR_OPERATION_ABORTED;  // nobody takes this run any more
                 break;
             }
+            // A line is read straight into the block its text is carved from; a line longer than
+            // the room there is read in pieces through the buffer and copied.
+            wchar_t* to = buffer;
+            uint32_t room = kReadUnits;
+            if (longLine.empty())
+                to = CQVLine::CarvingRoom(scratch.carver, kLeastRoomUnits, room);
             int32_t eol = QV_EOL_NONE;
-            const size_t n = reader.Read(buffer, kReadUnits, eol);
+            const size_t n = reader.Read(to, std::min<size_t>(room, kReadUnits), eol);
             const bool lineDone = eol != QV_EOL_NONE || reader.GetStatus() == TextFileRPimpl::kStatusEnd;
             if (n == 0 && !lineDone) {
                 if (++stuck >= kStuckReads) {
@@ -483,7 +492,7 @@ void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, bool fi
             if (!lineDone || !longLine.empty()) {
                 if (longLine.size() + n > CQVLine::kMaxCapacity)
                     throw std::bad_alloc();  // as a line grown past its largest capacity
-                longLine.insert(longLine.end(), buffer, buffer + n);
+                longLine.insert(longLine.end(), to, to + n);
                 if (!lineDone)
                     continue;
             }
@@ -494,11 +503,13 @@ void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, bool fi
                 run.error = ERROR_READ_FAULT;
                 break;
             }
-            const wchar_t* text = longLine.empty() ? buffer : longLine.data();
-            const size_t length = longLine.empty() ? n : longLine.size();
             run.lines.Prepare();  // room first, so that a line made is never left unowned
-            run.lines.Add(CQVLine::MakeCarved(scratch.carver, text, static_cast<uint32_t>(length), eol));
-            run.widest = std::max(run.widest, CountCells(text, length, m_tabWidth));
+            CQVLine* line = longLine.empty()
+                                ? CQVLine::MakeCarvedInPlace(scratch.carver, static_cast<uint32_t>(n), eol)
+                                : CQVLine::MakeCarved(scratch.carver, longLine.data(),
+                                                      static_cast<uint32_t>(longLine.size()), eol);
+            run.lines.Add(line);
+            run.widest = std::max(run.widest, CountCells(line->GetText(), line->GetLength(), m_tabWidth));
             if (!longLine.empty())
                 std::vector<wchar_t>().swap(longLine);
             if (eol == QV_EOL_NONE) {

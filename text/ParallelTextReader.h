@@ -13,15 +13,16 @@ class CQVLine;
 class TextFileR;
 struct RunScratch;
 
-// Lines one record after another, from the line at first.
+// Lines one record after another, from the line at first down.
 struct RunLinesStretch {
     uintptr_t first;
     size_t count;
 };
 
 // The lines of a run in order, owned: deleted with the object unless taken out. Lines carved one
-// after another lie one record after another, so they are kept as stretches (the first line and
-// how many follow it): a run of tens of thousands of lines keeps a few entries, not a pointer each.
+// after another lie one record after another, each just below the one before, so they are kept as
+// stretches (the first line and how many follow it): a run of tens of thousands of lines keeps a
+// few entries, not a pointer each.
 // It belongs to one thread at a time (the worker that fills it, then the loader).
 class RunLines {
 public:
@@ -77,7 +78,7 @@ private:
     using Stretch = RunLinesStretch;
     static CQVLine* At(const Stretch& stretch, size_t index)
     {
-        return reinterpret_cast<CQVLine*>(stretch.first + index * kRecordBytes);
+        return reinterpret_cast<CQVLine*>(stretch.first - index * kRecordBytes);
     }
     static const size_t kRecordBytes;
     std::vector<Stretch> m_stretches;

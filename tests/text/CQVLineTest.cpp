@@ -451,14 +451,16 @@ TEST(CQVLine, TextsGrownOutOfTheirBlockGiveItsMemoryBack)
             ASSERT_EQ(Text(*lines[i]), want[i]) << c.what << ", line " << i;
             ExpectTerminated(*lines[i], c.what);
         }
-        // The records fill the block from its front; past the step of the last one, only texts.
+        // The records fill the block from its end; before the step of the last one, only texts.
         constexpr uintptr_t kStep = 64 * 1024;
-        const uintptr_t recordSteps = (reinterpret_cast<uintptr_t>(lines.back()) + sizeof(CQVLine) - 1) / kStep;
+        const uintptr_t recordSteps = reinterpret_cast<uintptr_t>(lines.back()) / kStep;
+        const uintptr_t headerStep = reinterpret_cast<uintptr_t>(GetLineBlockOf(lines[0])) / kStep;  // stays
         size_t decommitted = 0;
         for (const wchar_t* old : oldTexts) {
             MEMORY_BASIC_INFORMATION info{};
             ASSERT_NE(VirtualQuery(old, &info, sizeof info), 0u);
-            const bool onlyTexts = reinterpret_cast<uintptr_t>(old) / kStep > recordSteps;
+            const bool onlyTexts = reinterpret_cast<uintptr_t>(old) / kStep < recordSteps &&
+                                   reinterpret_cast<uintptr_t>(old) / kStep != headerStep;
             // Given back where nothing is left; kept where a text or record still is.
             EXPECT_EQ(info.State, DWORD(c.every == 1 && onlyTexts ? MEM_RESERVE : MEM_COMMIT)) << c.what;
             decommitted += info.State == MEM_RESERVE;
@@ -560,16 +562,17 @@ TEST(CQVLine, APieceAcrossTwoStepsKeepsBothUntilItGoes)
 {
     const size_t before = GetLineBlocksInUse();
     std::vector<std::wstring> want;
-    // 4,200 records reach past the second step; the texts fill the back of the block.
+    // The texts fill the front of the block, past its second step; 4,200 records its back.
     std::vector<CQVLine*> lines = CarveEqualLines(4200, want);
     const size_t textBytes = (want[0].size() + CQVLine::kSlack + 2) * sizeof(wchar_t);
     auto crosses = [](const void* p, size_t bytes) { return StepOf(p) != StepOf(static_cast<const uint8_t*>(p) + bytes - 1); };
-    const uintptr_t textsFrom = StepOf(lines.back()->GetText());  // the texts go down from the block's end
+    const uintptr_t headerStep = StepOf(lines[0]->GetText());  // stays while the block does
+    const uintptr_t textsTo = StepOf(lines.back()->GetText());  // the texts go up from the block's start
 
     // A text across two steps: every other text in them grows out of the block.
     size_t x = lines.size();
     for (size_t i = 0; i < lines.size() && x == lines.size(); ++i)
-        if (crosses(lines[i]->GetText(), textBytes))
+        if (StepOf(lines[i]->GetText()) != headerStep && crosses(lines[i]->GetText(), textBytes))
             x = i;
     ASSERT_LT(x, lines.size());
     const uintptr_t low = StepOf(lines[x]->GetText()), high = low + 1;
@@ -590,16 +593,17 @@ TEST(CQVLine, APieceAcrossTwoStepsKeepsBothUntilItGoes)
     EXPECT_EQ(StateOfStep(low), DWORD(MEM_RESERVE));
     EXPECT_EQ(StateOfStep(high), DWORD(MEM_RESERVE));
 
-    // A record across two steps: every other line with a record in its second step is deleted.
+    // A step of records below the block's last: every other line with a record there is deleted.
+    const uintptr_t second = StepOf(lines[0]) - 1;  // the records go down from the block's end
+    ASSERT_GT(second, textsTo);  // no text lies in it
     size_t r = lines.size();
     for (size_t i = 0; i < lines.size() && r == lines.size(); ++i)
-        if (crosses(lines[i], sizeof(CQVLine)))
+        if (StepOf(lines[i]) == second && !crosses(lines[i], sizeof(CQVLine)))
             r = i;
     ASSERT_LT(r, lines.size());
-    const uintptr_t second = StepOf(lines[r]) + 1;
-    ASSERT_LT(second, textsFrom);  // no text lies in it
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (i != r && StepOf(lines[i]) == second) {
+        const uint8_t* record = reinterpret_cast<const uint8_t*>(lines[i]);
+        if (i != r && (StepOf(record) == second || StepOf(record + sizeof(CQVLine) - 1) == second)) {
             delete lines[i];
             lines[i] = nullptr;
         }
@@ -633,13 +637,14 @@ TEST(CQVLine, LinesDeletedTogetherFreeTheirBlocksWhole)
         size_t decommits;  // calls that give back emptied steps (SIZE_MAX: not checked)
     } cases[] = {
         {"all lines", 6000, false, 0},
-        {"the first half", 3000, false, 1},  // the texts' steps at the back, in one range
+        {"the first half", 3000, false, 2},  // the texts' steps at the front in one range, a step of records
         {"the first half, the rest on another thread", 3000, true, SIZE_MAX},
     };
     for (const auto& c : cases) {
         const size_t before = GetLineBlocksInUse();
         std::vector<std::wstring> want;
         std::vector<CQVLine*> lines = CarveEqualLines(6000, want);
+        const uintptr_t firstTextStep = StepOf(lines[0]->GetText());
         const uintptr_t lastTextStep = StepOf(lines[c.deleted - 1]->GetText());
         const uintptr_t keptTextStep = StepOf(lines[c.deleted]->GetText());  // holds a text kept
         std::thread other;
@@ -665,8 +670,9 @@ TEST(CQVLine, LinesDeletedTogetherFreeTheirBlocksWhole)
         }
         if (c.deleted < lines.size() && !c.otherThread) {
             EXPECT_EQ(GetLineBlocksInUse(), before + 1) << c.what;
-            // The texts are carved from the back: the steps of the first ones deleted are empty.
-            for (uintptr_t step = lastTextStep + 1; step <= StepOf(lines[0]->GetText()); ++step) {
+            // The texts are carved from the front: the steps of the first ones deleted are empty,
+            // but for the block's first, which holds what the block keeps of itself.
+            for (uintptr_t step = firstTextStep + 1; step < lastTextStep; ++step) {
                 EXPECT_EQ(StateOfStep(step), DWORD(MEM_RESERVE)) << c.what << ", step " << step;
             }
             EXPECT_EQ(StateOfStep(keptTextStep), DWORD(MEM_COMMIT)) << c.what;

@@ -53,7 +53,6 @@ size_t AttributeBytes(uint32_t capacity) { return capacity ? capacity : 1; }
 // copy: 16-byte moves, the last one ending at the text's end and overlapping the one before.
 void CopyUnits(wchar_t* to, const wchar_t* from, size_t n)
 {
-#if defined(__SSE2__)
     if (n >= 8) {
 #if defined(__SSE2__)
         size_t i = 0;
@@ -67,12 +66,6 @@ void CopyUnits(wchar_t* to, const wchar_t* from, size_t n)
 #endif
         return;
     }
-#else
-    if (n >= 8) {
-        std::memcpy(to, from, n * sizeof(wchar_t));
-        return;
-    }
-#endif
     if (n >= 4) {
         uint64_t head, tail;
         std::memcpy(&head, from, 8);

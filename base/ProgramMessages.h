@@ -85,6 +85,7 @@ enum : UINT {
     WM_QV_EXPLORER_RESULTS = WM_APP + 3041,  // to the explorer pane: its worker has results waiting
     WM_QV_EXPLORER_FOLLOW = WM_APP + 3042,   // to the explorer pane: the window switch has ended; follow it
     WM_QV_FOLDER_CHECKED = WM_APP + 3043,    // to a dialog: the check whether its folder exists has answered
+    WM_QV_TOOLBAR_REFILL = WM_APP + 3051,    // to the external tools' bar: fill it again (its icons are read)
     WM_QV_SAVE_POSITIONS = WM_APP + 7501,    // to a main frame: tabs closed; save their caret positions once
 };
 

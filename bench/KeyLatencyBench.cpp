@@ -178,6 +178,8 @@ struct Run {
     // the drawings that went; the memory the kept drawings hold after the last page.
     double missesPerPage = 0, recordedPerPage = 0, replayedPerPage = 0, evictedPerPage = 0, droppedPerPage = 0;
     double glyphCallsPerPage = 0;
+    double blendedPerPage = 0;   // of the glyph runs, those blended from kept coverages
+    size_t coverageBytes = 0;    // what the kept coverages hold after the pages
     size_t drawingBytes = 0;
     // The process's private memory before the view was made and after its last page.
     size_t privateBefore = 0, privateAfter = 0;
@@ -255,8 +257,11 @@ Run MeasureView(const std::wstring& text, long lines, bool directWrite, bool lar
         shown.view.GoToLineColumn(0, 0);
         if (dw)
             dw->ResetCacheStats();
+        const uint64_t blendedBefore = dw ? dw->GetBlendedRuns() : 0;
         run.pageDown = MeasureKeys(view, kPages, WM_KEYDOWN, VK_NEXT, false);
         if (dw) {
+            run.blendedPerPage = static_cast<double>(dw->GetBlendedRuns() - blendedBefore) / kPages;
+            run.coverageBytes = dw->GetKeptCoverageBytes();
             const QV_DW_CACHE_STATS& stats = dw->GetCacheStats();
             run.missesPerPage = static_cast<double>(stats.layoutMisses) / kPages;
             run.recordedPerPage = static_cast<double>(stats.recordings) / kPages;
@@ -393,10 +398,11 @@ void Report(long lines, bool large, bool varied, bool withEdit)
     if (dwServed) {
         Print("DirectWrite", dw.pageDown, edit.pageDown, &gdi.pageDown);
         std::printf("    DirectWrite per PageDown: %.1f strings laid out anew, %.1f laid out to keep their runs, "
-                    "%.1f drawn from kept runs, %.1f left the cache, %.1f drawings dropped, %.1f glyph run calls; kept "
-                    "drawings hold %.0f KB\n",
+                    "%.1f drawn from kept runs, %.1f left the cache, %.1f drawings dropped, %.1f glyph runs (%.1f "
+                    "blended from kept coverages); kept drawings hold %.0f KB, kept coverages %.0f KB\n",
                     dw.missesPerPage, dw.recordedPerPage, dw.replayedPerPage, dw.evictedPerPage, dw.droppedPerPage,
-                    dw.glyphCallsPerPage, static_cast<double>(dw.drawingBytes) / 1024.0);
+                    dw.glyphCallsPerPage, dw.blendedPerPage, static_cast<double>(dw.drawingBytes) / 1024.0,
+                    static_cast<double>(dw.coverageBytes) / 1024.0);
     }
     // Each view's own growth of private memory over the same text, keys and pages, from before it
     // was made to after its last page, each in a process of its own.

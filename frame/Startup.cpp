@@ -2,6 +2,7 @@
 #include "frame/Startup.h"
 
 #include <optional>
+#include <thread>
 
 #include "base/Folders.h"
 #include "base/Object.h"
@@ -9,6 +10,7 @@
 #include "base/SmallObjectPool.h"
 #include "base/TempFiles.h"
 #include "base/Utility.h"
+#include "document/CQVFileLastData.h"
 #include "document/UnfinishedSaves.h"
 #include "editing/IQVDroppedFiles.h"
 #include "frame/CMainFrame.h"
@@ -22,6 +24,7 @@
 #include "settings/CQVFormat.h"
 #include "settings/CQVFormatManager.h"
 #include "view/CQVDWShared.h"
+#include "widgets/CQVToolIconReadAhead.h"
 
 namespace {
 
@@ -127,6 +130,10 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     // read while the frame is made (a start that only hands its files over reads none).
     std::optional<CQVDWFontPreload> fontPreload;
     const bool readFontsAhead = standard && (standard->GetDocumentSettings()->DirectWriteFlag & QV_DW_FLAG_ON);
+    // So are the external tools' icons, which the shell takes a while to give the first time,
+    // and the files' last positions, which the frame asks for as it is made.
+    std::optional<CQVToolIconReadAhead> toolIcons;
+    std::thread lastPositions;
     // Every document keeps an outline from here on.
     SetOutlineFactory(&CQVOutline::Create);
     // A tags outline reads the tag file nearest to its document.
@@ -140,9 +147,36 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     int result;
     {
         CMultiMdiThreadManager manager;
-        if (readFontsAhead)
-            manager.m_beforeOwnFrame = [&fontPreload] { fontPreload.emplace(); };
+        manager.m_beforeOwnFrame = [&fontPreload, &toolIcons, &lastPositions, readFontsAhead] {
+            // Each read ahead only saves time: one that cannot start leaves the frame to read for
+            // itself, and the start goes on.
+            if (readFontsAhead) {
+                try {
+                    fontPreload.emplace();
+                } catch (const std::exception&) {
+                }
+            }
+            try {
+                lastPositions = std::thread([] {
+                    try {
+                        CQVFileLastData::GetInstance();
+                    } catch (const std::exception&) {
+                        // The frame meets the same trouble when it asks, and reports it.
+                    }
+                });
+            } catch (const std::exception&) {
+            }
+            try {
+                toolIcons.emplace();
+            } catch (const std::exception&) {
+            }
+        };
         result = manager.Run(line.c_str(), showCommand);
+        // The positions' reader uses the store, which goes with the singletons; the icons' reader
+        // uses only its own copies and is not waited for.
+        if (lastPositions.joinable())
+            lastPositions.join();
+        toolIcons.reset();
         SetDroppedFilesHandler(nullptr);
         SetOutlineFactory(nullptr);
         SetTagLines(nullptr);

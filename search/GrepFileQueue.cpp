@@ -36,7 +36,7 @@ void CQVGrepFileQueue::SetSearchHook(SearchHook hook)
 
 bool CQVGrepFileQueue::TakerWaits()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    Hold hold(m_lock);
     return m_takerWaits;
 }
 
@@ -60,10 +60,10 @@ CQVGrepFileQueue::CQVGrepFileQueue(const std::atomic<bool>* stop, const QV_GREP_
 CQVGrepFileQueue::~CQVGrepFileQueue()
 {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        Hold hold(m_lock);
         m_ending = true;
     }
-    m_work.notify_all();
+    WakeAllConditionVariable(&m_work);
     for (std::thread& thread : m_threads)
         thread.join();
 }
@@ -91,24 +91,24 @@ void CQVGrepFileQueue::Push(std::shared_ptr<Slot> slot)
     const bool file = !slot->done;
     bool wakeTaker = false;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        Hold hold(m_lock);
         m_slots.push_back(std::move(slot));
         // A taker waits for a first item, or for the front to be done: a folder at the front is.
         wakeTaker = m_takerWaits && m_slots.size() == 1;
     }
     if (file)
-        m_work.notify_one();
+        WakeConditionVariable(&m_work);
     if (wakeTaker)
-        m_ready.notify_one();
+        WakeConditionVariable(&m_ready);
 }
 
 bool CQVGrepFileQueue::WaitForRoom()
 {
-    std::unique_lock<std::mutex> lock(m_lock);
+    Hold hold(m_lock);
     if (m_slots.size() >= kAhead) {
         // Once full, the walk goes on when half is taken: one wake for many files, not one each.
         m_walkerWaits = true;
-        m_room.wait(lock, [this] { return m_abandoned || m_slots.size() <= kAhead / 2; });
+        WaitUntil(m_room, [this] { return m_abandoned || m_slots.size() <= kAhead / 2; });
         m_walkerWaits = false;
     }
     return !m_abandoned;
@@ -117,36 +117,36 @@ bool CQVGrepFileQueue::WaitForRoom()
 void CQVGrepFileQueue::CloseInput()
 {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        Hold hold(m_lock);
         m_closed = true;
     }
-    m_ready.notify_all();
+    WakeAllConditionVariable(&m_ready);
 }
 
 void CQVGrepFileQueue::Abandon()
 {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        Hold hold(m_lock);
         m_abandoned = true;
     }
-    m_room.notify_all();
+    WakeAllConditionVariable(&m_room);
 }
 
 bool CQVGrepFileQueue::Take(Result& result, bool wait)
 {
-    std::unique_lock<std::mutex> lock(m_lock);
+    Hold hold(m_lock);
     if (wait && !m_closed && m_slots.empty()) {
         m_takerWaits = true;
-        m_ready.wait(lock, [this] { return m_closed || !m_slots.empty(); });
+        WaitUntil(m_ready, [this] { return m_closed || !m_slots.empty(); });
         m_takerWaits = false;
     }
     if (m_slots.empty())
         return false;
     if (wait && m_threads.empty() && !m_slots.front()->done) {
         std::shared_ptr<Slot> slot = m_slots.front();
-        lock.unlock();
+        hold.Unlock();
         SearchSlot(m_ownGrep, *slot);
-        lock.lock();
+        hold.Lock();
         slot->done = true;
     }
     if (wait && !m_slots.front()->done) {
@@ -154,7 +154,7 @@ bool CQVGrepFileQueue::Take(Result& result, bool wait)
         // front keeps them waiting no longer than this.
         m_takerWaits = true;
         while (!m_slots.front()->done)
-            m_ready.wait_for(lock, m_batchWait);
+            SleepConditionVariableSRW(&m_ready, &m_lock, static_cast<DWORD>(m_batchWait.count()), 0);
         m_takerWaits = false;
     } else if (!m_slots.front()->done) {
         return false;
@@ -164,15 +164,15 @@ bool CQVGrepFileQueue::Take(Result& result, bool wait)
     if (m_started > 0)
         --m_started;
     const bool wakeWalker = m_walkerWaits && m_slots.size() <= kAhead / 2;
-    lock.unlock();
+    hold.Unlock();
     if (wakeWalker)
-        m_room.notify_one();
+        WakeConditionVariable(&m_room);
     return true;
 }
 
 size_t CQVGrepFileQueue::GetQueued()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    Hold hold(m_lock);
     return m_slots.size();
 }
 
@@ -181,9 +181,9 @@ void CQVGrepFileQueue::Search()
     // Regular expressions compiled for this thread alone: the threads search side by side.
     CQVRegexThreadExpression ownExpression;
     std::unique_ptr<CQVFileGrep> grep;
-    std::unique_lock<std::mutex> lock(m_lock);
+    Hold hold(m_lock);
     for (;;) {
-        m_work.wait(lock, [this] {
+        WaitUntil(m_work, [this] {
             while (m_started < m_slots.size() && m_slots[m_started]->done)
                 ++m_started;  // a folder's start: nothing to search
             return m_ending || m_started < m_slots.size();
@@ -192,13 +192,13 @@ void CQVGrepFileQueue::Search()
             return;
         std::shared_ptr<Slot> slot = m_slots[m_started++];
         ++m_searching;
-        lock.unlock();
+        hold.Unlock();
         SearchSlot(grep, *slot);
-        lock.lock();
+        hold.Lock();
         slot->done = true;
         --m_searching;
         if (m_takerWaits && m_slots.front()->done && (DoneFromFront() >= kBatch || Idle()))
-            m_ready.notify_one();
+            WakeConditionVariable(&m_ready);
     }
 }
 

@@ -2,13 +2,13 @@
 // own while the walk goes on, their results taken in the order the files (and the folders
 // between them) were queued, so that the result reads as if one thread had searched them in turn.
 #pragma once
+#include <windows.h>
+
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,7 +18,9 @@
 // Threads: QueueFolder, QueueFile, WaitForRoom and CloseInput run on the walking thread; Take and
 // Abandon on the taking thread, which writes the results (it may be the walking thread itself);
 // the destructor on the owner's thread, after the walking and taking threads are done. The
-// searching threads belong to the queue and end in its destructor. m_lock guards m_slots,
+// searching threads belong to the queue and end in its destructor. m_lock (a slim lock of the
+// system, with its condition variables: a wake and a wait cost no call on a kernel object, which
+// a search pays once a file or more) guards m_slots,
 // m_started, m_closed, m_abandoned, m_ending, the waiting flags and every slot's done flag; each
 // kind of thread waits on a condition of its own (searching threads on m_work, the taker on
 // m_ready for a few results at once, the walk on m_room for half the queue) and is woken only
@@ -94,6 +96,39 @@ private:
         Result result;
         bool done = false;
     };
+    // m_lock held for a scope, let go and taken again around the work done outside it.
+    class Hold {
+    public:
+        explicit Hold(SRWLOCK& lock) : m_held(lock) { AcquireSRWLockExclusive(&m_held); }
+        ~Hold()
+        {
+            if (m_owns)
+                ReleaseSRWLockExclusive(&m_held);
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        void Unlock()
+        {
+            ReleaseSRWLockExclusive(&m_held);
+            m_owns = false;
+        }
+        void Lock()
+        {
+            AcquireSRWLockExclusive(&m_held);
+            m_owns = true;
+        }
+
+    private:
+        SRWLOCK& m_held;
+        bool m_owns = true;
+    };
+    // Waits on a condition with m_lock held until ready() is true.
+    template <typename Ready>
+    void WaitUntil(CONDITION_VARIABLE& condition, Ready ready)
+    {
+        while (!ready())
+            SleepConditionVariableSRW(&condition, &m_lock, INFINITE, 0);
+    }
     void Push(std::shared_ptr<Slot> slot);
     void Search();
     // Done items at the front, up to kBatch; whether no item is being searched or waits for it
@@ -106,10 +141,10 @@ private:
     const std::atomic<bool>* m_stop;
     const QV_GREP_OPTIONS m_options;
     std::chrono::milliseconds m_batchWait{kBatchWaitMs};  // the taker's
-    std::mutex m_lock;
-    std::condition_variable m_work;   // a file is queued, or the queue ends
-    std::condition_variable m_ready;  // the front is done, a first item is queued, or the input closed
-    std::condition_variable m_room;   // half the queue is taken, or the taker abandoned it
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE m_work = CONDITION_VARIABLE_INIT;   // a file is queued, or the queue ends
+    CONDITION_VARIABLE m_ready = CONDITION_VARIABLE_INIT;  // the front is done, a first item is queued, or the input closed
+    CONDITION_VARIABLE m_room = CONDITION_VARIABLE_INIT;   // half the queue is taken, or the taker abandoned it
     bool m_takerWaits = false;
     size_t m_searching = 0;  // items the searching threads have taken and not finished
     bool m_walkerWaits = false;

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 #include <memory>
 #include <new>
 
@@ -52,12 +54,16 @@ size_t AttributeBytes(uint32_t capacity) { return capacity ? capacity : 1; }
 void CopyUnits(wchar_t* to, const wchar_t* from, size_t n)
 {
     if (n >= 8) {
+#if defined(__SSE2__)
         size_t i = 0;
         for (; i + 8 <= n; i += 8)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
         if (i < n)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 8),
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 8)));
+#else
+        std::memcpy(to, from, n * sizeof(wchar_t));
+#endif
         return;
     }
     if (n >= 4) {

@@ -4,21 +4,28 @@
 #include <algorithm>
 #include <cmath>
 
+#include "view/QVGlyphAnalysis.h"
+
+namespace {
+
+// The grid fit the target draws a rendering mode with.
+DWRITE_GRID_FIT_MODE GridFitFor(DWRITE_RENDERING_MODE rendering)
+{
+    return rendering == DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC ? DWRITE_GRID_FIT_MODE_DISABLED
+                                                                : DWRITE_GRID_FIT_MODE_DEFAULT;
+}
+
+}  // namespace
+
 CQVGlyphInk::STRIKE& CQVGlyphInk::FindStrike(const DWRITE_GLYPH_RUN& run, DWRITE_RENDERING_MODE rendering,
                                              DWRITE_MEASURING_MODE measuring)
 {
-    auto same = [&](const STRIKE& s) {
+    STRIKE* found = QVFindKeptStrike(m_strikes, m_last, [&](const STRIKE& s) {
         return s.face.Get() == run.fontFace && s.emSize == run.fontEmSize && s.rendering == rendering &&
                s.measuring == measuring;
-    };
-    if (m_last && same(*m_last))
-        return *m_last;
-    for (const std::unique_ptr<STRIKE>& kept : m_strikes) {
-        if (same(*kept)) {
-            m_last = kept.get();
-            return *kept;
-        }
-    }
+    });
+    if (found)
+        return *found;
     if (m_strikes.size() >= kMaxStrikes)
         Clear();
     auto made = std::make_unique<STRIKE>();
@@ -26,37 +33,27 @@ CQVGlyphInk::STRIKE& CQVGlyphInk::FindStrike(const DWRITE_GLYPH_RUN& run, DWRITE
     made->emSize = run.fontEmSize;
     made->rendering = rendering;
     made->measuring = measuring;
-    m_strikes.push_back(std::move(made));
-    m_last = m_strikes.back().get();
-    return *m_last;
+    return *QVKeepStrike(m_strikes, m_last, std::move(made));
 }
 
 bool CQVGlyphInk::AnalyseRun(IDWriteFactory2* factory, DWRITE_RENDERING_MODE rendering,
                              DWRITE_MEASURING_MODE measuring, float x, float y, const DWRITE_GLYPH_RUN& run,
                              RECT* aliased, RECT* clearType)
 {
-    const DWRITE_GRID_FIT_MODE gridFit = rendering == DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC
-                                             ? DWRITE_GRID_FIT_MODE_DISABLED
-                                             : DWRITE_GRID_FIT_MODE_DEFAULT;
     ComPtr<IDWriteGlyphRunAnalysis> analysis;
-    if (FAILED(factory->CreateGlyphRunAnalysis(&run, nullptr, rendering, measuring, gridFit,
+    if (FAILED(factory->CreateGlyphRunAnalysis(&run, nullptr, rendering, measuring, GridFitFor(rendering),
                                                DWRITE_TEXT_ANTIALIAS_MODE_CLEARTYPE, x, y, &analysis)))
         return false;
-    return SUCCEEDED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_ALIASED_1x1, aliased)) &&
-           SUCCEEDED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_CLEARTYPE_3x1, clearType));
+    return QVAnalysisBounds(analysis.Get(), aliased, clearType);
 }
 
 bool CQVGlyphInk::Analyse(IDWriteFactory2* factory, const STRIKE& strike, UINT16 glyph, GLYPH* out)
 {
-    const FLOAT advance = 0.0f;
-    DWRITE_GLYPH_RUN one{};
-    one.fontFace = strike.face.Get();
-    one.fontEmSize = strike.emSize;
-    one.glyphCount = 1;
-    one.glyphIndices = &glyph;
-    one.glyphAdvances = &advance;
+    ComPtr<IDWriteGlyphRunAnalysis> analysis;
     RECT aliased{}, clearType{};
-    if (!AnalyseRun(factory, strike.rendering, strike.measuring, 0.0f, 0.0f, one, &aliased, &clearType))
+    if (FAILED(QVAnalyseGlyph(factory, strike.face.Get(), strike.emSize, glyph, strike.rendering, strike.measuring,
+                              GridFitFor(strike.rendering), 0.0f, 0.0f, &analysis)) ||
+        !QVAnalysisBounds(analysis.Get(), &aliased, &clearType))
         return false;
     // ClearType's filter spreads each pixel into its left and right neighbours.
     if (!IsRectEmpty(&clearType))

@@ -79,6 +79,7 @@ bool CQVRenderDW::EnsureFactories()
         while (!m_cache.empty())
             DropEntry(m_cache.begin());
         m_glyphInk.Clear();
+        m_inkStore.Clear();
         m_current = nullptr;
         m_measure = nullptr;
         m_dwrite2 = nullptr;
@@ -156,6 +157,8 @@ HRESULT CQVRenderDW::ApplyRenderingParams()
     if (FAILED(hr))
         return hr;
     m_renderingParams = params.Get();
+    m_gridFit = params->GetGridFitMode();
+    m_inkStore.Clear();
     // The ink of what was recorded depends on the parameters.
     for (auto& [height, entry] : m_cache)
         m_stats.drawingsDropped += entry->ClearDrawings();
@@ -215,6 +218,7 @@ void CQVRenderDW::DiscardTarget()
     m_gathered = GATHERED_RUNS();
     m_target = nullptr;
     m_dc = nullptr;
+    m_dib = QV_DIB_PIXELS();
     m_pen = nullptr;
     m_oldPen = nullptr;
     m_bDrawing = false;
@@ -236,6 +240,7 @@ void CQVRenderDW::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc)
         m_measure = nullptr;
     CQVRender::BeginDraw(area, format, dc);
     m_paintDC = dc;
+    m_inkStore.NextPaint();
     m_usedHeights.clear();
     // The first font of every paint is selected afresh, so its height counts as used.
     m_style = -1;
@@ -281,6 +286,14 @@ void CQVRenderDW::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc)
     }
     m_bTargetFailed = false;
     m_dc = m_shared->GetDC();
+    // The target's bits stay where they are for its life: they are looked for once per target.
+    if (m_dibGeneration != m_shared->GetGeneration() || m_dibShared != m_shared) {
+        if (!m_dibSeen.Read(m_dc))
+            m_dibSeen = QV_DIB_PIXELS();
+        m_dibGeneration = m_shared->GetGeneration();
+        m_dibShared = m_shared;
+    }
+    m_dib = m_bBlending ? m_dibSeen : QV_DIB_PIXELS();
     m_oldPen = GetCurrentObject(m_dc, OBJ_PEN);
     m_pen = nullptr;
     ApplyTargetState();
@@ -337,6 +350,7 @@ void CQVRenderDW::EndDraw()
     }
     m_bDrawing = false;
     m_dc = nullptr;
+    m_dib = QV_DIB_PIXELS();
     m_pen = nullptr;
     m_oldPen = nullptr;
     m_paintDC = nullptr;
@@ -774,14 +788,7 @@ bool CQVRenderDW::InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const 
 {
     if (!m_dwrite2 || !run.fontFace)
         return false;
-    // The mode the target draws in: the parameters' own, or the font's recommendation for them.
-    DWRITE_RENDERING_MODE rendering = m_renderingParams ? m_renderingParams->GetRenderingMode()
-                                                        : DWRITE_RENDERING_MODE_DEFAULT;
-    if (rendering == DWRITE_RENDERING_MODE_DEFAULT &&
-        FAILED(run.fontFace->GetRecommendedRenderingMode(run.fontEmSize, 1.0f, mode, m_renderingParams, &rendering)))
-        rendering = DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC;
-    if (rendering == DWRITE_RENDERING_MODE_DEFAULT || rendering == DWRITE_RENDERING_MODE_OUTLINE)
-        rendering = DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC;
+    const DWRITE_RENDERING_MODE rendering = ResolveRendering(mode, run);
     // Glyphs analysed before cost a look-up each; the analysis of the run rasterises it whole.
     if (m_glyphInk.Bounds(m_dwrite2.Get(), rendering, mode, x, y, run, ink))
         return true;
@@ -793,6 +800,19 @@ bool CQVRenderDW::InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const 
     // ClearType's filter spreads each pixel into its neighbours.
     InflateRect(ink, 1, 1);
     return true;
+}
+
+DWRITE_RENDERING_MODE CQVRenderDW::ResolveRendering(DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run) const
+{
+    // The mode the target draws in: the parameters' own, or the font's recommendation for them.
+    DWRITE_RENDERING_MODE rendering = m_renderingParams ? m_renderingParams->GetRenderingMode()
+                                                        : DWRITE_RENDERING_MODE_DEFAULT;
+    if (rendering == DWRITE_RENDERING_MODE_DEFAULT &&
+        FAILED(run.fontFace->GetRecommendedRenderingMode(run.fontEmSize, 1.0f, mode, m_renderingParams, &rendering)))
+        rendering = DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC;
+    if (rendering == DWRITE_RENDERING_MODE_DEFAULT || rendering == DWRITE_RENDERING_MODE_OUTLINE)
+        rendering = DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC;
+    return rendering;
 }
 
 void CQVRenderDW::DrawRun(float left, float baseline, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
@@ -817,6 +837,19 @@ void CQVRenderDW::DrawRun(float left, float baseline, DWRITE_MEASURING_MODE mode
     if (!IntersectRect(&ink, &ink, &bitmap) || !IntersectRect(&shown, &ink, &m_runClip))
         return;
     m_stats.inkArea += static_cast<uint64_t>(shown.right - shown.left) * static_cast<uint64_t>(shown.bottom - shown.top);
+    // Glyphs seen before are blended from their kept coverage, within the clip, straight into the
+    // target's bits: nothing to rasterise, and nothing outside the clip to keep aside.
+    if (alpha == 255 && m_dib.top && !HasFault(QV_DW_FAULT_RUN)) {
+        const DWRITE_RENDERING_MODE rendering = ResolveRendering(mode, run);
+        // GDI's drawing reaches the bits only once flushed.
+        GdiFlush();
+        if (m_inkStore.Draw(m_dwrite2.Get(), m_renderingParams, rendering, mode, m_gridFit, left, baseline, run, color,
+                            m_runClip, m_dib)) {
+            ++m_stats.glyphRunCalls;
+            ++m_blendedRuns;
+            return;
+        }
+    }
     // DirectWrite draws a run into the bitmap without regard to the device context's clip: the
     // pixels the run reaches outside its clip are kept aside, one band under the other in the
     // keeping bitmap, and put back after it. A run of a see-through colour (a layer of a colour
@@ -851,6 +884,7 @@ void CQVRenderDW::DrawRun(float left, float baseline, DWRITE_MEASURING_MODE mode
             BitBlt(keep, 0, under, shownWidth, shownHeight, m_dc, shown.left - origin.x, shown.top - origin.y, SRCCOPY);
     }
     ++m_stats.glyphRunCalls;
+    ++m_targetRuns;
     const HRESULT hr = HasFault(QV_DW_FAULT_RUN)
                            ? E_FAIL
                            : m_target->DrawGlyphRun(left, baseline, mode, &run, m_renderingParams, color, nullptr);

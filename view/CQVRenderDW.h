@@ -17,6 +17,7 @@
 #include "view/CQVDWShared.h"
 #include "view/CQVDWriteTextRenderer.h"
 #include "view/CQVGlyphInk.h"
+#include "view/CQVGlyphInkStore.h"
 
 // Rendering values the DirectWrite settings page previews before they are saved in a format.
 struct QV_DW_PREVIEW_SETTINGS {
@@ -47,18 +48,20 @@ class CQVRenderGDI;
 //
 // Drawing goes to a bitmap its thread's views share (CQVDWThreadTarget), at least the size of
 // the view (rounded up to hundreds of pixels, so a window that grows a little keeps it): glyph
-// runs through DirectWrite's bitmap target, fills, lines, marks and inversions through GDI on
+// runs through DirectWrite (below), fills, lines, marks and inversions through GDI on
 // the target's memory device context. The end of a paint copies the paint's clip box to the
 // paint's device context. GDI keeps to the clip selected into the memory context (the part of
-// the window the paint shows, within the clip stack); glyph runs are not clipped by it, so a run
-// whose ink (its glyphs' pixels as the rasteriser inks each alone, CQVGlyphInk) crosses its clip
-// (the clip stack within the paint's box) has the pixels outside kept aside first and put back
-// after; a run whose ink misses the clip is not drawn. A run DirectWrite refuses to draw is
-// counted and logged once. Should the target not be made, or not grow for a bigger view (a
-// smaller one then stays), the paint is drawn by a GDI back end instead, with the measures of
-// this one (logged once). Marks and lines are drawn by GDI, aliased:
-// SetAntialias changes nothing. Between paints the bitmap keeps what
-// earlier paints, perhaps of another view, left there; the device's own clip keeps those pixels
+// the window the paint shows, within the clip stack). A glyph run whose ink (its glyphs' pixels as
+// the rasteriser inks each alone, CQVGlyphInk) misses its clip (the clip stack within the paint's
+// box) is not drawn. An opaque run is blended from its glyphs' kept coverage (CQVGlyphInkStore)
+// straight into the target's bits, within its clip, when the target's bitmap is a 32-bit DIB;
+// otherwise, and for a run the store cannot draw, DirectWrite's target draws it, without regard
+// to the clip, so the pixels its ink reaches outside the clip are kept aside first and put back
+// after. A run DirectWrite refuses to draw is counted and logged once. Should the target not be
+// made, or not grow for a bigger view (a smaller one then stays), the paint is drawn by a GDI
+// back end instead, with the measures of this one (logged once). Marks and lines are drawn by
+// GDI, aliased: SetAntialias changes nothing. Between paints the bitmap keeps what earlier
+// paints, perhaps of another view, left there; the device's own clip keeps those pixels
 // off the screen. Text and marks wholly outside the clip box are not drawn at all. Should the
 // target be lost, it is made again and the window asked to paint once more.
 //
@@ -69,10 +72,10 @@ class CQVRenderGDI;
 // on one baseline, left to right and within one clip (the strings of one colour in a row), are
 // gathered and drawn with one glyph run call, before anything else is drawn. The caches are
 // bounded per render object, that is per view: the pool's limits (in strings), and
-// kMaxDrawingBytes for the drawings; what is over them goes least recently used first. The
-// layouts themselves are not counted in bytes. A target that could not be made or grown for a
-// size is not tried again until the view's size changes, however long that takes: the view draws
-// with GDI meanwhile.
+// kMaxDrawingBytes for the drawings, what is over them going least recently used first; the
+// coverages by CQVGlyphInkStore's bounds. The layouts themselves are not counted in bytes. A
+// target that could not be made or grown for a size is not tried again until the view's size
+// changes, however long that takes: the view draws with GDI meanwhile.
 class CQVRenderDW : public CQVRender {
 public:
     explicit CQVRenderDW(const QV_DW_PREVIEW_SETTINGS* preview = nullptr);
@@ -141,6 +144,14 @@ public:
     size_t GetPooledStringCount() const { return m_pool.GetCount(); }
     // Glyphs whose ink is kept (CQVGlyphInk).
     size_t GetKeptGlyphCount() const { return m_glyphInk.GetGlyphCount(); }
+    // Glyph coverages kept for blending runs (CQVGlyphInkStore), and their bytes.
+    size_t GetKeptCoverageCount() const { return m_inkStore.GetGlyphCount(); }
+    size_t GetKeptCoverageBytes() const { return m_inkStore.GetBytes(); }
+    // Runs drawn by blending kept coverages, and through DirectWrite's target, over this object's life.
+    uint64_t GetBlendedRuns() const { return m_blendedRuns; }
+    uint64_t GetTargetRuns() const { return m_targetRuns; }
+    // Off: every run is drawn through DirectWrite's target (for tests and the bench's reference).
+    void SetBlending(bool on) { m_bBlending = on; }
     // The memory the kept drawings hold now (QV_RECORDED_STRING::CountBytes).
     size_t GetDrawingBytes() const { return m_drawingBytes; }
     // A smaller bound than kMaxDrawingBytes, for tests.
@@ -175,6 +186,9 @@ private:
     // including the reach of ClearType's filter: from its glyphs' kept pixels, else (a run they
     // cannot tell) from DirectWrite's analysis of the run; false when neither can tell.
     bool InkBounds(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run, RECT* ink);
+    // The rendering mode the target draws the run in: the parameters' own, or the font's
+    // recommendation for them; never DEFAULT or OUTLINE.
+    DWRITE_RENDERING_MODE ResolveRendering(DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run) const;
     // Adds a kept run (drawn in color, its ink known and not empty; places in target pixels) to
     // the gathered runs, drawing those first when it cannot join them.
     void QueueRun(const QV_RECORDED_RUN& run, float left, float baseline, COLORREF color, const RECT& ink);
@@ -289,6 +303,15 @@ private:
     std::map<std::wstring, std::wstring> m_families;
     std::vector<float> m_scratch;
     CQVGlyphInk m_glyphInk;  // pixels of the factory's font faces' glyphs
+    CQVGlyphInkStore m_inkStore;  // coverages of those glyphs, blended into the target's bits
+    QV_DIB_PIXELS m_dib;  // the target's bits while a paint draws; empty: runs go through the target
+    // The bits of the thread target of that generation, as last looked for (empty: not a DIB).
+    QV_DIB_PIXELS m_dibSeen;
+    unsigned m_dibGeneration = 0;
+    const CQVDWThreadTarget* m_dibShared = nullptr;
+    bool m_bBlending = true;
+    DWRITE_GRID_FIT_MODE m_gridFit = DWRITE_GRID_FIT_MODE_DEFAULT;  // the parameters' own
+    uint64_t m_blendedRuns = 0, m_targetRuns = 0;
     QV_DW_CACHE_STATS m_stats;
 
     bool m_bDrawing = false;

@@ -1,28 +1,11 @@
 // CQVExternalToolbar: filling the external tools' bar from the tool list.
 #include "widgets/CQVExternalToolbar.h"
-#include <shellapi.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-namespace {
-// The shell's small icon of a program that exists, or null (the caller destroys it). A path of
-// MAX_PATH characters or more counts as missing.
-HICON ExternalToolIcon(HIMAGELIST system, const std::wstring& path)
-{
-    if (!system || path.empty() || path.size() >= MAX_PATH)
-        return nullptr;
-    WIN32_FIND_DATAW found{};
-    HANDLE find = ::FindFirstFileW(path.c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return nullptr;
-    ::FindClose(find);
-    SHFILEINFOW info{};
-    if (!::SHGetFileInfoW(path.c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX))
-        return nullptr;
-    return ::ImageList_GetIcon(system, info.iIcon, ILD_NORMAL);
-}
-}  // namespace
+#include "widgets/CQVToolIconReadAhead.h"
 
 CQVExternalToolbar::~CQVExternalToolbar()
 {
@@ -65,40 +48,49 @@ HWND CQVExternalToolbar::Create(HWND parent)
 
 void CQVExternalToolbar::Fill()
 {
-    if (!m_hWnd)
+    if (!m_hWnd || m_filling)
         return;
+    struct Filling {
+        bool& flag;
+        explicit Filling(bool& f) : flag(f) { flag = true; }
+        ~Filling() { flag = false; }
+    } filling(m_filling);
     SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
     HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
     LOGFONTW look{};
     ::GetObjectW(font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(DEFAULT_GUI_FONT), sizeof look, &look);
     const int height = look.lfHeight;
 
-    const auto tools = List().GetItems();
-    m_images = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, static_cast<int>(tools->size()), 1);
+    const std::vector<std::wstring> paths = GetToolPaths(&List());
+    m_images = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, static_cast<int>(paths.size()), 1);
     // The system's image list is made on first use, which takes a while: without tools it is not
-    // asked for.
-    SHFILEINFOW info{};
-    HIMAGELIST system = tools->empty() ? nullptr
-                                       : reinterpret_cast<HIMAGELIST>(::SHGetFileInfoW(
-                                             L"C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-    if (m_images && system) {
-        for (size_t n = 0; n < tools->size(); ++n) {
-            std::wstring path;
-            List().GetToolPath(n, path);
-            HICON icon = ExternalToolIcon(system, path);
-            const bool own = icon != nullptr;
-            // A program that is not there shows the system's icon of a program (shared, not
-            // destroyed).
-            if (!icon)
-                icon = ::LoadIconW(nullptr, IDI_APPLICATION);
-            ::ImageList_AddIcon(m_images, icon);
-            if (own)
-                ::DestroyIcon(icon);
+    // asked for, and the first bar of a start takes the icons read meanwhile on another thread.
+    // When that reader is slow the bar shows the system's program icon until it is done.
+    QV_TOOL_ICONS icons;
+    m_standIns = false;
+    if (!paths.empty()) {
+        switch (CQVToolIconReadAhead::Take(paths, icons, kReadAheadWaitMs, m_hWnd, WM_QV_TOOLBAR_REFILL)) {
+        case CQVToolIconReadAhead::TakeResult::kTaken:
+            break;
+        case CQVToolIconReadAhead::TakeResult::kLate:
+            m_standIns = true;
+            break;
+        case CQVToolIconReadAhead::TakeResult::kNone:
+            icons = ReadToolIcons(paths);
+            break;
         }
     }
+    if (m_images && (icons.system || m_standIns)) {
+        for (size_t n = 0; n < paths.size(); ++n) {
+            // A program that is not there shows the system's icon of a program (shared).
+            HICON icon = n < icons.icons.size() ? icons.icons[n] : nullptr;
+            ::ImageList_AddIcon(m_images, icon ? icon : ::LoadIconW(nullptr, IDI_APPLICATION));
+        }
+    }
+    DestroyToolIcons(icons);
     SendMessage(TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_images));
 
-    std::vector<TBBUTTON> buttons(tools->size());
+    std::vector<TBBUTTON> buttons(paths.size());
     for (size_t n = 0; n < buttons.size(); ++n) {
         buttons[n].iBitmap = static_cast<int>(n);
         buttons[n].idCommand = static_cast<int>(CQVToolList::kFirstToolCommand + n);
@@ -117,6 +109,10 @@ void CQVExternalToolbar::Refill()
 {
     if (!m_hWnd)
         return;
+    if (m_filling) {
+        PostMessage(WM_QV_TOOLBAR_REFILL);
+        return;
+    }
     if (HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessage(TB_SETIMAGELIST, 0, 0)))
         ::ImageList_Destroy(images);
     m_images = nullptr;

@@ -605,11 +605,15 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
             waitWhile([] { return !g_lateTicket; });
             const ULONG_PTR ticket = g_lateTicket;
             // The notice is waited for as long as the start waits (up to the minute): on a busy
-            // machine it can take well over its own delay to come up.
+            // machine it can take well over its own delay to come up. Its window is made before
+            // its button, and shown after it: a click is sent only once it is shown.
+            HWND stop = nullptr;
             if (c.notice) {
                 waitWhile([&] {
                     notice = FindWindowW(kStartNoticeClass, L"Vemo");
-                    return !notice;
+                    stop = notice && IsWindowVisible(notice) ? FindWindowExW(notice, nullptr, L"Button", nullptr)
+                                                             : nullptr;
+                    return !stop;
                 });
             }
             if (c.what == opensLate) {
@@ -621,11 +625,11 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
                 CQVHandOverTicket::Claim(ticket);
                 CQVHandOverTicket::Answer(ticket);
             } else if (c.what == userStops) {
-                PostMessageW(FindWindowExW(notice, nullptr, L"Button", nullptr), BM_CLICK, 0, 0);
+                PostMessageW(stop, BM_CLICK, 0, 0);
             } else if (c.what == claimsThenUserStops) {
                 // The frame is in the middle of opening the file (a question about it is up).
                 CQVHandOverTicket::Claim(ticket);
-                PostMessageW(FindWindowExW(notice, nullptr, L"Button", nullptr), BM_CLICK, 0, 0);
+                PostMessageW(stop, BM_CLICK, 0, 0);
                 waitWhile([&] { return IsWindow(notice) != FALSE; });
                 Sleep(200);
                 CQVHandOverTicket::Answer(ticket);

@@ -1,6 +1,8 @@
 // Character classes: the sample units of both classifications and the surrogate rule.
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 #include <vector>
 #include "text/CharClass.h"
 
@@ -27,9 +29,10 @@ TEST(CharClass, CoarseClassOfSampleUnits)
     EXPECT_EQ(GetCharClass(nullptr), QV_CHARCLASS_CONTROL);
 }
 
-// The control test is asked of the system a part of the units at a time: every unit past ASCII
-// (but the half-width forms) must still be a control exactly when the system, asked for all units
-// in one string, says so, in the classes and in the cell count alike.
+// The control test is asked of the system a part of the units at a time, by whichever thread
+// meets a part first: every unit past ASCII (but the half-width forms) must still be a control
+// exactly when the system, asked for all units in one string, says so, in the classes and in the
+// cell count alike, though several threads meet the parts at once, each from a page of its own.
 TEST(CharClass, ControlUnitsAgreeWithOneRequestForAllUnits)
 {
     std::vector<wchar_t> units(65536);
@@ -37,17 +40,25 @@ TEST(CharClass, ControlUnitsAgreeWithOneRequestForAllUnits)
     for (size_t i = 0; i < units.size(); ++i)
         units[i] = static_cast<wchar_t>(i);
     ASSERT_TRUE(GetStringTypeW(CT_CTYPE1, units.data(), static_cast<int>(units.size()), types.data()));
-    int differ = 0;
-    for (size_t i = 0xFFFF; i >= 0x80; --i) {  // from the top, so no page is met in order
-        const wchar_t c = units[i];
-        if (c >= 0xFF61 && c <= 0xFF9F)
-            continue;
-        const bool control = (types[i] & C1_CNTRL) != 0;
-        if ((GetCharClass(&c) == QV_CHARCLASS_CONTROL) != control ||
-            ((c < 0xDC00 || c > 0xDFFF) && CountCells(&c, 1, 4) != (control ? 1 : 2)))
-            ++differ;
-    }
-    EXPECT_EQ(differ, 0);
+    std::atomic<int> differ{0};
+    auto compare = [&](size_t start) {
+        for (size_t n = 0; n < 0x10000; ++n) {
+            const size_t i = (start + n) & 0xFFFF;
+            const wchar_t c = units[i];
+            if (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F))
+                continue;
+            const bool control = (types[i] & C1_CNTRL) != 0;
+            if ((GetCharClass(&c) == QV_CHARCLASS_CONTROL) != control ||
+                ((c < 0xDC00 || c > 0xDFFF) && CountCells(&c, 1, 4) != (control ? 1 : 2)))
+                ++differ;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < 8; ++t)
+        threads.emplace_back(compare, 0xFFFF - t * 0x1F3F);  // each from a page of its own
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(differ.load(), 0);
 }
 
 TEST(CharClass, StrayLowSurrogateSeparatesWords)

@@ -8,15 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/view/GlyphModeRows.h"
 #include "view/CQVDWShared.h"
 #include "view/CQVGlyphInk.h"
 
 namespace {
-struct MODE {
-    const char* name;
-    DWRITE_RENDERING_MODE rendering;
-    DWRITE_MEASURING_MODE measuring;
-};
+using glyphmoderows::MODE;
 
 const MODE kModes[] = {
     {"aliased", DWRITE_RENDERING_MODE_ALIASED, DWRITE_MEASURING_MODE_NATURAL},

@@ -124,6 +124,34 @@ struct ScopedFaults {
     ~ScopedFaults() { CQVRenderDW::SetFaults(QV_DW_FAULT_NONE); }
 };
 
+// A format, its document and an area drawn by a render object with the given settings.
+struct ModeView {
+    explicit ModeView(const QV_DW_PREVIEW_SETTINGS& settings) : preview(settings), render(&preview)
+    {
+        document.AddArea(&area);
+        document.SetFormat(&format);
+        area.SetRender(&render);
+    }
+    ModeView(const ModeView&) = delete;
+    ModeView& operator=(const ModeView&) = delete;
+    ~ModeView()
+    {
+        area.SetRender(nullptr);
+        document.RemoveArea(&area);
+    }
+    void Resize(int width, int height)
+    {
+        render.Resize(width, height);
+        area.UpdateCharSize();
+    }
+
+    CQVFormat format{-1};
+    CQVDocument document;
+    CQVDocumentArea area{&document};
+    QV_DW_PREVIEW_SETTINGS preview;
+    CQVRenderDW render;
+};
+
 // COM for the imaging factory, first in and last out; a format, its document and an area, which
 // is what a render object measures and draws for.
 class DWScene : public ::testing::Test {
@@ -873,22 +901,16 @@ TEST(CQVRenderDWModesTest, EveryRenderingModeDraws)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     for (int mode = 0; mode <= 6; ++mode) {
-        CQVFormat format{-1};
-        CQVDocument document;
-        CQVDocumentArea area{&document};
-        document.AddArea(&area);
-        document.SetFormat(&format);
         QV_DW_PREVIEW_SETTINGS preview;
         preview.renderingMode = mode;
-        CQVRenderDW render(&preview);
-        area.SetRender(&render);
-        EXPECT_GE(render.Attach(nullptr, &format), 0) << mode;
-        render.Resize(200, 60);
-        area.UpdateCharSize();
+        ModeView view(preview);
+        CQVRenderDW& render = view.render;
+        EXPECT_GE(render.Attach(nullptr, &view.format), 0) << mode;
+        view.Resize(200, 60);
         DibDevice device(200, 60);
         const RECT whole{0, 0, 200, 60};
         const RECT r{0, 10, 200, 40};
-        render.BeginDraw(&area, &format, device.dc());
+        render.BeginDraw(&view.area, &view.format, device.dc());
         render.FillRectangle(&whole, RGB(255, 255, 255), 255);
         render.SelectTextColor(RGB(0, 0, 0));
         render.SelectFont(0);
@@ -896,8 +918,71 @@ TEST(CQVRenderDWModesTest, EveryRenderingModeDraws)
         render.EndDraw();
         EXPECT_GT(device.CountInk(), 0) << mode;
         EXPECT_EQ(0u, render.GetFailedRuns()) << mode;
-        area.SetRender(nullptr);
-        document.RemoveArea(&area);
+    }
+    CoUninitialize();
+}
+
+// A view's paint with glyph runs blended from kept coverages looks as the same paint drawn
+// through DirectWrite's target, in every rendering mode a format may name: strings of Latin and
+// Japanese text in several colours, over a filled row, moved by an origin and cut by a clip.
+// Parameters that make the blend linear; each channel within 2 levels, the blend's rounding.
+TEST(CQVRenderDWModesTest, ABlendedPaintLooksAsTheTargetDrawsIt)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    constexpr int kW = 420, kH = 110;
+    for (int mode = 0; mode <= 6; ++mode) {
+        std::vector<uint32_t> pictures[2];
+        uint64_t blended[2] = {0, 0};
+        for (int blending = 0; blending < 2; ++blending) {
+            QV_DW_PREVIEW_SETTINGS preview;
+            preview.renderingMode = mode;
+            preview.gamma = 1.0f;
+            preview.contrast = 0.0f;
+            preview.clearTypeLevel = 1.0f;
+            ModeView view(preview);
+            CQVRenderDW& render = view.render;
+            render.SetBlending(blending != 0);
+            ASSERT_GE(render.Attach(nullptr, &view.format), 0) << mode;
+            view.Resize(kW, kH);
+            DibDevice device(kW, kH);
+            const RECT whole{0, 0, kW, kH};
+            const RECT row{0, 40, kW, 60};
+            render.BeginDraw(&view.area, &view.format, device.dc());
+            render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+            render.FillRectangle(&row, RGB(51, 153, 255), 255);
+            render.SetOrigin(3, 1);
+            const wchar_t* lines[] = {L"int main(void) { return 0; } // \x65E5\x672C\x8A9E",
+                                      L"\x3053\x3093\x306B\x3061\x306F Hello, WAVY fj{}[]@#",
+                                      L"\x9078\x629E\x884C selected row 0123456789",
+                                      L"\xFF21\xFF22\xFF23 \xFF71\xFF72\xFF73 tab end"};
+            const COLORREF colours[] = {RGB(0, 0, 0), RGB(0, 0, 160), RGB(255, 255, 255), RGB(0, 128, 0)};
+            for (int i = 0; i < 4; ++i) {
+                const RECT r{4, 20 * i + 2, kW, 20 * i + 22};
+                render.SelectTextColor(colours[i]);
+                render.SelectFont(i == 3 ? 1 : 0);
+                const RECT cut{60, 0, 170, kH};
+                if (i == 1)
+                    render.PushClip(&cut);
+                render.DrawString(&r, lines[i], static_cast<int>(wcslen(lines[i])), nullptr);
+                if (i == 1)
+                    render.PushClip(nullptr);
+            }
+            render.EndDraw();
+            pictures[blending] = device.Pixels();
+            blended[blending] = render.GetBlendedRuns();
+        }
+        EXPECT_EQ(0u, blended[0]) << mode;
+        EXPECT_GT(blended[1], 3u) << mode;
+        ASSERT_EQ(pictures[0].size(), pictures[1].size());
+        int wrong = 0, inked = 0;
+        for (size_t i = 0; i < pictures[0].size(); ++i) {
+            const uint32_t a = pictures[0][i], b = pictures[1][i];
+            inked += (a & 0xFFFFFFu) != 0xFFFFFFu;
+            for (int shift = 0; shift < 24; shift += 8)
+                wrong += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2;
+        }
+        EXPECT_GT(inked, 500) << mode;
+        EXPECT_EQ(0, wrong) << mode;
     }
     CoUninitialize();
 }

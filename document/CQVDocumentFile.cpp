@@ -134,10 +134,13 @@ void CQVDocument::BeginLoad(std::unique_ptr<TextFileR> reader, bool reload)
     m_charCode = reader->GetCharCode();
     m_loadCut = false;
     m_loadInexact = false;
-    // The first line's end becomes the document's line end before any line is there.
-    wchar_t* buffer = reader->GetScratch(TextFileR::kLineBufferUnits);
+    // The first line's end becomes the document's line end before any line is there. Its buffer
+    // goes at once: the load reads with buffers of its own, and would keep the reader's to its end.
     int32_t eol = QV_EOL_NONE;
-    reader->ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
+    {
+        const std::unique_ptr<wchar_t[]> buffer(new wchar_t[TextFileR::kLineBufferUnits]);
+        reader->ReadBuf(buffer.get(), TextFileR::kLineBufferUnits, eol);
+    }
     if (eol != QV_EOL_NONE && !reload) {
         m_defaultLineEnd = eol;
         NotifyLineEndsChanged(-1, 1);

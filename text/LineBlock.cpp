@@ -42,6 +42,17 @@ const platform::ThreadValue<CarvedPieceRelease*>& ThisThreadsRelease()
     return release;
 }
 
+// The page size of the system's memory calls (a power of two).
+size_t PageBytes()
+{
+    static const size_t bytes = [] {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        return size_t(info.dwPageSize);
+    }();
+    return bytes;
+}
+
 void Decommit(void* from, size_t bytes)
 {
     VirtualFree(from, bytes, MEM_DECOMMIT);
@@ -122,6 +133,14 @@ void CQVLineCarver::LeaveBlock()
     if (!m_block)
         return;
     auto* header = reinterpret_cast<BlockHeader*>(m_block);
+    // A block left with room (the load ended, or the carver's thread has no more to carve) gives
+    // back the whole pages between its records and its texts: its commit steps reach into them,
+    // and nothing is carved there any more. Pages never committed come to no harm.
+    const uintptr_t page = PageBytes();
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(m_front) + page - 1) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(m_back) & ~(page - 1);
+    if (from < to)
+        VirtualFree(reinterpret_cast<void*>(from), size_t(to - from), MEM_DECOMMIT);
     // The steps first: while the block's own count still holds kCarving, nobody frees it.
     for (size_t i = 0; i < kSteps; ++i) {
         const uint32_t settle = kCarving - m_stepPieces[i];

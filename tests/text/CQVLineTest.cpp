@@ -341,6 +341,59 @@ TEST(CQVLine, CarvedLinesShareBlocksThatGoWithTheirLastLine)
     EXPECT_EQ(GetLineBlocksInUse(), before);
 }
 
+// A carver that leaves a block with room (its load ended) gives back the whole pages between the
+// records and the texts, which its commit steps had brought in; the pages that hold a piece stay,
+// whether or not the free room ends on a page boundary.
+TEST(CQVLine, ABlockLeftWithRoomGivesBackThePagesBetweenRecordsAndTexts)
+{
+    const struct {
+        const char* what;
+        size_t count;
+        size_t length;
+    } cases[] = {
+        {"a few short lines", 3, 3},
+        {"records past the first page", 200, 1},
+        {"a text that ends the room on a page boundary", 1, 4096 / sizeof(wchar_t) - 2 - CQVLine::kSlack},
+    };
+    for (const auto& c : cases) {
+        const size_t before = GetLineBlocksInUse();
+        std::vector<CQVLine*> lines;
+        std::vector<std::wstring> want;
+        {
+            CQVLineCarver carver;
+            for (size_t i = 0; i < c.count; ++i) {
+                want.push_back(std::wstring(c.length, wchar_t(L'a' + i % 26)));
+                lines.push_back(CQVLine::MakeCarved(carver, want.back().c_str(), uint32_t(c.length), QV_EOL_LF));
+            }
+            ASSERT_EQ(carver.GetBlocksStarted(), 1u) << c.what;
+        }
+        constexpr uintptr_t kPage = 4096;
+        auto state = [](uintptr_t at) {
+            MEMORY_BASIC_INFORMATION info{};
+            VirtualQuery(reinterpret_cast<const void*>(at), &info, sizeof info);
+            return info.State;
+        };
+        const uintptr_t recordsEnd = reinterpret_cast<uintptr_t>(lines.back()) + sizeof(CQVLine);
+        const uintptr_t textsStart = reinterpret_cast<uintptr_t>(lines.back()->GetText());
+        EXPECT_EQ(state(recordsEnd - 1), DWORD(MEM_COMMIT)) << c.what;
+        EXPECT_EQ(state(textsStart), DWORD(MEM_COMMIT)) << c.what;
+        const uintptr_t firstFree = (recordsEnd + kPage - 1) & ~(kPage - 1);
+        const uintptr_t lastFree = (textsStart & ~(kPage - 1)) - kPage;
+        ASSERT_LT(firstFree, lastFree) << c.what;
+        EXPECT_EQ(state(firstFree), DWORD(MEM_RESERVE)) << c.what;
+        EXPECT_EQ(state(lastFree), DWORD(MEM_RESERVE)) << c.what;
+        // Every piece is still there to read and to type into.
+        for (size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(Text(*lines[i]), want[i]) << c.what << ", line " << i;
+            ASSERT_TRUE(lines[i]->Append(L"!", 1));
+            ExpectTerminated(*lines[i], c.what);
+        }
+        for (CQVLine* line : lines)
+            delete line;
+        EXPECT_EQ(GetLineBlocksInUse(), before) << c.what;
+    }
+}
+
 // A copy in the pool carries everything the line does, whether the line was carved, grew out of
 // its block or was the pool's; a block is taken as largely given back only once its carver has
 // left and at most two thirds of its pieces are in use.

@@ -133,9 +133,11 @@ void CQVLineCarver::LeaveBlock()
     if (!m_block)
         return;
     auto* header = reinterpret_cast<BlockHeader*>(m_block);
-    // A block left with room (the load ended, or the carver's thread has no more to carve) gives
-    // back the whole pages between its records and its texts: its commit steps reach into them,
-    // and nothing is carved there any more. Pages never committed come to no harm.
+    // A block left with room (the load ended, the carver's thread has no more to carve, or a line
+    // did not fit what was left) gives back the whole pages between its texts and its records:
+    // its commit steps reach into them, and nothing is carved there any more. Pages never
+    // committed come to no harm. This comes before the counts are settled: after that another
+    // thread may free the block.
     const uintptr_t page = PageBytes();
     const uintptr_t from = (reinterpret_cast<uintptr_t>(m_front) + page - 1) & ~(page - 1);
     const uintptr_t to = reinterpret_cast<uintptr_t>(m_back) & ~(page - 1);

@@ -45,8 +45,9 @@ public:
     // The free, committed bytes where the next text will be carved, left by a record of
     // recordBytes: bytes of them (even, at least minBytes, at most kMaxTextBytes), at the address
     // returned. A block is started when the one carved from has less. The caller may write there
-    // and then carve what it wrote with CarveWritten, before anything else is carved. Throws
-    // std::bad_alloc when no block can be had.
+    // and then carve what it wrote with CarveWritten, before anything else is carved: a block left
+    // meanwhile (a new one started, or the carver's end) gives the room back, what was written
+    // with it. Throws std::bad_alloc when no block can be had.
     void* TextRoom(size_t recordBytes, size_t minBytes, size_t& bytes);
     // Carves the text of textBytes (at most the bytes TextRoom gave) written at TextRoom's address,
     // and a record of recordBytes, as Carve. Throws std::bad_alloc when the record's memory cannot

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <deque>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -342,18 +343,31 @@ TEST(CQVLine, CarvedLinesShareBlocksThatGoWithTheirLastLine)
 }
 
 // A carver that leaves a block with room (its load ended) gives back the whole pages between the
-// records and the texts, which its commit steps had brought in; the pages that hold a piece stay,
-// whether or not the free room ends on a page boundary.
+// texts and the records, which its commit steps had brought in; the pages that hold a piece stay,
+// whether or not the free room begins or ends on a page boundary.
 TEST(CQVLine, ABlockLeftWithRoomGivesBackThePagesBetweenRecordsAndTexts)
 {
+    constexpr uintptr_t kPage = 4096;
+    // Where a block's first text begins, learnt from a line carved alone.
+    size_t textsOffset;
+    {
+        CQVLineCarver carver;
+        std::unique_ptr<CQVLine> probe(CQVLine::MakeCarved(carver, L"a", 1, QV_EOL_LF));
+        textsOffset = size_t(reinterpret_cast<uintptr_t>(probe->GetText()) -
+                             reinterpret_cast<uintptr_t>(GetLineBlockOf(probe->GetText())));
+    }
+    static_assert(kPage % sizeof(CQVLine) == 0, "records fill whole pages");
     const struct {
         const char* what;
         size_t count;
         size_t length;
+        bool textsEndOnPage;
+        bool recordsBeginOnPage;
     } cases[] = {
-        {"a few short lines", 3, 3},
-        {"records past the first page", 200, 1},
-        {"a text that ends the room on a page boundary", 1, 4096 / sizeof(wchar_t) - 2 - CQVLine::kSlack},
+        {"a few short lines", 3, 3, false, false},
+        {"records past the first page", 200, 1, false, false},
+        {"a text that ends on a page boundary", 1, (kPage - textsOffset) / sizeof(wchar_t) - 2 - CQVLine::kSlack, true, false},
+        {"records that fill whole pages", 2 * kPage / sizeof(CQVLine), 1, false, true},
     };
     for (const auto& c : cases) {
         const size_t before = GetLineBlocksInUse();
@@ -367,18 +381,22 @@ TEST(CQVLine, ABlockLeftWithRoomGivesBackThePagesBetweenRecordsAndTexts)
             }
             ASSERT_EQ(carver.GetBlocksStarted(), 1u) << c.what;
         }
-        constexpr uintptr_t kPage = 4096;
         auto state = [](uintptr_t at) {
             MEMORY_BASIC_INFORMATION info{};
             VirtualQuery(reinterpret_cast<const void*>(at), &info, sizeof info);
             return info.State;
         };
-        const uintptr_t recordsEnd = reinterpret_cast<uintptr_t>(lines.back()) + sizeof(CQVLine);
-        const uintptr_t textsStart = reinterpret_cast<uintptr_t>(lines.back()->GetText());
-        EXPECT_EQ(state(recordsEnd - 1), DWORD(MEM_COMMIT)) << c.what;
-        EXPECT_EQ(state(textsStart), DWORD(MEM_COMMIT)) << c.what;
-        const uintptr_t firstFree = (recordsEnd + kPage - 1) & ~(kPage - 1);
-        const uintptr_t lastFree = (textsStart & ~(kPage - 1)) - kPage;
+        // Texts go up from the block's front, records down from its back: the last line carved
+        // has the highest text and the lowest record.
+        const CQVLine& last = *lines.back();
+        const uintptr_t textsEnd = reinterpret_cast<uintptr_t>(last.GetText() + last.GetCapacity() + 2);
+        const uintptr_t recordsStart = reinterpret_cast<uintptr_t>(&last);
+        EXPECT_EQ(c.textsEndOnPage, textsEnd % kPage == 0) << c.what;
+        EXPECT_EQ(c.recordsBeginOnPage, recordsStart % kPage == 0) << c.what;
+        EXPECT_EQ(state(textsEnd - 1), DWORD(MEM_COMMIT)) << c.what;
+        EXPECT_EQ(state(recordsStart), DWORD(MEM_COMMIT)) << c.what;
+        const uintptr_t firstFree = (textsEnd + kPage - 1) & ~(kPage - 1);
+        const uintptr_t lastFree = (recordsStart & ~(kPage - 1)) - kPage;
         ASSERT_LT(firstFree, lastFree) << c.what;
         EXPECT_EQ(state(firstFree), DWORD(MEM_RESERVE)) << c.what;
         EXPECT_EQ(state(lastFree), DWORD(MEM_RESERVE)) << c.what;

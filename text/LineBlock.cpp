@@ -236,6 +236,9 @@ void CQVLineCarver::CarveWritten(size_t recordBytes, size_t textBytes, void*& re
 {
     recordBytes = (recordBytes + 7) & ~size_t(7);
     textBytes = (textBytes + 1) & ~size_t(1);
+    // A text longer than the room would run into the records below it.
+    if (!m_block || textBytes > kMaxTextBytes || size_t(m_back - m_front) < recordBytes + textBytes)
+        throw std::bad_alloc();
     CommitBack(m_back - recordBytes);  // committing the text's pages again leaves what was written
     text = m_front;
     m_front += textBytes;

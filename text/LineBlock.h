@@ -51,7 +51,8 @@ public:
     void* TextRoom(size_t recordBytes, size_t minBytes, size_t& bytes);
     // Carves the text of textBytes (at most the bytes TextRoom gave) written at TextRoom's address,
     // and a record of recordBytes, as Carve. Throws std::bad_alloc when the record's memory cannot
-    // be committed; the text stays where it was written, uncarved.
+    // be committed, or the text and record do not fit the room; the text stays where it was
+    // written, uncarved.
     void CarveWritten(size_t recordBytes, size_t textBytes, void*& record, void*& text);
 
     // Blocks this carver started.

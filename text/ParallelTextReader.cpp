@@ -51,6 +51,8 @@ struct RunScratch {
 };
 
 const size_t RunLines::kRecordBytes = sizeof(CQVLine);
+// A run's records lie next to each other only if the carver does not round their size up.
+static_assert(sizeof(CQVLine) % 8 == 0, "line records are carved at their own size");
 
 void RunLines::swap(RunLines& other) noexcept
 {

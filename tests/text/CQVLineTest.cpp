@@ -5,6 +5,7 @@
 #include "tests/support/PoolBlocks.h"
 #include "text/CQVLine.h"
 #include "text/LineBlock.h"
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -339,6 +340,41 @@ TEST(CQVLine, CarvedLinesShareBlocksThatGoWithTheirLastLine)
         delete lines[i];
     EXPECT_EQ(GetLineBlocksInUse(), before + 1);
     delete lines[0];
+    EXPECT_EQ(GetLineBlocksInUse(), before);
+}
+
+// A line written in place may fill all the room the carver gives: its text, spare unit and
+// terminator then end right at the records below, at each block's end; every line reads back
+// whole, and so does every record.
+TEST(CQVLine, LinesWrittenInPlaceThatFillTheirRoomLeaveTheRecordsWhole)
+{
+    const size_t before = GetLineBlocksInUse();
+    std::vector<CQVLine*> lines;
+    std::vector<std::wstring> want;
+    {
+        CQVLineCarver carver;
+        for (size_t i = 0; carver.GetBlocksStarted() < 3; ++i) {
+            uint32_t units = 0;
+            wchar_t* room = CQVLine::CarvingRoom(carver, 1, units);
+            ASSERT_GE(units, 1u);
+            // Every third line takes the whole room; the others are short, so that the rooms at
+            // the blocks' ends come in many sizes.
+            const uint32_t length = i % 3 == 0 ? units : std::min<uint32_t>(units, uint32_t(1 + i * 37 % 900));
+            std::wstring text(length, L'\0');
+            for (uint32_t k = 0; k < length; ++k)
+                text[k] = wchar_t(L'A' + (i + k) % 26);
+            std::copy(text.begin(), text.end(), room);
+            want.push_back(text);
+            lines.push_back(CQVLine::MakeCarvedInPlace(carver, length, QV_EOL_LF));
+        }
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_TRUE(lines[i]->IsTextCarved()) << "line " << i;
+        ASSERT_EQ(Text(*lines[i]), want[i]) << "line " << i;
+        ExpectTerminated(*lines[i], "a line written in place");
+    }
+    for (CQVLine* line : lines)
+        delete line;
     EXPECT_EQ(GetLineBlocksInUse(), before);
 }
 

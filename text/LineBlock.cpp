@@ -210,6 +210,11 @@ void CQVLineCarver::Carve(size_t recordBytes, size_t textBytes, void*& record, v
         StartBlock();
     // The front and back committed parts may meet; a page committed twice is no harm.
     CommitFront(m_front + textBytes);
+    TakePieces(recordBytes, textBytes, record, text);
+}
+
+void CQVLineCarver::TakePieces(size_t recordBytes, size_t textBytes, void*& record, void*& text)
+{
     CommitBack(m_back - recordBytes);
     text = m_front;
     m_front += textBytes;
@@ -239,13 +244,7 @@ void CQVLineCarver::CarveWritten(size_t recordBytes, size_t textBytes, void*& re
     // A text longer than the room would run into the records below it.
     if (!m_block || textBytes > kMaxTextBytes || size_t(m_back - m_front) < recordBytes + textBytes)
         throw std::bad_alloc();
-    CommitBack(m_back - recordBytes);  // committing the text's pages again leaves what was written
-    text = m_front;
-    m_front += textBytes;
-    m_back -= recordBytes;
-    record = m_back;
-    Count(record, recordBytes);
-    Count(text, textBytes);
+    TakePieces(recordBytes, textBytes, record, text);  // the text's pages are committed already
 }
 
 void ReleaseCarvedPiece(const void* piece, size_t bytes)

@@ -77,6 +77,9 @@ private:
     // Commits the front up to end, and the back down to start (both in the block).
     void CommitFront(uint8_t* end);
     void CommitBack(uint8_t* start);
+    // Takes the text (committed already) at the front and the record at the back, both of which
+    // fit the room, and counts them.
+    void TakePieces(size_t recordBytes, size_t textBytes, void*& record, void*& text);
     // Counts a piece carved at piece, bytes long, in the block and in its steps.
     void Count(const void* piece, size_t bytes);
 

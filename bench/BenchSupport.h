@@ -89,7 +89,11 @@ inline size_t WorkingSetBytes()
 }
 
 // Polls the private memory every millisecond and keeps the highest value since Start. Wine's
-// PeakPagefileUsage is only the current value, so the peak has to be sampled.
+// PeakPagefileUsage is only the current value, so the peak has to be sampled. Under Wine the
+// private memory is the pages written to (resident or swapped); on Windows it is the commit
+// charge, which also counts memory committed and never touched (say, a table's spare slots).
+// The base is taken once the sampling thread runs, so the sampler's own thread (about 1 MB of
+// stack and thread data under Wine) is not counted as the work's.
 class PeakSampler {
 public:
     PeakSampler() = default;
@@ -102,12 +106,14 @@ public:
     }
     void Start()
     {
-        m_base = CommittedBytes();
-        m_peak = m_base;
-        m_setBase = WorkingSetBytes();
-        m_setPeak = m_setBase;
         m_run = true;
+        m_running = false;
+        m_based = false;
         m_thread = std::thread([this] {
+            m_running = true;
+            // Nothing counts until the base is taken: the peak starts at the base.
+            while (!m_based.load())
+                Sleep(0);
             while (m_run) {
                 Note(CommittedBytes());
                 const size_t set = WorkingSetBytes();
@@ -116,6 +122,13 @@ public:
                 Sleep(1);
             }
         });
+        while (!m_running.load())
+            Sleep(0);
+        m_base = CommittedBytes();
+        m_peak = m_base;
+        m_setBase = WorkingSetBytes();
+        m_setPeak = m_setBase;
+        m_based = true;
     }
     // Peak growth over the value at Start, in bytes.
     size_t Stop()
@@ -142,6 +155,8 @@ private:
     }
     std::thread m_thread;
     std::atomic<bool> m_run{false};
+    std::atomic<bool> m_running{false};  // the thread has begun
+    std::atomic<bool> m_based{false};    // the base is taken (the thread waits for it)
     std::atomic<size_t> m_peak{0};
     size_t m_setBase = 0;
     std::atomic<size_t> m_setPeak{0};

@@ -245,6 +245,8 @@ bool MeasureInChild(const std::wstring& path, LoadResult& r, bool reloadClose = 
     const std::wstring resultPath = path + L".result";
     const long code = bench::RunSelf(L"--workers " + std::to_wstring(g_workerLimit) + L" --one \"" + path + L"\" \"" +
                                      resultPath + L"\"" + (reloadClose ? L" reload" : L""));
+    if (code != 0)
+        std::fprintf(stderr, "the load of %ls in a child process ended with code %ld\n", path.c_str(), code);
     FILE* f = code == 0 ? _wfopen(resultPath.c_str(), L"r") : nullptr;
     bool ok = f && std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.bytes,
                                &r.loadMs, &r.firstMs, &r.decodeMs, &r.peakBytes, &r.utf16Bytes, &r.lines, &r.saveMs,
@@ -288,8 +290,10 @@ void MeasureFile(const std::wstring& path, const wchar_t* label)
         const std::string bytes = ReadAll(path);
         for (int i = 0; i < 3; ++i) {
             const std::wstring part = path + L".part";
-            if (!WritePrefix(bytes, kParts[i].fraction, UnitBytes(id), part) || !MeasureInChild(part, results[i])) {
-                std::fprintf(stderr, "cannot measure the %s of %ls\n", kParts[i].name, path.c_str());
+            const bool written = WritePrefix(bytes, kParts[i].fraction, UnitBytes(id), part);
+            if (!written || !MeasureInChild(part, results[i])) {
+                std::fprintf(stderr, "cannot measure the %s of %ls: %s\n", kParts[i].name, path.c_str(),
+                             written ? "no figures from its load" : "the part could not be written");
                 DeleteFileW(part.c_str());
                 return;
             }

@@ -1006,8 +1006,21 @@ void CQVDocument::SetLoadState(int32_t state)
 
 void CQVDocument::ReserveLines(uint32_t n)
 {
+    if (n <= m_lines.GetCapacity())
+        return;
+    // With the caret far down the first notice comes millions of lines into the file: copying
+    // their slots under the lock would hold up every reader for as long.
+    GapBuffer<CQVLine*> grown;
+    FillLargerLineTable(grown, m_lines.GetSize(), n);
     CSingleLock lock(&m_lock);
-    m_lines.Reserve(n);
+    m_lines.Swap(grown);  // the old array, now in grown, owns nothing: freed after the lock
+}
+
+void CQVDocument::FillLargerLineTable(GapBuffer<CQVLine*>& grown, uint32_t kept, uint32_t capacity) const
+{
+    grown.Reserve(capacity);
+    for (uint32_t i = 0; i < kept; ++i)
+        grown.Append(m_lines[i]);
 }
 
 void CQVDocument::TouchText()

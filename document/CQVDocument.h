@@ -363,7 +363,9 @@ public:
     // False while a load runs or an elevated save waits for the helper: edits, undo, redo, saves
     // and reloads are refused then.
     bool CanChangeText() const { return !IsLoadRunning() && !IsBusy(); }
-    // Makes room for n lines in the line store at once, as a loader does before a large file.
+    // Makes room for n lines in the line store at once, as the loader does once its first lines are shown.
+    // Only the thread that alone changes the line store calls it (the loader during a load): the
+    // larger table is filled outside the lock and readers wait only for the swap.
     void ReserveLines(uint32_t n);
     // While loading, readers see the published lines and behind them the line being read (empty
     // until the store holds it). The loader publishes every line in the store (no copy is made).
@@ -546,6 +548,9 @@ private:
     // The loader's way into the line store: appends complete lines behind the published ones, the
     // first batch of a load in place of the lines the document had before it.
     void AppendLoadedLines(std::vector<CQVLine*>& batch, bool replace);
+    // The thread that alone changes the line store, outside the lock: fills grown, a table of
+    // capacity slots, with the store's first kept lines, for a swap under the lock.
+    void FillLargerLineTable(GapBuffer<CQVLine*>& grown, uint32_t kept, uint32_t capacity) const;
     // The body of Save; an auto-save makes a backup only when none was made this session.
     HRESULT SaveFile(const std::wstring& path, int32_t choice, bool withMark, int32_t lineEnd, bool autoSave);
     // The reason a save is refused now (empty when it may go ahead).

@@ -134,10 +134,13 @@ void CQVDocument::BeginLoad(std::unique_ptr<TextFileR> reader, bool reload)
     m_charCode = reader->GetCharCode();
     m_loadCut = false;
     m_loadInexact = false;
-    // The first line's end becomes the document's line end before any line is there.
-    wchar_t* buffer = reader->GetScratch(TextFileR::kLineBufferUnits);
+    // The first line's end becomes the document's line end before any line is there. Its buffer
+    // goes at once: the load reads with buffers of its own, and would keep the reader's to its end.
     int32_t eol = QV_EOL_NONE;
-    reader->ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
+    {
+        const std::unique_ptr<wchar_t[]> buffer(new wchar_t[TextFileR::kLineBufferUnits]);
+        reader->ReadBuf(buffer.get(), TextFileR::kLineBufferUnits, eol);
+    }
     if (eol != QV_EOL_NONE && !reload) {
         m_defaultLineEnd = eol;
         NotifyLineEndsChanged(-1, 1);
@@ -146,6 +149,26 @@ void CQVDocument::BeginLoad(std::unique_ptr<TextFileR> reader, bool reload)
     m_pReader = std::move(reader);
     RecordFileTime();
 }
+
+namespace {
+// Sizes the line table of a document loading the file for the lines its samples promise.
+void ReserveForFile(CQVDocument& document, const TextFileR& reader)
+{
+    if (reader.GetFile().GetSize() <= 1048576)
+        return;
+    // Sized once, so appending rarely grows the slot array, and from the file's own lines: a
+    // fixed number of lines a MB committed a tenth to two fifths of the table for nothing
+    // (Japanese prose in Shift_JIS, UTF-16, UTF-8) and had a file of short lines grow and copy it
+    // again and again. It is done after the first notice, which the samples of the file would
+    // otherwise hold up. The lines there by then, millions when the caret is far down, are copied
+    // into the larger table outside the lock; readers wait only for the swap.
+    try {
+        document.ReserveLines(EstimateLineCount(reader.GetFile(), reader.GetCharCode()));
+    } catch (const std::bad_alloc&) {
+        // Only a head start: the table grows as lines come, as far as memory allows.
+    }
+}
+}  // namespace
 
 void CQVDocument::DoOpen()
 {
@@ -156,18 +179,6 @@ void CQVDocument::DoOpen()
     int64_t target = static_cast<int64_t>(std::max(info.caretLine, info.topLine)) + 10000;
     NotifyLoadProgress(QV_LOADPROGRESS_BEGIN, &info);
 
-    const uint64_t size = reader->GetFile().GetSize();
-    if (size > 1048576) {
-        // Pre-sized once, so appending rarely grows the slot array, and from the file's own lines:
-        // a fixed number of lines a MB committed a tenth to two fifths of the table for nothing
-        // (Japanese prose in Shift_JIS, UTF-16, UTF-8) and had a file of short lines grow and
-        // copy it again and again.
-        try {
-            ReserveLines(EstimateLineCount(reader->GetFile(), reader->GetCharCode()));
-        } catch (const std::bad_alloc&) {
-            // Only a head start: the table grows as lines come, as far as memory allows.
-        }
-    }
     int32_t tab;
     {
         CSingleLock lock(&m_lock);  // the UI thread may be attaching another format
@@ -245,6 +256,7 @@ void CQVDocument::DoOpen()
                             notified = true;
                             info.placed = 1;
                             m_openInfo.placed = 1;
+                            ReserveForFile(*this, *reader);
                         }
                     }
                 }
@@ -307,11 +319,8 @@ void CQVDocument::AppendLoadedLines(std::vector<CQVLine*>& batch, bool replace)
     const uint32_t needed = kept + static_cast<uint32_t>(batch.size()) + 1;
     GapBuffer<CQVLine*> grown;
     const bool grow = needed > m_lines.GetCapacity();
-    if (grow) {
-        grown.Reserve(needed + needed / 4);
-        for (uint32_t i = 0; i < kept; ++i)
-            grown.Append(m_lines[i]);
-    }
+    if (grow)
+        FillLargerLineTable(grown, kept, needed + needed / 4);
     CSingleLock lock(&m_lock);
     TouchText();
     ForgetLineEdits();

@@ -117,7 +117,8 @@ CQVLine::CQVLine(CarvedTag, wchar_t* buffer, const wchar_t* text, uint32_t lengt
       m_pAttributes(nullptr), m_nStamp(stamp), m_nColumnCount(kColumnCountNone), m_nEolFlags(EolByte(eol)),
       m_nParserState(0)
 {
-    CopyUnits(m_pText, text, length);
+    if (text != buffer)
+        CopyUnits(m_pText, text, length);
     Terminate();
 }
 
@@ -134,6 +135,24 @@ CQVLine* CQVLine::MakeCarved(CQVLineCarver& carver, const wchar_t* text, uint32_
     // for every line.
     const int32_t stamp = carver.TakeStamp(&NextStamps);
     return ::new (record) CQVLine(CarvedTag{}, static_cast<wchar_t*>(buffer), text, length, eol, stamp);
+}
+
+wchar_t* CQVLine::CarvingRoom(CQVLineCarver& carver, uint32_t minUnits, uint32_t& units)
+{
+    size_t bytes;
+    void* room = carver.TextRoom(sizeof(CQVLine), TextBytes(minUnits + kSlack), bytes);
+    units = static_cast<uint32_t>(bytes / sizeof(wchar_t) - (kSlack + 2));
+    return static_cast<wchar_t*>(room);
+}
+
+CQVLine* CQVLine::MakeCarvedInPlace(CQVLineCarver& carver, uint32_t length, int32_t eol)
+{
+    void* record;
+    void* buffer;
+    carver.CarveWritten(sizeof(CQVLine), TextBytes(length + kSlack), record, buffer);
+    const int32_t stamp = carver.TakeStamp(&NextStamps);
+    wchar_t* text = static_cast<wchar_t*>(buffer);
+    return ::new (record) CQVLine(CarvedTag{}, text, text, length, eol, stamp);
 }
 
 CQVLine* CQVLine::MoveToPool()

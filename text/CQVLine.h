@@ -95,6 +95,13 @@ public:
     // A line made with the text and record carved by carver; a text too long to carve is taken
     // from the pool, as for new. Throws std::bad_alloc when memory runs out.
     static CQVLine* MakeCarved(CQVLineCarver& carver, const wchar_t* text, uint32_t length, int32_t eol);
+    // Where the text of the next line carved by carver may be written in place, before its length
+    // is known: units units (at least minUnits) there leave room for the line's record and its
+    // text's slack and terminator. Throws std::bad_alloc when no block can be had.
+    static wchar_t* CarvingRoom(CQVLineCarver& carver, uint32_t minUnits, uint32_t& units);
+    // The line whose text of length units was written where CarvingRoom said, carved there (as
+    // MakeCarved, without a copy). Nothing else may be carved in between. Throws std::bad_alloc.
+    static CQVLine* MakeCarvedInPlace(CQVLineCarver& carver, uint32_t length, int32_t eol);
     // A line in the pool's memory with everything this one carries: text, line end, flags, stamp,
     // column count, parser state and attributes. Carved text is copied; text and attributes
     // already in the pool are handed over, and this line is then left only to be deleted.
@@ -185,7 +192,8 @@ private:
     static constexpr uint32_t kCapacityMask = 0x3FFFFFFFu;
     static_assert(kMaxCapacity <= kCapacityMask, "a capacity must not reach the carved bits");
     struct CarvedTag {};
-    // The carved line: the text buffer (capacity length + kSlack) is the caller's.
+    // The carved line: the text buffer (capacity length + kSlack) is the caller's; text is copied
+    // into it unless it is already there.
     CQVLine(CarvedTag, wchar_t* buffer, const wchar_t* text, uint32_t length, int32_t eol, int32_t stamp);
     // Gives the text buffer back to its block or to the pool.
     void FreeText();

@@ -2,6 +2,7 @@
 #include "text/LineBlock.h"
 
 #include <windows.h>
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -39,6 +40,17 @@ const platform::ThreadValue<CarvedPieceRelease*>& ThisThreadsRelease()
 {
     static const platform::ThreadValue<CarvedPieceRelease*> release;
     return release;
+}
+
+// The page size of the system's memory calls (a power of two).
+size_t PageBytes()
+{
+    static const size_t bytes = [] {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        return size_t(info.dwPageSize);
+    }();
+    return bytes;
 }
 
 void Decommit(void* from, size_t bytes)
@@ -121,6 +133,16 @@ void CQVLineCarver::LeaveBlock()
     if (!m_block)
         return;
     auto* header = reinterpret_cast<BlockHeader*>(m_block);
+    // A block left with room (the load ended, the carver's thread has no more to carve, or a line
+    // did not fit what was left) gives back the whole pages between its texts and its records:
+    // its commit steps reach into them, and nothing is carved there any more. Pages never
+    // committed come to no harm. This comes before the counts are settled: after that another
+    // thread may free the block.
+    const uintptr_t page = PageBytes();
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(m_front) + page - 1) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(m_back) & ~(page - 1);
+    if (from < to)
+        VirtualFree(reinterpret_cast<void*>(from), size_t(to - from), MEM_DECOMMIT);
     // The steps first: while the block's own count still holds kCarving, nobody frees it.
     for (size_t i = 0; i < kSteps; ++i) {
         const uint32_t settle = kCarving - m_stepPieces[i];
@@ -158,6 +180,26 @@ void CQVLineCarver::Count(const void* piece, size_t bytes)
     ++m_pieces;
 }
 
+void CQVLineCarver::CommitFront(uint8_t* end)
+{
+    if (end <= m_frontCommitted)
+        return;
+    end = m_block + ((end - m_block + kCommitStep - 1) / kCommitStep) * kCommitStep;
+    if (!Commit(m_frontCommitted, size_t(end - m_frontCommitted)))
+        throw std::bad_alloc();
+    m_frontCommitted = end;
+}
+
+void CQVLineCarver::CommitBack(uint8_t* start)
+{
+    if (start >= m_backCommitted)
+        return;
+    start = m_block + ((start - m_block) / kCommitStep) * kCommitStep;
+    if (!Commit(start, size_t(m_backCommitted - start)))
+        throw std::bad_alloc();
+    m_backCommitted = start;
+}
+
 void CQVLineCarver::Carve(size_t recordBytes, size_t textBytes, void*& record, void*& text)
 {
     recordBytes = (recordBytes + 7) & ~size_t(7);
@@ -167,24 +209,42 @@ void CQVLineCarver::Carve(size_t recordBytes, size_t textBytes, void*& record, v
     if (!m_block || size_t(m_back - m_front) < recordBytes + textBytes)
         StartBlock();
     // The front and back committed parts may meet; a page committed twice is no harm.
-    if (m_front + recordBytes > m_frontCommitted) {
-        uint8_t* end = m_block + ((m_front + recordBytes - m_block + kCommitStep - 1) / kCommitStep) * kCommitStep;
-        if (!Commit(m_frontCommitted, size_t(end - m_frontCommitted)))
-            throw std::bad_alloc();
-        m_frontCommitted = end;
-    }
-    if (m_back - textBytes < m_backCommitted) {
-        uint8_t* start = m_block + ((m_back - textBytes - m_block) / kCommitStep) * kCommitStep;
-        if (!Commit(start, size_t(m_backCommitted - start)))
-            throw std::bad_alloc();
-        m_backCommitted = start;
-    }
-    record = m_front;
-    m_front += recordBytes;
-    m_back -= textBytes;
-    text = m_back;
+    CommitFront(m_front + textBytes);
+    TakePieces(recordBytes, textBytes, record, text);
+}
+
+void CQVLineCarver::TakePieces(size_t recordBytes, size_t textBytes, void*& record, void*& text)
+{
+    CommitBack(m_back - recordBytes);
+    text = m_front;
+    m_front += textBytes;
+    m_back -= recordBytes;
+    record = m_back;
     Count(record, recordBytes);
     Count(text, textBytes);
+}
+
+void* CQVLineCarver::TextRoom(size_t recordBytes, size_t minBytes, size_t& bytes)
+{
+    recordBytes = (recordBytes + 7) & ~size_t(7);
+    minBytes = (minBytes + 1) & ~size_t(1);
+    if (minBytes > kMaxTextBytes || recordBytes > kMaxTextBytes)
+        throw std::bad_alloc();
+    if (!m_block || size_t(m_back - m_front) < recordBytes + minBytes)
+        StartBlock();
+    bytes = std::min(size_t(m_back - m_front) - recordBytes, kMaxTextBytes) & ~size_t(1);
+    CommitFront(m_front + bytes);
+    return m_front;
+}
+
+void CQVLineCarver::CarveWritten(size_t recordBytes, size_t textBytes, void*& record, void*& text)
+{
+    recordBytes = (recordBytes + 7) & ~size_t(7);
+    textBytes = (textBytes + 1) & ~size_t(1);
+    // A text longer than the room would run into the records below it.
+    if (!m_block || textBytes > kMaxTextBytes || size_t(m_back - m_front) < recordBytes + textBytes)
+        throw std::bad_alloc();
+    TakePieces(recordBytes, textBytes, record, text);  // the text's pages are committed already
 }
 
 void ReleaseCarvedPiece(const void* piece, size_t bytes)

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 // A block is kBlockBytes, aligned to its size, so the block of any carved piece is found from
-// the piece's address alone; its memory is committed as carving reaches it. Line records are
-// carved from the front of a block, texts from its back. A block counts the pieces carved from
+// the piece's address alone; its memory is committed as carving reaches it. Texts are carved
+// from the front of a block, one after another, so that a reader can write a line's text in
+// place before it knows its length (TextRoom, then CarveWritten); line records are carved from
+// its back, each one below the one before. A block counts the pieces carved from
 // it that are still in use, in all and in each 64 KB step of it; the carver counts its own
 // pieces and adds them when it leaves the block (for the next one, or when it is destroyed).
 // Once the carver has left, a step no piece uses any more is decommitted, so that the texts of
@@ -40,6 +42,18 @@ public:
     // aligned, at most kMaxTextBytes) in the same block. Throws std::bad_alloc when no block can
     // be had.
     void Carve(size_t recordBytes, size_t textBytes, void*& record, void*& text);
+    // The free, committed bytes where the next text will be carved, left by a record of
+    // recordBytes: bytes of them (even, at least minBytes, at most kMaxTextBytes), at the address
+    // returned. A block is started when the one carved from has less. The caller may write there
+    // and then carve what it wrote with CarveWritten, before anything else is carved: a block left
+    // meanwhile (a new one started, or the carver's end) gives the room back, what was written
+    // with it. Throws std::bad_alloc when no block can be had.
+    void* TextRoom(size_t recordBytes, size_t minBytes, size_t& bytes);
+    // Carves the text of textBytes (at most the bytes TextRoom gave) written at TextRoom's address,
+    // and a record of recordBytes, as Carve. Throws std::bad_alloc when the record's memory cannot
+    // be committed, or the text and record do not fit the room; the text stays where it was
+    // written, uncarved.
+    void CarveWritten(size_t recordBytes, size_t textBytes, void*& record, void*& text);
 
     // Blocks this carver started.
     size_t GetBlocksStarted() const { return m_started; }
@@ -60,12 +74,18 @@ private:
     static constexpr int32_t kStampRange = 256;
     void StartBlock();
     void LeaveBlock();
+    // Commits the front up to end, and the back down to start (both in the block).
+    void CommitFront(uint8_t* end);
+    void CommitBack(uint8_t* start);
+    // Takes the text (committed already) at the front and the record at the back, both of which
+    // fit the room, and counts them.
+    void TakePieces(size_t recordBytes, size_t textBytes, void*& record, void*& text);
     // Counts a piece carved at piece, bytes long, in the block and in its steps.
     void Count(const void* piece, size_t bytes);
 
     uint8_t* m_block = nullptr;  // the block carved from now, or null
-    uint8_t* m_front = nullptr;  // first free byte after the records
-    uint8_t* m_back = nullptr;   // end of the free bytes before the texts
+    uint8_t* m_front = nullptr;  // first free byte after the texts
+    uint8_t* m_back = nullptr;   // end of the free bytes before the records
     uint8_t* m_frontCommitted = nullptr;  // end of the committed memory at the front
     uint8_t* m_backCommitted = nullptr;   // start of the committed memory at the back
     size_t m_started = 0;

@@ -22,10 +22,15 @@ constexpr size_t kDefaultFirstRunBytes = 128 * 1024;
 constexpr size_t kDefaultMostRunBytes = 1024 * 1024;
 // A line longer than the read buffer arrives in pieces and is joined.
 constexpr size_t kReadUnits = 32 * 1024;
+// A block with less room than this for a line read in place is left for the next: the lines of
+// prose fit, and the bytes left at a block's end are few against its size.
+constexpr uint32_t kLeastRoomUnits = 256;
 std::atomic<size_t> s_firstRunBytes{0};
 std::atomic<size_t> s_mostRunBytes{0};
 std::atomic<ParallelTextReader::CutHook> s_cutHook{nullptr};
 std::atomic<ParallelTextReader::WaitHook> s_waitHook{nullptr};
+std::atomic<ParallelTextReader::StartHook> s_startHook{nullptr};
+std::atomic<ParallelTextReader::ReadHook> s_readHook{nullptr};
 std::atomic<bool> s_startAll{false};
 std::atomic<int> s_startsBeforeFailure{0};  // counts down; the start that makes it 0 fails
 
@@ -46,6 +51,8 @@ struct RunScratch {
 };
 
 const size_t RunLines::kRecordBytes = sizeof(CQVLine);
+// A run's records lie next to each other only if the carver does not round their size up.
+static_assert(sizeof(CQVLine) % 8 == 0, "line records are carved at their own size");
 
 void RunLines::swap(RunLines& other) noexcept
 {
@@ -63,7 +70,7 @@ void RunLines::Prepare()
 void RunLines::Add(CQVLine* line) noexcept
 {
     const uintptr_t at = reinterpret_cast<uintptr_t>(line);
-    if (m_stretches.size() > m_head && m_stretches.back().first + m_stretches.back().count * kRecordBytes == at)
+    if (m_stretches.size() > m_head && m_stretches.back().first - m_stretches.back().count * kRecordBytes == at)
         ++m_stretches.back().count;
     else
         m_stretches.push_back({at, 1});  // Prepare made room
@@ -89,7 +96,7 @@ void RunLines::TakeFront(size_t count, std::vector<CQVLine*>& out)
         const size_t n = std::min(count, first.count);
         for (size_t i = 0; i < n; ++i)
             out.push_back(At(first, i));
-        first.first += n * kRecordBytes;
+        first.first -= n * kRecordBytes;
         first.count -= n;
         if (first.count == 0)
             ++m_head;
@@ -154,6 +161,10 @@ void ParallelTextReader::SetWaitHookForTesting(WaitHook hook) { s_waitHook.store
 
 void ParallelTextReader::SetStartAllForTesting(bool all) { s_startAll.store(all); }
 
+void ParallelTextReader::SetWorkerStartHookForTesting(StartHook hook) { s_startHook.store(hook); }
+
+void ParallelTextReader::SetReadHookForTesting(ReadHook hook) { s_readHook.store(hook); }
+
 void ParallelTextReader::SetFailedStartForTesting(int nth) { s_startsBeforeFailure.store(nth); }
 
 size_t ParallelTextReader::RunBytes(size_t index) const
@@ -212,6 +223,20 @@ bool ParallelTextReader::StartWorker()
     return true;
 }
 
+RunScratch* ParallelTextReader::OwnerScratch()
+{
+    if (!m_ownerScratch) {
+        try {
+            auto scratch = std::make_unique<RunScratch>();
+            scratch->buffer.reset(new wchar_t[kReadUnits]);
+            m_ownerScratch = std::move(scratch);
+        } catch (const std::bad_alloc&) {
+            // The workers read it all.
+        }
+    }
+    return m_ownerScratch.get();
+}
+
 ParallelTextReader::~ParallelTextReader()
 {
     Stop();
@@ -244,6 +269,10 @@ bool ParallelTextReader::Next(Run& run)
     run.Clear();
     if (m_ended || m_threadCount == 0)
         return false;
+    // The buffer this thread reads the first runs into is made before the lock is taken, so that
+    // the workers do not wait on the allocation.
+    if (m_handed == 0)
+        OwnerScratch();
     AcquireSRWLockExclusive(&m_lock);
     while (!(m_handed < m_slots.size() && m_slots[m_handed].done)) {
         // Stopped by a failure with nothing more on the way.
@@ -260,6 +289,17 @@ bool ParallelTextReader::Next(Run& run)
             AcquireSRWLockExclusive(&m_lock);
             continue;
         }
+        // A thread takes long to begin on some systems: until one has, this thread reads runs
+        // itself, so that the first lines do not wait for it.
+        if (!m_workerBegan && !m_stop && !m_allTaken && !m_fileReaderBusy && m_ownerScratch) {
+            ReleaseSRWLockExclusive(&m_lock);
+            const bool read = ReadNextRun(*m_ownerScratch, true);
+            AcquireSRWLockExclusive(&m_lock);
+            // A run finished while the lock was let go was signalled to nobody: look again
+            // rather than wait for a signal that may never come.
+            if (read || m_stop || (m_handed < m_slots.size() && m_slots[m_handed].done))
+                continue;
+        }
         SleepConditionVariableSRW(&m_runDone, &m_lock, INFINITE, 0);
     }
     if (m_handed >= m_slots.size() || !m_slots[m_handed].done) {
@@ -272,7 +312,10 @@ bool ParallelTextReader::Next(Run& run)
     ++m_handed;
     m_handedShared = m_handed;
     WakeAllConditionVariable(&m_runHanded);
+    const bool workerBegan = m_workerBegan;
     ReleaseSRWLockExclusive(&m_lock);
+    if (workerBegan)
+        m_ownerScratch.reset();  // the workers read on: its buffer and block go
     run.lines.swap(done->lines);
     run.widest = done->widest;
     run.mixed = done->mixed;
@@ -297,89 +340,120 @@ void ParallelTextReader::Work()
     } catch (const std::bad_alloc&) {
         // Reported by the first run this worker takes.
     }
+    if (const StartHook hook = s_startHook.load())
+        hook();
+    AcquireSRWLockExclusive(&m_lock);
+    m_workerBegan = true;
+    ReleaseSRWLockExclusive(&m_lock);
+    while (ReadNextRun(scratch, false)) {
+    }
+}
+
+bool ParallelTextReader::ReadNextRun(RunScratch& scratch, bool owner)
+{
     const size_t size = m_reader.GetDataSize();
-    for (;;) {
-        std::unique_ptr<Run> made;
-        try {
-            made.reset(new Run);
-        } catch (const std::bad_alloc&) {
-        }
-        Run* run = made.get();
-        size_t from = 0, to = 0;
-        AcquireSRWLockExclusive(&m_lock);
-        // The runs taken but not handed over stay few, so that the lines and line tables of
-        // finished runs do not pile up ahead of the owner.
-        while (!m_stop && !m_allTaken && m_slots.size() - m_handedShared >= m_runsAhead) {
-            const WaitHook hook = s_waitHook.load();
-            if (hook)
-                hook(+1);
-            SleepConditionVariableSRW(&m_runHanded, &m_lock, INFINITE, 0);
-            if (hook)
-                hook(-1);
-        }
-        if (m_stop || m_allTaken) {
+    std::unique_ptr<Run> made;
+    try {
+        made.reset(new Run);
+    } catch (const std::bad_alloc&) {
+    }
+    Run* run = made.get();
+    size_t from = 0, to = 0;
+    const ReadHook readHook = s_readHook.load();
+    if (readHook)
+        readHook(owner, false);
+    AcquireSRWLockExclusive(&m_lock);
+    // The runs taken but not handed over stay few, so that the lines and line tables of
+    // finished runs do not pile up ahead of the owner; and the file's own reader reads one
+    // run at a time. The owner reads only until a worker has begun: one may have begun since
+    // Next looked.
+    while (!m_stop && !m_allTaken &&
+           (m_slots.size() - m_handedShared >= m_runsAhead || m_fileReaderBusy || (owner && m_workerBegan))) {
+        if (owner) {
             ReleaseSRWLockExclusive(&m_lock);
-            break;
+            return false;
         }
-        if (!run) {
-            m_failure = ERROR_NOT_ENOUGH_MEMORY;
-            m_stop = true;
-            WakeAllConditionVariable(&m_runDone);
-            ReleaseSRWLockExclusive(&m_lock);
-            break;
-        }
-        const size_t index = m_slots.size();
-        try {
-            m_slots.emplace_back();
-        } catch (const std::bad_alloc&) {
-            m_failure = ERROR_NOT_ENOUGH_MEMORY;
-            m_stop = true;
-            WakeAllConditionVariable(&m_runDone);
-            ReleaseSRWLockExclusive(&m_lock);
-            break;
-        }
-        m_slots[index].run = std::move(made);
-        from = m_nextStart;
-        if (m_inRuns) {
-            // At least the run's bytes, up to the next certain line end.
-            const size_t want = from + RunBytes(index) - 1;
-            to = want >= size ? size : m_reader.FindRunEnd(want);
-            m_nextStart = to;
-            m_allTaken = to >= size;
-        }
+        const WaitHook hook = s_waitHook.load();
+        if (hook)
+            hook(+1);
+        SleepConditionVariableSRW(&m_runHanded, &m_lock, INFINITE, 0);
+        if (hook)
+            hook(-1);
+    }
+    if (m_stop || m_allTaken || (owner && !run)) {
         ReleaseSRWLockExclusive(&m_lock);
-
-        bool exact = true;
-        if (!scratch.buffer) {
-            run->error = ERROR_NOT_ENOUGH_MEMORY;
-        } else if (m_inRuns) {
-            if (const CutHook hook = s_cutHook.load())
-                hook(from, to);
-            try {
-                std::unique_ptr<TextFileRPimpl> reader = m_reader.MakeRunReader(from, to);
-                ReadRun(*reader, to >= size ? SIZE_MAX : to, to >= size, *run, scratch);
-                exact = reader->IsExact();
-            } catch (const std::bad_alloc&) {
-                run->error = ERROR_NOT_ENOUGH_MEMORY;
-            }
-        } else {
-            // One worker reads on with the file's own reader.
-            TextFileRPimpl& reader = *m_reader.GetReader();
-            ReadRun(reader, from + RunBytes(index), true, *run, scratch);
-        }
-
-        AcquireSRWLockExclusive(&m_lock);
-        if (!m_inRuns)
-            m_nextStart = m_reader.GetReader()->GetPosition();
-        m_inexact = m_inexact || !exact;
-        m_slots[index].done = true;
-        if (run->error != ERROR_SUCCESS)
-            m_stop = true;
-        if (run->last)
-            m_allTaken = true;
+        return false;
+    }
+    if (!run) {
+        m_failure = ERROR_NOT_ENOUGH_MEMORY;
+        m_stop = true;
         WakeAllConditionVariable(&m_runDone);
         ReleaseSRWLockExclusive(&m_lock);
+        return false;
     }
+    const size_t index = m_slots.size();
+    try {
+        m_slots.emplace_back();
+    } catch (const std::bad_alloc&) {
+        if (owner) {
+            ReleaseSRWLockExclusive(&m_lock);
+            return false;  // the workers meet it too, and say so
+        }
+        m_failure = ERROR_NOT_ENOUGH_MEMORY;
+        m_stop = true;
+        WakeAllConditionVariable(&m_runDone);
+        ReleaseSRWLockExclusive(&m_lock);
+        return false;
+    }
+    m_slots[index].run = std::move(made);
+    from = m_nextStart;
+    if (m_inRuns) {
+        // At least the run's bytes, up to the next certain line end.
+        const size_t want = from + RunBytes(index) - 1;
+        to = want >= size ? size : m_reader.FindRunEnd(want);
+        m_nextStart = to;
+        m_allTaken = to >= size;
+    } else {
+        m_fileReaderBusy = true;  // whoever comes next waits until it is clear
+    }
+    ReleaseSRWLockExclusive(&m_lock);
+    if (readHook)
+        readHook(owner, true);
+
+    bool exact = true;
+    if (!scratch.buffer) {
+        run->error = ERROR_NOT_ENOUGH_MEMORY;
+    } else if (m_inRuns) {
+        if (const CutHook hook = s_cutHook.load())
+            hook(from, to);
+        try {
+            std::unique_ptr<TextFileRPimpl> reader = m_reader.MakeRunReader(from, to);
+            ReadRun(*reader, to >= size ? SIZE_MAX : to, to >= size, *run, scratch);
+            exact = reader->IsExact();
+        } catch (const std::bad_alloc&) {
+            run->error = ERROR_NOT_ENOUGH_MEMORY;
+        }
+    } else {
+        // One reader reads on with the file's own reader.
+        TextFileRPimpl& reader = *m_reader.GetReader();
+        ReadRun(reader, from + RunBytes(index), true, *run, scratch);
+    }
+
+    AcquireSRWLockExclusive(&m_lock);
+    if (!m_inRuns) {
+        m_nextStart = m_reader.GetReader()->GetPosition();
+        m_fileReaderBusy = false;
+        WakeAllConditionVariable(&m_runHanded);
+    }
+    m_inexact = m_inexact || !exact;
+    m_slots[index].done = true;
+    if (run->error != ERROR_SUCCESS)
+        m_stop = true;
+    if (run->last)
+        m_allTaken = true;
+    WakeAllConditionVariable(&m_runDone);
+    ReleaseSRWLockExclusive(&m_lock);
+    return true;
 }
 
 void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, bool final, Run& run, RunScratch& scratch) const
@@ -400,8 +474,14 @@ void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, bool fi
                 run.error = ERROR_OPERATION_ABORTED;  // nobody takes this run any more
                 break;
             }
+            // A line is read straight into the block its text is carved from; a line longer than
+            // the room there is read in pieces through the buffer and copied.
+            wchar_t* to = buffer;
+            uint32_t room = kReadUnits;
+            if (longLine.empty())
+                to = CQVLine::CarvingRoom(scratch.carver, kLeastRoomUnits, room);
             int32_t eol = QV_EOL_NONE;
-            const size_t n = reader.Read(buffer, kReadUnits, eol);
+            const size_t n = reader.Read(to, std::min<size_t>(room, kReadUnits), eol);
             const bool lineDone = eol != QV_EOL_NONE || reader.GetStatus() == TextFileRPimpl::kStatusEnd;
             if (n == 0 && !lineDone) {
                 if (++stuck >= kStuckReads) {
@@ -414,7 +494,7 @@ void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, bool fi
             if (!lineDone || !longLine.empty()) {
                 if (longLine.size() + n > CQVLine::kMaxCapacity)
                     throw std::bad_alloc();  // as a line grown past its largest capacity
-                longLine.insert(longLine.end(), buffer, buffer + n);
+                longLine.insert(longLine.end(), to, to + n);
                 if (!lineDone)
                     continue;
             }
@@ -425,11 +505,13 @@ void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, bool fi
                 run.error = ERROR_READ_FAULT;
                 break;
             }
-            const wchar_t* text = longLine.empty() ? buffer : longLine.data();
-            const size_t length = longLine.empty() ? n : longLine.size();
             run.lines.Prepare();  // room first, so that a line made is never left unowned
-            run.lines.Add(CQVLine::MakeCarved(scratch.carver, text, static_cast<uint32_t>(length), eol));
-            run.widest = std::max(run.widest, CountCells(text, length, m_tabWidth));
+            CQVLine* line = longLine.empty()
+                                ? CQVLine::MakeCarvedInPlace(scratch.carver, static_cast<uint32_t>(n), eol)
+                                : CQVLine::MakeCarved(scratch.carver, longLine.data(),
+                                                      static_cast<uint32_t>(longLine.size()), eol);
+            run.lines.Add(line);
+            run.widest = std::max(run.widest, CountCells(line->GetText(), line->GetLength(), m_tabWidth));
             if (!longLine.empty())
                 std::vector<wchar_t>().swap(longLine);
             if (eol == QV_EOL_NONE) {

@@ -11,16 +11,18 @@
 
 class CQVLine;
 class TextFileR;
+struct RunScratch;
 
-// Lines one record after another, from the line at first.
+// Lines one record after another, from the line at first down.
 struct RunLinesStretch {
     uintptr_t first;
     size_t count;
 };
 
 // The lines of a run in order, owned: deleted with the object unless taken out. Lines carved one
-// after another lie one record after another, so they are kept as stretches (the first line and
-// how many follow it): a run of tens of thousands of lines keeps a few entries, not a pointer each.
+// after another lie one record after another, each just below the one before, so they are kept as
+// stretches (the first line and how many follow it): a run of tens of thousands of lines keeps a
+// few entries, not a pointer each.
 // It belongs to one thread at a time (the worker that fills it, then the loader).
 class RunLines {
 public:
@@ -76,7 +78,7 @@ private:
     using Stretch = RunLinesStretch;
     static CQVLine* At(const Stretch& stretch, size_t index)
     {
-        return reinterpret_cast<CQVLine*>(stretch.first + index * kRecordBytes);
+        return reinterpret_cast<CQVLine*>(stretch.first - index * kRecordBytes);
     }
     static const size_t kRecordBytes;
     std::vector<Stretch> m_stretches;
@@ -101,7 +103,11 @@ private:
 // the owner, the first by the constructor and the others in Next while it would wait for a run;
 // the thread handles are the owner's, and m_runsAhead, which grows with each worker, is under
 // m_lock. The TextFileR and its bytes must outlive the object, and nobody else may read with it
-// meanwhile.
+// meanwhile. Until a worker has begun (m_workerBegan, under m_lock), Next reads runs itself, with
+// scratch of its own, as a worker would; it looks at m_workerBegan again as it takes a run and
+// gives way once a worker has begun. Whichever thread reads with the file's own reader (the owner
+// or a worker) marks m_fileReaderBusy (under m_lock) for the time it reads, and any other waits
+// (a worker) or gives way (the owner) while it is set, so that no two read it at once.
 class ParallelTextReader {
 public:
     // The lines of one run, in order, with what the loader learns from them.
@@ -162,6 +168,15 @@ public:
     // Next or Stop.
     using WaitHook = void (*)(int change);
     static void SetWaitHookForTesting(WaitHook hook);
+    // Called on each worker as it starts, before it takes any run (nullptr: none). Tests hold a
+    // worker back there, so that the owner reads the first runs itself.
+    using StartHook = void (*)();
+    static void SetWorkerStartHookForTesting(StartHook hook);
+    // Called on the thread that sets out to take a run (taken false; for the owner, after Next
+    // has found no worker begun) and once it has taken one, before reading it (taken true)
+    // (nullptr: none). Tests let a worker begin at those moments.
+    using ReadHook = void (*)(bool owner, bool taken);
+    static void SetReadHookForTesting(ReadHook hook);
 
 private:
     struct Slot {
@@ -173,6 +188,11 @@ private:
     // more are tried.
     bool StartWorker();
     void Work();
+    // Takes the next run and reads it, as a worker (waiting while too many runs are ahead) or as
+    // the owner (only when a run can be taken at once). False when no run was taken.
+    bool ReadNextRun(struct RunScratch& scratch, bool owner);
+    // The owner's scratch, made on first use; null when there is no memory for it.
+    struct RunScratch* OwnerScratch();
     // Reads lines into run until the first line end at or past softEnd, or the end of the data.
     // final: the reader's data ends where the text does; otherwise the run was cut after a line
     // end, and data that ends without one fails the run (the bytes changed since the cut).
@@ -204,4 +224,7 @@ private:
     size_t m_handed = 0;         // runs handed over by Next (owner only)
     size_t m_handedShared = 0;   // m_handed as the workers see it (under m_lock)
     bool m_ended = false;        // Next answered false (owner only)
+    bool m_workerBegan = false;  // a worker has begun taking runs (under m_lock)
+    bool m_fileReaderBusy = false;  // a thread reads a run with the file's own reader (under m_lock)
+    std::unique_ptr<struct RunScratch> m_ownerScratch;  // (owner only)
 };

@@ -263,8 +263,11 @@ private:
     void Watch()
     {
         std::mt19937 rng(7);
+        bool atNotice = false;
         while (!m_stop) {
-            const bool atNotice = WaitForSingleObject(m_checkNow, 1) == WAIT_OBJECT_0;
+            // Right after a notice the loader samples the file and grows its table: look again at
+            // once then, whatever the system's timer makes of a short wait.
+            atNotice = WaitForSingleObject(m_checkNow, atNotice ? 0 : 1) == WAIT_OBJECT_0;
             {
                 CSingleLock lock(m_document->GetLock());
                 if (m_document->GetLoadState() == QV_LOAD_LOADING) {
@@ -388,6 +391,48 @@ TEST_F(DocumentLoadTest, LargeFileLoadsLineForLineWhileAnotherThreadReads)
         }
         EXPECT_EQ(differing, 0);
         EXPECT_FALSE(document.IsModified());
+    }
+}
+
+// A reload with the caret far down has its first notice that far into the file, and only then is
+// the line table sized for the whole file, with every slot loaded so far copied into the larger
+// one. Another thread reading meanwhile sees whole lines, the file's, before, while and after
+// the larger table takes the old one's place; and the document ends with the file's lines.
+TEST_F(DocumentLoadTest, AReloadWithTheCaretFarDownShowsAnotherThreadWholeLines)
+{
+    struct WorkerLimit {
+        ~WorkerLimit() { SetLoadWorkerLimit(0); }
+    } workerLimit;
+    const std::vector<ModelLine> model = GenerateModel(230000, false, 110);
+    for (int workers : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "workers " << workers);
+        SetLoadWorkerLimit(workers);
+        // A small file first, so that the reload's table grows from a few slots.
+        ASSERT_TRUE(WriteBytes(path, NumberedLines(10)));
+        CQVDocument document;
+        QV_DOCUMENT_OPEN_INFO info;
+        info.caretLine = 110000;
+        ASSERT_EQ(document.Open(path, info, 1), S_OK);
+        document.StartLoad();
+        ASSERT_TRUE(WaitIdle(document, 60000));
+        ASSERT_TRUE(WriteBytes(path, EncodeModel(model, 1, false)));
+        {
+            LoadWatcher watcher(&document, &model);
+            ASSERT_EQ(document.Reload(0), S_OK);
+            ASSERT_TRUE(WaitIdle(document, 60000));
+            EXPECT_EQ(watcher.notices, 2);  // after 120001 and 220001 lines
+            EXPECT_GT(watcher.spotChecks, 0);
+            EXPECT_TRUE(watcher.faults.empty()) << watcher.faults.front();
+        }
+        ASSERT_EQ(document.GetLineCount(), static_cast<int32_t>(model.size()));
+        int32_t firstDiffering = -1;
+        for (int32_t i = 0; i < document.GetLineCount() && firstDiffering < 0; ++i) {
+            const ModelLine& want = model[static_cast<size_t>(i)];
+            if (std::wstring(document.GetLineText(i), static_cast<size_t>(document.GetLineLength(i))) != want.text ||
+                document.GetLineEnd(i) != want.eol)
+                firstDiffering = i;
+        }
+        EXPECT_EQ(firstDiffering, -1);
     }
 }
 

@@ -5,11 +5,13 @@
 #include "tests/support/PoolBlocks.h"
 #include "text/CQVLine.h"
 #include "text/LineBlock.h"
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cwchar>
 #include <deque>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -341,6 +343,111 @@ TEST(CQVLine, CarvedLinesShareBlocksThatGoWithTheirLastLine)
     EXPECT_EQ(GetLineBlocksInUse(), before);
 }
 
+// A line written in place may fill all the room the carver gives: its text, spare unit and
+// terminator then end right at the records below, at each block's end; every line reads back
+// whole, and so does every record.
+TEST(CQVLine, LinesWrittenInPlaceThatFillTheirRoomLeaveTheRecordsWhole)
+{
+    const size_t before = GetLineBlocksInUse();
+    std::vector<CQVLine*> lines;
+    std::vector<std::wstring> want;
+    {
+        CQVLineCarver carver;
+        for (size_t i = 0; carver.GetBlocksStarted() < 3; ++i) {
+            uint32_t units = 0;
+            wchar_t* room = CQVLine::CarvingRoom(carver, 1, units);
+            ASSERT_GE(units, 1u);
+            // Every third line takes the whole room; the others are short, so that the rooms at
+            // the blocks' ends come in many sizes.
+            const uint32_t length = i % 3 == 0 ? units : std::min<uint32_t>(units, uint32_t(1 + i * 37 % 900));
+            std::wstring text(length, L'\0');
+            for (uint32_t k = 0; k < length; ++k)
+                text[k] = wchar_t(L'A' + (i + k) % 26);
+            std::copy(text.begin(), text.end(), room);
+            want.push_back(text);
+            lines.push_back(CQVLine::MakeCarvedInPlace(carver, length, QV_EOL_LF));
+        }
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_TRUE(lines[i]->IsTextCarved()) << "line " << i;
+        ASSERT_EQ(Text(*lines[i]), want[i]) << "line " << i;
+        ExpectTerminated(*lines[i], "a line written in place");
+    }
+    for (CQVLine* line : lines)
+        delete line;
+    EXPECT_EQ(GetLineBlocksInUse(), before);
+}
+
+// A carver that leaves a block with room (its load ended) gives back the whole pages between the
+// texts and the records, which its commit steps had brought in; the pages that hold a piece stay,
+// whether or not the free room begins or ends on a page boundary.
+TEST(CQVLine, ABlockLeftWithRoomGivesBackThePagesBetweenRecordsAndTexts)
+{
+    constexpr uintptr_t kPage = 4096;
+    // Where a block's first text begins, learnt from a line carved alone.
+    size_t textsOffset;
+    {
+        CQVLineCarver carver;
+        std::unique_ptr<CQVLine> probe(CQVLine::MakeCarved(carver, L"a", 1, QV_EOL_LF));
+        textsOffset = size_t(reinterpret_cast<uintptr_t>(probe->GetText()) -
+                             reinterpret_cast<uintptr_t>(GetLineBlockOf(probe->GetText())));
+    }
+    static_assert(kPage % sizeof(CQVLine) == 0, "records fill whole pages");
+    const struct {
+        const char* what;
+        size_t count;
+        size_t length;
+        bool textsEndOnPage;
+        bool recordsBeginOnPage;
+    } cases[] = {
+        {"a few short lines", 3, 3, false, false},
+        {"records past the first page", 200, 1, false, false},
+        {"a text that ends on a page boundary", 1, (kPage - textsOffset) / sizeof(wchar_t) - 2 - CQVLine::kSlack, true, false},
+        {"records that fill whole pages", 2 * kPage / sizeof(CQVLine), 1, false, true},
+    };
+    for (const auto& c : cases) {
+        const size_t before = GetLineBlocksInUse();
+        std::vector<CQVLine*> lines;
+        std::vector<std::wstring> want;
+        {
+            CQVLineCarver carver;
+            for (size_t i = 0; i < c.count; ++i) {
+                want.push_back(std::wstring(c.length, wchar_t(L'a' + i % 26)));
+                lines.push_back(CQVLine::MakeCarved(carver, want.back().c_str(), uint32_t(c.length), QV_EOL_LF));
+            }
+            ASSERT_EQ(carver.GetBlocksStarted(), 1u) << c.what;
+        }
+        auto state = [](uintptr_t at) {
+            MEMORY_BASIC_INFORMATION info{};
+            VirtualQuery(reinterpret_cast<const void*>(at), &info, sizeof info);
+            return info.State;
+        };
+        // Texts go up from the block's front, records down from its back: the last line carved
+        // has the highest text and the lowest record.
+        const CQVLine& last = *lines.back();
+        const uintptr_t textsEnd = reinterpret_cast<uintptr_t>(last.GetText() + last.GetCapacity() + 2);
+        const uintptr_t recordsStart = reinterpret_cast<uintptr_t>(&last);
+        EXPECT_EQ(c.textsEndOnPage, textsEnd % kPage == 0) << c.what;
+        EXPECT_EQ(c.recordsBeginOnPage, recordsStart % kPage == 0) << c.what;
+        EXPECT_EQ(state(textsEnd - 1), DWORD(MEM_COMMIT)) << c.what;
+        EXPECT_EQ(state(recordsStart), DWORD(MEM_COMMIT)) << c.what;
+        const uintptr_t firstFree = (textsEnd + kPage - 1) & ~(kPage - 1);
+        const uintptr_t lastFree = (recordsStart & ~(kPage - 1)) - kPage;
+        ASSERT_LT(firstFree, lastFree) << c.what;
+        EXPECT_EQ(state(firstFree), DWORD(MEM_RESERVE)) << c.what;
+        EXPECT_EQ(state(lastFree), DWORD(MEM_RESERVE)) << c.what;
+        // Every piece is still there to read and to type into.
+        for (size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(Text(*lines[i]), want[i]) << c.what << ", line " << i;
+            ASSERT_TRUE(lines[i]->Append(L"!", 1));
+            ExpectTerminated(*lines[i], c.what);
+        }
+        for (CQVLine* line : lines)
+            delete line;
+        EXPECT_EQ(GetLineBlocksInUse(), before) << c.what;
+    }
+}
+
 // A copy in the pool carries everything the line does, whether the line was carved, grew out of
 // its block or was the pool's; a block is taken as largely given back only once its carver has
 // left and at most two thirds of its pieces are in use.
@@ -451,14 +558,16 @@ TEST(CQVLine, TextsGrownOutOfTheirBlockGiveItsMemoryBack)
             ASSERT_EQ(Text(*lines[i]), want[i]) << c.what << ", line " << i;
             ExpectTerminated(*lines[i], c.what);
         }
-        // The records fill the block from its front; past the step of the last one, only texts.
+        // The records fill the block from its end; before the step of the last one, only texts.
         constexpr uintptr_t kStep = 64 * 1024;
-        const uintptr_t recordSteps = (reinterpret_cast<uintptr_t>(lines.back()) + sizeof(CQVLine) - 1) / kStep;
+        const uintptr_t recordSteps = reinterpret_cast<uintptr_t>(lines.back()) / kStep;
+        const uintptr_t headerStep = reinterpret_cast<uintptr_t>(GetLineBlockOf(lines[0])) / kStep;  // stays
         size_t decommitted = 0;
         for (const wchar_t* old : oldTexts) {
             MEMORY_BASIC_INFORMATION info{};
             ASSERT_NE(VirtualQuery(old, &info, sizeof info), 0u);
-            const bool onlyTexts = reinterpret_cast<uintptr_t>(old) / kStep > recordSteps;
+            const bool onlyTexts = reinterpret_cast<uintptr_t>(old) / kStep < recordSteps &&
+                                   reinterpret_cast<uintptr_t>(old) / kStep != headerStep;
             // Given back where nothing is left; kept where a text or record still is.
             EXPECT_EQ(info.State, DWORD(c.every == 1 && onlyTexts ? MEM_RESERVE : MEM_COMMIT)) << c.what;
             decommitted += info.State == MEM_RESERVE;
@@ -560,16 +669,17 @@ TEST(CQVLine, APieceAcrossTwoStepsKeepsBothUntilItGoes)
 {
     const size_t before = GetLineBlocksInUse();
     std::vector<std::wstring> want;
-    // 4,200 records reach past the second step; the texts fill the back of the block.
+    // The texts fill the front of the block, past its second step; 4,200 records its back.
     std::vector<CQVLine*> lines = CarveEqualLines(4200, want);
     const size_t textBytes = (want[0].size() + CQVLine::kSlack + 2) * sizeof(wchar_t);
     auto crosses = [](const void* p, size_t bytes) { return StepOf(p) != StepOf(static_cast<const uint8_t*>(p) + bytes - 1); };
-    const uintptr_t textsFrom = StepOf(lines.back()->GetText());  // the texts go down from the block's end
+    const uintptr_t headerStep = StepOf(lines[0]->GetText());  // stays while the block does
+    const uintptr_t textsTo = StepOf(lines.back()->GetText());  // the texts go up from the block's start
 
     // A text across two steps: every other text in them grows out of the block.
     size_t x = lines.size();
     for (size_t i = 0; i < lines.size() && x == lines.size(); ++i)
-        if (crosses(lines[i]->GetText(), textBytes))
+        if (StepOf(lines[i]->GetText()) != headerStep && crosses(lines[i]->GetText(), textBytes))
             x = i;
     ASSERT_LT(x, lines.size());
     const uintptr_t low = StepOf(lines[x]->GetText()), high = low + 1;
@@ -590,16 +700,17 @@ TEST(CQVLine, APieceAcrossTwoStepsKeepsBothUntilItGoes)
     EXPECT_EQ(StateOfStep(low), DWORD(MEM_RESERVE));
     EXPECT_EQ(StateOfStep(high), DWORD(MEM_RESERVE));
 
-    // A record across two steps: every other line with a record in its second step is deleted.
+    // A step of records below the block's last: every other line with a record there is deleted.
+    const uintptr_t second = StepOf(lines[0]) - 1;  // the records go down from the block's end
+    ASSERT_GT(second, textsTo);  // no text lies in it
     size_t r = lines.size();
     for (size_t i = 0; i < lines.size() && r == lines.size(); ++i)
-        if (crosses(lines[i], sizeof(CQVLine)))
+        if (StepOf(lines[i]) == second && !crosses(lines[i], sizeof(CQVLine)))
             r = i;
     ASSERT_LT(r, lines.size());
-    const uintptr_t second = StepOf(lines[r]) + 1;
-    ASSERT_LT(second, textsFrom);  // no text lies in it
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (i != r && StepOf(lines[i]) == second) {
+        const uint8_t* record = reinterpret_cast<const uint8_t*>(lines[i]);
+        if (i != r && (StepOf(record) == second || StepOf(record + sizeof(CQVLine) - 1) == second)) {
             delete lines[i];
             lines[i] = nullptr;
         }
@@ -633,13 +744,14 @@ TEST(CQVLine, LinesDeletedTogetherFreeTheirBlocksWhole)
         size_t decommits;  // calls that give back emptied steps (SIZE_MAX: not checked)
     } cases[] = {
         {"all lines", 6000, false, 0},
-        {"the first half", 3000, false, 1},  // the texts' steps at the back, in one range
+        {"the first half", 3000, false, 2},  // the texts' steps at the front in one range, a step of records
         {"the first half, the rest on another thread", 3000, true, SIZE_MAX},
     };
     for (const auto& c : cases) {
         const size_t before = GetLineBlocksInUse();
         std::vector<std::wstring> want;
         std::vector<CQVLine*> lines = CarveEqualLines(6000, want);
+        const uintptr_t firstTextStep = StepOf(lines[0]->GetText());
         const uintptr_t lastTextStep = StepOf(lines[c.deleted - 1]->GetText());
         const uintptr_t keptTextStep = StepOf(lines[c.deleted]->GetText());  // holds a text kept
         std::thread other;
@@ -665,8 +777,9 @@ TEST(CQVLine, LinesDeletedTogetherFreeTheirBlocksWhole)
         }
         if (c.deleted < lines.size() && !c.otherThread) {
             EXPECT_EQ(GetLineBlocksInUse(), before + 1) << c.what;
-            // The texts are carved from the back: the steps of the first ones deleted are empty.
-            for (uintptr_t step = lastTextStep + 1; step <= StepOf(lines[0]->GetText()); ++step) {
+            // The texts are carved from the front: the steps of the first ones deleted are empty,
+            // but for the block's first, which holds what the block keeps of itself.
+            for (uintptr_t step = firstTextStep + 1; step < lastTextStep; ++step) {
                 EXPECT_EQ(StateOfStep(step), DWORD(MEM_RESERVE)) << c.what << ", step " << step;
             }
             EXPECT_EQ(StateOfStep(keptTextStep), DWORD(MEM_COMMIT)) << c.what;

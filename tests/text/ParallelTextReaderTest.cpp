@@ -313,6 +313,150 @@ TEST(ParallelTextReader, AWorkerThatCannotStart)
     }
 }
 
+// Workers held back at their start until the test lets them go.
+HANDLE s_letWorkersGo = nullptr;
+
+void HoldWorker() { WaitForSingleObject(s_letWorkersGo, INFINITE); }
+
+// Lets the held workers go when it leaves scope. Declared after a reader, it goes first, so a
+// failed check that returns early cannot leave the reader's end waiting for workers held forever.
+struct WorkersLetGoAtExit {
+    ~WorkersLetGoAtExit() { SetEvent(s_letWorkersGo); }
+};
+
+// The loading thread lets the workers go as it sets out to read a run itself for the nth time
+// and waits until a worker has taken a run; that worker then waits a moment for the loading
+// thread to take one too, so that both would read at once if the loading thread went on.
+struct LetGo {
+    size_t ownerSetOuts = 0;  // (loading thread)
+    size_t letGoAt = 0;
+    HANDLE workerTook = nullptr;
+    HANDLE ownerTook = nullptr;
+    std::atomic<bool> tookOnce{false};
+};
+LetGo s_letGo;
+
+void LetWorkersGoWhileTheLoaderReads(bool owner, bool taken)
+{
+    if (owner && !taken && ++s_letGo.ownerSetOuts == s_letGo.letGoAt) {
+        SetEvent(s_letWorkersGo);
+        WaitForSingleObject(s_letGo.workerTook, 10000);
+    } else if (owner && taken) {
+        SetEvent(s_letGo.ownerTook);
+    } else if (!owner && taken && !s_letGo.tookOnce.exchange(true)) {
+        SetEvent(s_letGo.workerTook);
+        WaitForSingleObject(s_letGo.ownerTook, 100);
+    }
+}
+
+// Readings whose workers a test holds back at their start. Whatever check fails, the hooks and
+// run sizes are the usual ones again afterwards and no worker stays held, so later tests neither
+// hang nor run with a hook of this one.
+class ParallelTextReaderHeldWorkers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        s_letWorkersGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        s_letGo.workerTook = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        s_letGo.ownerTook = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_TRUE(s_letWorkersGo && s_letGo.workerTook && s_letGo.ownerTook);
+    }
+    void TearDown() override
+    {
+        ParallelTextReader::SetReadHookForTesting(nullptr);
+        ParallelTextReader::SetWorkerStartHookForTesting(nullptr);
+        ParallelTextReader::SetStartAllForTesting(false);
+        ParallelTextReader::SetRunBytesForTesting(0, 0);
+        for (HANDLE* event : {&s_letWorkersGo, &s_letGo.workerTook, &s_letGo.ownerTook}) {
+            if (*event) {
+                SetEvent(*event);
+                CloseHandle(*event);
+                *event = nullptr;
+            }
+        }
+    }
+};
+
+// While no worker has begun the loading thread reads the first runs itself; a worker that begins
+// meanwhile takes over, even as the loading thread sets out to read one more. In every code, and
+// wherever the worker begins, the text is the one a single worker makes: no two threads read the
+// file's own reader at once.
+TEST_F(ParallelTextReaderHeldWorkers, AWorkerBeginningWhileTheLoaderReadsTakesOver)
+{
+    ParallelTextReader::SetStartAllForTesting(true);
+    std::mt19937 rng(761);
+    for (const Palette& palette : Palettes()) {
+        const Bytes bytes = Generate(palette, rng, 600, Bytes{}, false);
+        ParallelTextReader::SetRunBytesForTesting(0, 0);
+        const Reading one = ReadInRuns(bytes, palette.code, 1);
+        for (size_t letGoAt : {1, 2, 4, 9, 40}) {
+            SCOPED_TRACE(testing::Message() << "code " << palette.code << " let go at " << letGoAt);
+            for (HANDLE event : {s_letWorkersGo, s_letGo.workerTook, s_letGo.ownerTook})
+                ResetEvent(event);
+            s_letGo.ownerSetOuts = 0;
+            s_letGo.letGoAt = letGoAt;
+            s_letGo.tookOnce = false;
+            ParallelTextReader::SetWorkerStartHookForTesting(&HoldWorker);
+            ParallelTextReader::SetReadHookForTesting(&LetWorkersGoWhileTheLoaderReads);
+            ParallelTextReader::SetRunBytesForTesting(1, 1);
+            TextFileR file(palette.code, 932);
+            ASSERT_TRUE(file.CreateReader(bytes.data(), bytes.size()));
+            std::vector<TextLine> lines;
+            {
+                ParallelTextReader reader(file, 8, QV_EOL_CRLF, 4);
+                WorkersLetGoAtExit letGo;  // a text read whole before the workers were let go
+                ParallelTextReader::Run run;
+                while (reader.Next(run)) {
+                    EXPECT_EQ(run.error, static_cast<DWORD>(ERROR_SUCCESS));
+                    for (const CQVLine* line : run.lines)
+                        lines.push_back({std::wstring(line->GetText(), line->GetLength()), line->GetEol()});
+                }
+            }
+            ParallelTextReader::SetReadHookForTesting(nullptr);
+            ParallelTextReader::SetWorkerStartHookForTesting(nullptr);
+            ASSERT_EQ(lines, one.lines);
+        }
+    }
+}
+
+// Stopping after the loading thread has read the first runs itself, while the workers are still
+// held at their start, drops every line made, and the workers let go afterwards read nothing.
+TEST_F(ParallelTextReaderHeldWorkers, StoppingBeforeAnyWorkerBeginsLeavesNothingBehind)
+{
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    const Bytes bytes(text.begin(), text.end());
+    ParallelTextReader::SetRunBytesForTesting(64, 64);
+    ParallelTextReader::SetWorkerStartHookForTesting(&HoldWorker);
+    for (int code : {QV_CP_SJIS, QV_CP_UTF7_PAGE}) {
+        SCOPED_TRACE(testing::Message() << "code " << code);
+        ResetEvent(s_letWorkersGo);
+        const size_t before = GetLineBlocksInUse();
+        {
+            TextFileR file(code, 932);
+            ASSERT_TRUE(file.CreateReader(bytes.data(), bytes.size()));
+            ParallelTextReader reader(file, 4, QV_EOL_CRLF, 4);
+            WorkersLetGoAtExit letGo;
+            ParallelTextReader::Run run;
+            std::vector<TextLine> lines;
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_TRUE(reader.Next(run));
+                for (const CQVLine* line : run.lines)
+                    lines.push_back({std::wstring(line->GetText(), line->GetLength()), line->GetEol()});
+            }
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines[0].text, L"line 0");
+            reader.Stop();
+            SetEvent(s_letWorkersGo);
+            EXPECT_FALSE(reader.Next(run));
+            EXPECT_TRUE(run.lines.empty());
+            run.Clear();
+        }
+        EXPECT_EQ(GetLineBlocksInUse(), before);
+    }
+}
+
 // Dropping a reader before its last run deletes every line it made and gives their blocks back.
 TEST(ParallelTextReader, StoppingEarlyLeavesNothingBehind)
 {

@@ -1,6 +1,6 @@
 // The floor under any load of a text file on this system: a plain Windows program, with no code
 // of the editor in the way, that does only what every program must do to hold a file's text as
-// lines in memory, in three steps, each timed from opening the file to its mapping closed:
+// lines in memory, in five steps, each timed from opening the file to its mapping closed:
 //   decode   map the file and decode it with MultiByteToWideChar into one buffer whose pages
 //            were touched before (the decode alone);
 //   lines    the same into fresh memory (committed as the text grows, first touched by the
@@ -57,7 +57,7 @@ struct LineRecord {
     uint32_t length;
     uint32_t end;
 };
-static_assert(sizeof(LineRecord) == 16, "a record is a pointer and two 32-bit fields");
+static_assert(sizeof(LineRecord) == sizeof(void*) + 8, "a record is a pointer and two 32-bit fields");
 
 // The file's bytes, mapped for reading; empty when the file is empty or cannot be mapped.
 class Mapping {

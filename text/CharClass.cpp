@@ -45,8 +45,9 @@ static_assert(std::size(kSymbols) == 136);
 // met: asked unit by unit, the system's classification was the slowest part of measuring a large
 // text, and asked for all 65536 at once it held up the first lines of a load. Each request
 // carries the units on either side of its 256, so every unit is classified among the same
-// neighbours as in one request for all of them. Any thread may ask: a page is filled with the
-// same bits by whichever thread meets it first (two may fill it at once) and marked ready after.
+// neighbours as in one request for all of them. Any thread may ask (the load's workers count
+// cells): a page is filled with the same bits by whichever thread meets it first (two may fill it
+// at once), and its kind is published after its bits (release; read with acquire).
 class ControlUnits {
 public:
     bool operator[](wchar_t c) const

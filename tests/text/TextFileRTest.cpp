@@ -37,6 +37,7 @@ ReadResult ReadAll(const Bytes& bytes, int requested = 0, int fallback = 932, si
     for (int guard = 0; r.GetStatus() != 0 && guard < 100000; ++guard) {
         int32_t eol;
         size_t n = r.ReadBuf(buffer.data(), units, eol);
+        EXPECT_LE(n, units);
         out.lines.push_back({std::wstring(buffer.data(), n), eol});
     }
     return out;

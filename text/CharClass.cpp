@@ -45,20 +45,35 @@ static_assert(std::size(kSymbols) == 136);
 // met: asked unit by unit, the system's classification was the slowest part of measuring a large
 // text, and asked for all 65536 at once it held up the first lines of a load. Each request
 // carries the units on either side of its 256, so every unit is classified among the same
-// neighbours as in one request for all of them. Any thread may ask: a page is filled with the
-// same bits by whichever thread meets it first (two may fill it at once) and marked ready after.
+// neighbours as in one request for all of them. Any thread may ask (the load's workers count
+// cells): a page is filled with the same bits by whichever thread meets it first (two may fill it
+// at once), and its kind is published after its bits (release; read with acquire).
 class ControlUnits {
 public:
     bool operator[](wchar_t c) const
     {
         const size_t page = size_t(c) >> 8;
-        if (!m_ready[page].load(std::memory_order_acquire))
+        if (m_kinds[page].load(std::memory_order_acquire) == kUnknown)
             Fill(page);
         return (m_bits[size_t(c) >> 6].load(std::memory_order_relaxed) >> (c & 63)) & 1;
     }
 
+    // Whether every unit of c's page is two cells wide: no control, no half-width form, no low
+    // surrogate. Most units of Japanese text are in such pages, and counting their cells then
+    // needs nothing more.
+    bool AllWide(wchar_t c) const
+    {
+        const size_t page = size_t(c) >> 8;
+        uint8_t kind = m_kinds[page].load(std::memory_order_acquire);
+        if (kind == kUnknown)
+            kind = Fill(page);
+        return kind == kWide;
+    }
+
 private:
-    void Fill(size_t page) const
+    enum : uint8_t { kUnknown, kWide, kMixed };
+
+    uint8_t Fill(size_t page) const
     {
         wchar_t units[258];
         WORD types[258] = {};
@@ -75,11 +90,16 @@ private:
         }
         for (size_t k = 0; k < 4; ++k)
             m_bits[page * 4 + k].store(words[k], std::memory_order_relaxed);
-        m_ready[page].store(true, std::memory_order_release);
+        // Page 0xFF holds the half-width forms, 0xDC..0xDF the low surrogates, and page 0 ASCII.
+        const bool wide = page != 0 && page != 0xFF && !(page >= 0xDC && page <= 0xDF) &&
+                          !(words[0] | words[1] | words[2] | words[3]);
+        const uint8_t kind = wide ? kWide : kMixed;
+        m_kinds[page].store(kind, std::memory_order_release);
+        return kind;
     }
 
     mutable std::atomic<uint64_t> m_bits[1024] = {};
-    mutable std::atomic<bool> m_ready[256] = {};
+    mutable std::atomic<uint8_t> m_kinds[256] = {};  // kUnknown until the page's bits are filled
 };
 
 const ControlUnits& SystemControlUnits()
@@ -163,6 +183,8 @@ int32_t CountCells(const wchar_t* text, size_t length, int32_t tabWidth)
         const wchar_t c = text[i];
         if (c < 0x80)
             cells = c == L'\t' ? (cells / tab + 1) * tab : cells + 1;
+        else if (controls.AllWide(c))
+            cells += 2;
         else if (c < 0xDC00 || c > 0xDFFF)
             cells += IsHalfWidthForm(c) || controls[c] ? 1 : 2;
     }

@@ -529,6 +529,21 @@ size_t rMBCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
         return ReadAsciiBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
                               [](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
             uint8_t b = p[0];
+            // Japanese text is mostly three-byte characters in a row, from leads whose second byte
+            // may be any continuation byte (E1..EC, EE, EF): those are taken in one tight loop.
+            // None of their bytes is a CR or a LF.
+            if (b >= 0xE1 && b <= 0xEF && b != 0xED && lim - p >= 3) {
+                const wchar_t* const before = out;
+                do {
+                    const uint8_t c1 = p[1], c2 = p[2];
+                    if (((c1 ^ 0x80) | (c2 ^ 0x80)) >= 0x40)
+                        break;  // not two continuation bytes: the general path below
+                    *out++ = static_cast<wchar_t>(((b & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F));
+                    p += 3;
+                } while (lim - p >= 3 && (b = p[0]) >= 0xE1 && b <= 0xEF && b != 0xED);
+                if (out != before)
+                    return true;
+            }
             const Utf8Lead lead = GetUtf8Lead(b);
             const size_t n = lead.length;
             if (n && static_cast<size_t>(lim - p) < n && !atEnd)

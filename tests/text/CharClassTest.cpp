@@ -41,24 +41,51 @@ TEST(CharClass, ControlUnitsAgreeWithOneRequestForAllUnits)
         units[i] = static_cast<wchar_t>(i);
     ASSERT_TRUE(GetStringTypeW(CT_CTYPE1, units.data(), static_cast<int>(units.size()), types.data()));
     std::atomic<int> differ{0};
-    auto compare = [&](size_t start) {
+    auto compare = [&](size_t start, bool cellsFirst) {
         for (size_t n = 0; n < 0x10000; ++n) {
             const size_t i = (start + n) & 0xFFFF;
             const wchar_t c = units[i];
             if (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F))
                 continue;
             const bool control = (types[i] & C1_CNTRL) != 0;
-            if ((GetCharClass(&c) == QV_CHARCLASS_CONTROL) != control ||
-                ((c < 0xDC00 || c > 0xDFFF) && CountCells(&c, 1, 4) != (control ? 1 : 2)))
+            const bool lowHalf = c >= 0xDC00 && c <= 0xDFFF;
+            // Half the threads count cells before they ask the class, half after: either may be
+            // the first to meet a page.
+            bool wrong = false;
+            if (cellsFirst)
+                wrong = !lowHalf && CountCells(&c, 1, 4) != (control ? 1 : 2);
+            wrong = (GetCharClass(&c) == QV_CHARCLASS_CONTROL) != control || wrong;
+            if (!cellsFirst)
+                wrong = (!lowHalf && CountCells(&c, 1, 4) != (control ? 1 : 2)) || wrong;
+            if (wrong)
                 ++differ;
         }
     };
     std::vector<std::thread> threads;
     for (size_t t = 0; t < 8; ++t)
-        threads.emplace_back(compare, 0xFFFF - t * 0x1F3F);  // each from a page of its own
+        threads.emplace_back(compare, 0xFFFF - t * 0x1F3F, t % 2 == 0);  // each from a page of its own
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(differ.load(), 0);
+}
+
+TEST(CharClass, CellsOfMixedText)
+{
+    const struct {
+        const wchar_t* text;
+        int32_t cells;
+    } cases[] = {
+        {L"", 0},
+        {L"ab", 2},
+        {L"\u3042\u6F22", 4},                // kana and kanji: two each
+        {L"\uFF71\uFF9F\uFF60\uFFA0", 6},     // half-width forms one each, their neighbours two
+        {L"\xD842\xDFB7x", 3},                // a pair is two cells, its low half none
+        {L"\xDC00\u3042", 2},                 // a stray low half counts nothing
+        {L"a\t\u3042\tb", 9},               // tabs to the next multiple of four
+        {L"\u0085\u00E9", 3},                 // a control one cell, a Latin letter two
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CountCells(c.text, wcslen(c.text), 4), c.cells) << testing::PrintToString(std::wstring(c.text));
 }
 
 TEST(CharClass, StrayLowSurrogateSeparatesWords)

@@ -1,5 +1,6 @@
 // Text file reading: encoding detection, every reader, round trips through the writers and bad input.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <iterator>
@@ -36,6 +37,7 @@ ReadResult ReadAll(const Bytes& bytes, int requested = 0, int fallback = 932, si
     for (int guard = 0; r.GetStatus() != 0 && guard < 100000; ++guard) {
         int32_t eol;
         size_t n = r.ReadBuf(buffer.data(), units, eol);
+        EXPECT_LE(n, units);
         out.lines.push_back({std::wstring(buffer.data(), n), eol});
     }
     return out;
@@ -363,6 +365,48 @@ TEST(TextFileR, BadInputReadsToTheEnd)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadAll(c.bytes, c.requested).lines, c.lines) << c.what;
+}
+
+// Every three-byte UTF-8 sequence with second and third bytes at the edges of the continuation
+// range, among runs of well-formed ones: the system's own decoder says which are characters; a
+// sequence that is not one keeps its bytes, each read as if alone. Read in one piece and in small
+// pieces, whose ends fall inside and between the runs.
+TEST(TextFileR, ThreeByteUtf8ReadsAsTheSystemDecodesIt)
+{
+    const uint8_t edges[] = {0x41, 0x7F, 0x80, 0x81, 0x9F, 0xA0, 0xBF, 0xC0, 0xE3};
+    const Bytes run{0xE3, 0x81, 0x82, 0xE6, 0xBC, 0xA2};  // "あ漢"
+    Bytes bytes;
+    std::wstring expected;
+    const auto alone = [](uint8_t b) { return b < 0x80 ? wchar_t(b) : MakeEscapeUnit(b); };
+    for (int lead = 0xE0; lead <= 0xEF; ++lead) {
+        for (uint8_t c1 : edges) {
+            for (uint8_t c2 : edges) {
+                const uint8_t seq[] = {uint8_t(lead), c1, c2};
+                bytes.insert(bytes.end(), run.begin(), run.end());
+                bytes.insert(bytes.end(), seq, seq + 3);
+                expected += L"あ漢";
+                wchar_t unit = 0;
+                if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(seq), 3, &unit,
+                                        1) == 1) {
+                    expected += unit;
+                } else {
+                    // The lead alone, then the next two bytes alone: where one is an E3, two
+                    // continuation bytes never follow it here.
+                    expected += MakeEscapeUnit(seq[0]);
+                    expected += alone(c1);
+                    expected += alone(c2);
+                }
+            }
+        }
+        bytes.push_back('\n');
+        expected += L'\n';
+    }
+    for (size_t units : {size_t(1024), size_t(8), size_t(9), size_t(10), size_t(13), size_t(17)}) {
+        std::wstring read;
+        for (const Line& line : ReadAll(bytes, QV_CP_UTF8_PAGE, 932, units).lines)
+            read += line.text + (line.eol == QV_EOL_LF ? L"\n" : L"");
+        EXPECT_EQ(read, expected) << units << " units";
+    }
 }
 
 TEST(TextFileR, LongLinesComeInPiecesWithoutSplitCharacters)

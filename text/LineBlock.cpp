@@ -99,6 +99,16 @@ bool Commit(uint8_t* from, size_t bytes)
     return true;
 }
 
+// A piece's size as carved: records whole 8-byte words, texts whole units. Throws std::bad_alloc
+// for a piece larger than a carver gives (callers make such lines the usual way).
+void RoundPieces(size_t& recordBytes, size_t& textBytes)
+{
+    recordBytes = (recordBytes + 7) & ~size_t(7);
+    textBytes = (textBytes + 1) & ~size_t(1);
+    if (textBytes > CQVLineCarver::kMaxTextBytes || recordBytes > CQVLineCarver::kMaxTextBytes)
+        throw std::bad_alloc();
+}
+
 // A block aligned to its size: twice its size is reserved, and the first commit step of its
 // aligned part committed. The rest of the reservation is never committed: it costs address
 // space, not memory.
@@ -202,10 +212,7 @@ void CQVLineCarver::CommitBack(uint8_t* start)
 
 void CQVLineCarver::Carve(size_t recordBytes, size_t textBytes, void*& record, void*& text)
 {
-    recordBytes = (recordBytes + 7) & ~size_t(7);
-    textBytes = (textBytes + 1) & ~size_t(1);
-    if (textBytes > kMaxTextBytes || recordBytes > kMaxTextBytes)
-        throw std::bad_alloc();  // callers make such lines the usual way
+    RoundPieces(recordBytes, textBytes);
     if (!m_block || size_t(m_back - m_front) < recordBytes + textBytes)
         StartBlock();
     // The front and back committed parts may meet; a page committed twice is no harm.
@@ -226,10 +233,7 @@ void CQVLineCarver::TakePieces(size_t recordBytes, size_t textBytes, void*& reco
 
 void* CQVLineCarver::TextRoom(size_t recordBytes, size_t minBytes, size_t& bytes)
 {
-    recordBytes = (recordBytes + 7) & ~size_t(7);
-    minBytes = (minBytes + 1) & ~size_t(1);
-    if (minBytes > kMaxTextBytes || recordBytes > kMaxTextBytes)
-        throw std::bad_alloc();
+    RoundPieces(recordBytes, minBytes);
     if (!m_block || size_t(m_back - m_front) < recordBytes + minBytes)
         StartBlock();
     bytes = std::min(size_t(m_back - m_front) - recordBytes, kMaxTextBytes) & ~size_t(1);
@@ -239,10 +243,9 @@ void* CQVLineCarver::TextRoom(size_t recordBytes, size_t minBytes, size_t& bytes
 
 void CQVLineCarver::CarveWritten(size_t recordBytes, size_t textBytes, void*& record, void*& text)
 {
-    recordBytes = (recordBytes + 7) & ~size_t(7);
-    textBytes = (textBytes + 1) & ~size_t(1);
+    RoundPieces(recordBytes, textBytes);
     // A text longer than the room would run into the records below it.
-    if (!m_block || textBytes > kMaxTextBytes || size_t(m_back - m_front) < recordBytes + textBytes)
+    if (!m_block || size_t(m_back - m_front) < recordBytes + textBytes)
         throw std::bad_alloc();
     TakePieces(recordBytes, textBytes, record, text);  // the text's pages are committed already
 }

@@ -380,30 +380,28 @@ bool ParallelTextReader::ReadNextRun(RunScratch& scratch, bool owner)
         if (hook)
             hook(-1);
     }
-    if (m_stop || m_allTaken || (owner && !run)) {
+    if (m_stop || m_allTaken) {
         ReleaseSRWLockExclusive(&m_lock);
         return false;
     }
-    if (!run) {
-        m_failure = ERROR_NOT_ENOUGH_MEMORY;
-        m_stop = true;
-        WakeAllConditionVariable(&m_runDone);
+    // Out of memory for the run's own bookkeeping: a worker stops the reading and says why; the
+    // owner leaves it to the workers, which meet it too.
+    const auto noMemory = [this, owner] {
+        if (!owner) {
+            m_failure = ERROR_NOT_ENOUGH_MEMORY;
+            m_stop = true;
+            WakeAllConditionVariable(&m_runDone);
+        }
         ReleaseSRWLockExclusive(&m_lock);
         return false;
-    }
+    };
+    if (!run)
+        return noMemory();
     const size_t index = m_slots.size();
     try {
         m_slots.emplace_back();
     } catch (const std::bad_alloc&) {
-        if (owner) {
-            ReleaseSRWLockExclusive(&m_lock);
-            return false;  // the workers meet it too, and say so
-        }
-        m_failure = ERROR_NOT_ENOUGH_MEMORY;
-        m_stop = true;
-        WakeAllConditionVariable(&m_runDone);
-        ReleaseSRWLockExclusive(&m_lock);
-        return false;
+        return noMemory();
     }
     m_slots[index].run = std::move(made);
     from = m_nextStart;

@@ -163,6 +163,43 @@ private:
     size_t m_base = 0;
 };
 
+// The private memory the system itself charges for count threads while they run, beyond anything
+// they allocate: starts them as a load starts its workers (64 KB of stack reserved), waits until
+// every one runs, and returns the growth. Windows charges a thread its committed stack and its
+// environment block, a few pages; Wine about 1 MB, whatever the stack. Taken after the measured
+// work, when the system may still keep an ended thread's memory for the next one, it is the
+// smaller figure, never the larger.
+inline size_t RunningThreadsCharge(int count)
+{
+    struct Shared {
+        std::atomic<int> running{0};
+        HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    } shared;
+    if (!shared.release)
+        return 0;
+    const auto idle = [](void* p) -> DWORD {
+        Shared& s = *static_cast<Shared*>(p);
+        ++s.running;
+        WaitForSingleObject(s.release, INFINITE);
+        return 0;
+    };
+    const size_t base = CommittedBytes();
+    std::vector<HANDLE> threads;
+    for (int i = 0; i < count; ++i)
+        if (HANDLE t = CreateThread(nullptr, 64 * 1024, idle, &shared, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr))
+            threads.push_back(t);
+    while (shared.running.load() < int(threads.size()))
+        Sleep(1);
+    const size_t running = CommittedBytes();
+    SetEvent(shared.release);
+    for (HANDLE t : threads) {
+        WaitForSingleObject(t, INFINITE);
+        CloseHandle(t);
+    }
+    CloseHandle(shared.release);
+    return running > base ? running - base : 0;
+}
+
 // Lines of Japanese prose: hiragana runs, common kanji, some katakana, numbers, punctuation.
 // The same seed gives the same text.
 class ProseGenerator {

@@ -16,7 +16,10 @@
 # each round for each file, once before the Windows programs and once after them, and the round's
 # reference is the mean of the two. The Windows programs time themselves (their start under Wine
 # left out). Before the rounds every file is read once and every program runs once. Each ratio is
-# taken within its round and the median of the rounds printed.
+# taken within its round and the median of the rounds printed. The peak memory of a load is
+# printed as it is and less what the system itself charges for as many running threads as the load
+# has workers (DocumentLoadBench measures it in the same process): a few pages a thread on Windows,
+# about 1 MB under Wine, whatever the thread's stack (never less than the memory once loaded).
 #   bash bench/load-vs-iconv.sh [rounds (5)] [MB (80)] [reference DocumentLoadBench.exe]
 # Needs a build (bash tools/build.sh, and cmake --build build/x64 --target DocumentLoadBench
 # LoadFloor) and the Wine prefix the tests use (bash tools/wineprefix.sh).
@@ -93,7 +96,7 @@ done
 rm -f "$work/warm.txt"
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-declare -A ratios lins mems firsts loads paired floors floor_mems over_floor
+declare -A ratios lins mems mems_all firsts loads paired floors floor_mems over_floor
 for round in $(seq 1 "$rounds"); do
     for enc in sjis eucjp utf8; do
         file="$work/$enc.txt"
@@ -114,15 +117,18 @@ for round in $(seq 1 "$rounds"); do
                 echo "$build $report" >>"$work/reports-$round.txt"
                 load_ms=$(echo "$report" | awk '/fully loaded/ { print $3; exit }')
                 first_ms=$(echo "$report" | awk '/first notice/ { print $3; exit }')
-                memory=$(echo "$report" | awk '/peak memory/ { for (i = 1; i <= NF; ++i) if ($i == "ratio") { print $(i + 1); exit } }')
+                memory=$(echo "$report" | awk '/of it the threads/ { for (i = 1; i <= NF; ++i) if ($i == "ratio") { print $(i + 1); exit } }')
+                memory_all=$(echo "$report" | awk '/peak memory/ { for (i = 1; i <= NF; ++i) if ($i == "ratio") { print $(i + 1); exit } }')
+                memory=${memory:-$memory_all}  # a reference build that does not tell the threads' own apart
                 close_ms=$(echo "$report" | awk '/^ *close / { print $2; exit }')
                 reload_close_ms=$(echo "$report" | awk '/^ *reload, close / { print $3; exit }')
                 linear=$(echo "$report" | awk '$1 == "all" { for (i = 1; i <= NF; ++i) if ($i == "x") { print $(i - 1); exit } }')
                 loads[$build-$mode]=$load_ms
                 firsts[$enc-$build-$mode]+="$first_ms "
                 mems[$enc-$build-$mode]+="$memory "
+                mems_all[$enc-$build-$mode]+="$memory_all "
                 lins[$enc-$build-$mode]+="$linear "
-                echo "$load_ms $first_ms $memory $linear ${close_ms:-?} ${reload_close_ms:-?}" >"$work/load-$build-$mode"
+                echo "$load_ms $first_ms $memory $linear ${close_ms:-?} ${reload_close_ms:-?} $memory_all" >"$work/load-$build-$mode"
             done
             if [ -n "$reference" ]; then
                 paired[$enc-$mode]+="$(ratio "${loads[this-$mode]}" "${loads[ref-$mode]}") "
@@ -141,12 +147,12 @@ for round in $(seq 1 "$rounds"); do
         iconv_ms=$(awk -v a="$iconv_before" -v b="$iconv_after" 'BEGIN { printf "%.1f", (a + b) / 2 }')
         for mode in all one; do
             for build in this ${reference:+ref}; do
-                read -r load_ms first_ms memory linear close_ms reload_close_ms <"$work/load-$build-$mode"
+                read -r load_ms first_ms memory linear close_ms reload_close_ms memory_all <"$work/load-$build-$mode"
                 r=$(ratio "$load_ms" "$iconv_ms")
                 ratios[$enc-$build-$mode]+="$r "
-                printf 'round %d %-6s %-4s %s workers  load %8.1f ms  iconv %6.1f ms (%s, %s)  ratio %5.2f  first %6.1f ms  memory %s x UTF-16  all/eighth per MB %s  close %s ms  reload, close %s ms\n' \
+                printf 'round %d %-6s %-4s %s workers  load %8.1f ms  iconv %6.1f ms (%s, %s)  ratio %5.2f  first %6.1f ms  memory %s x UTF-16 (%s with the threads'"'"' own)  all/eighth per MB %s  close %s ms  reload, close %s ms\n' \
                     "$round" "$enc" "$build" "$mode" "$load_ms" "$iconv_ms" "$iconv_before" "$iconv_after" "$r" "$first_ms" \
-                    "$memory" "$linear" "$close_ms" "$reload_close_ms"
+                    "$memory" "$memory_all" "$linear" "$close_ms" "$reload_close_ms"
             done
             cp "$work/floor-$mode" "$work/floor"
             row=""
@@ -173,14 +179,16 @@ for round in $(seq 1 "$rounds"); do
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "medians over $rounds rounds (targets: load <= 1 x iconv with all workers on 4 or more processors, <= 2 x"
-echo "with one worker; all/eighth <= 1.1; memory <= 2.2; first notice <= 50 ms):"
+echo "with one worker; all/eighth <= 1.1; memory <= 2.2, less what the system charges for the running"
+echo "threads themselves; first notice <= 50 ms):"
 med() { echo "$1" | tr ' ' '\n' | grep . | median; }
 for enc in sjis eucjp utf8; do
     for build in this ${reference:+ref}; do
         for mode in all one; do
-            printf '  %-6s %-4s %s workers  load/iconv %s  first notice %s ms  all/eighth per MB %s  memory/UTF-16 %s  load/floor records %s\n' \
+            printf '  %-6s %-4s %s workers  load/iconv %s  first notice %s ms  all/eighth per MB %s  memory/UTF-16 %s (%s with the threads'"'"' own)  load/floor records %s\n' \
                 "$enc" "$build" "$mode" "$(med "${ratios[$enc-$build-$mode]}")" "$(med "${firsts[$enc-$build-$mode]}")" \
-                "$(med "${lins[$enc-$build-$mode]}")" "$(med "${mems[$enc-$build-$mode]}")" "$(med "${over_floor[$enc-$build-$mode]}")"
+                "$(med "${lins[$enc-$build-$mode]}")" "$(med "${mems[$enc-$build-$mode]}")" "$(med "${mems_all[$enc-$build-$mode]}")" \
+                "$(med "${over_floor[$enc-$build-$mode]}")"
         done
     done
 done

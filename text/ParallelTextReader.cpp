@@ -9,6 +9,7 @@
 #include "text/CQVLine.h"
 #include "text/CharClass.h"
 #include "text/LineBlock.h"
+#include "text/LoadWorkers.h"
 #include "text/TextFileR.h"
 
 namespace {
@@ -334,6 +335,7 @@ DWORD WINAPI ParallelTextReader::WorkerProc(void* self)
 
 void ParallelTextReader::Work()
 {
+    const LoadWorkerRunning running;
     RunScratch scratch;
     try {
         scratch.buffer.reset(new wchar_t[kReadUnits]);

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <psapi.h>
+#include <timeapi.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -95,7 +96,8 @@ inline size_t WorkingSetBytes()
 // The base is taken once the sampling thread runs, so the sampler's own thread (about 1 MB of
 // stack and thread data under Wine) is not counted as the work's.
 // Threads: the thread that made it calls its members; its sampling thread writes the peaks
-// (atomics) until Stop has joined it.
+// (atomics) and calls the functions AsWindowsCounts hands it, which must be safe on any thread,
+// until Stop has joined it.
 class PeakSampler {
 public:
     PeakSampler() = default;
@@ -111,6 +113,9 @@ public:
         m_run = true;
         m_running = false;
         m_based = false;
+        // Windows sleeps a whole clock tick (about 15.6 ms) for Sleep(1) unless the timer period
+        // is raised: a peak of a few milliseconds would fall between samples.
+        timeBeginPeriod(1);
         m_thread = std::thread([this] {
             m_running = true;
             // Nothing counts until the base is taken: the peak starts at the base.
@@ -134,25 +139,29 @@ public:
         m_setPeak = m_setBase;
         m_based = true;
     }
-    // Before Start: the sampler also keeps the peak less perThread bytes for each thread that
-    // count counts at the sample (the fewer of the counts read just before and just after the
-    // memory, so that a thread is taken off only while it surely runs).
-    void LessThreads(int (*count)(), size_t perThread)
+    // Before Start: the sampler also keeps the peak as Windows would count it: less the
+    // system's charge for each thread that count counts at the sample (perThread; the fewer of
+    // the counts read just before and just after the memory, so that a thread is taken off only
+    // while it surely runs), plus unwritten(), the work's committed memory that nothing has
+    // written yet (Windows counts it, Wine only once it is written).
+    void AsWindowsCounts(int (*count)(), size_t perThread, std::function<size_t()> unwritten)
     {
         m_count = count;
         m_perThread = perThread;
+        m_unwritten = std::move(unwritten);
     }
     // Peak growth over the value at Start, in bytes.
     size_t Stop()
     {
         m_run = false;
         m_thread.join();
+        timeEndPeriod(1);
         Sample();
         return m_peak - m_base;
     }
-    // After Stop: the peak growth less the threads' charge (LessThreads), and the most threads
-    // counted at a sample.
-    size_t NetPeak() const { return m_netPeak - m_base; }
+    // After Stop: the peak growth as Windows would count it (AsWindowsCounts), and the most
+    // threads counted at a sample.
+    size_t WindowsPeak() const { return m_netPeak > m_base ? m_netPeak - m_base : 0; }
     int MostThreads() const { return m_mostThreads; }
     // Growth over the value at Start now, in bytes.
     size_t Growth() const
@@ -168,15 +177,15 @@ private:
     {
         const int before = m_count ? m_count() : 0;
         const size_t now = CommittedBytes();
-        const int threads = m_count ? std::min(before, m_count()) : 0;
+        const int after = m_count ? m_count() : 0;
         if (now > m_peak)
             m_peak = now;
-        const size_t charge = size_t(std::max(threads, 0)) * m_perThread;
-        const size_t net = now > charge ? now - charge : 0;
+        const size_t charge = size_t(std::max(std::min(before, after), 0)) * m_perThread;
+        const size_t net = (now > charge ? now - charge : 0) + (m_unwritten ? m_unwritten() : 0);
         if (net > m_netPeak)
             m_netPeak = net;
-        if (threads > m_mostThreads)
-            m_mostThreads = threads;
+        if (std::max(before, after) > m_mostThreads)
+            m_mostThreads = std::max(before, after);
     }
     std::thread m_thread;
     std::atomic<bool> m_run{false};
@@ -187,6 +196,7 @@ private:
     std::atomic<int> m_mostThreads{0};
     int (*m_count)() = nullptr;
     size_t m_perThread = 0;
+    std::function<size_t()> m_unwritten;
     size_t m_setBase = 0;
     std::atomic<size_t> m_setPeak{0};
     size_t m_base = 0;

@@ -2,8 +2,9 @@
 // beside one MultiByteToWideChar over the same bytes into a warm buffer, the peak private memory
 // of the load beside the text's UTF-16 size (also as Windows would count it: less what the system
 // itself charges for the load's threads while they run, which differs from one system to another,
-// a few pages a thread on Windows and about 1 MB under Wine, and plus the room of the line table
-// that is committed but not yet written, which Windows counts and Wine does not), the time per MB
+// a few pages a thread on Windows and about 1 MB under Wine, and plus the line table's room as it
+// is at each sample, committed but not yet written, which Windows counts and Wine does not), the
+// time per MB
 // of loading the first eighth, quarter, half and all of the file (a load that is linear costs the
 // same per MB), and the time to save it beside one WideCharToMultiByte. Every load runs in a fresh process of its own, so
 // no figure is taken after an earlier document gave its memory back to the heap or the pool.
@@ -72,7 +73,7 @@ public:
 struct LoadResult {
     double bytes = 0, loadMs = 0, firstMs = 0, decodeMs = -1, peakBytes = 0, utf16Bytes = 0, lines = 0, saveMs = 0,
            encodeMs = -1, readerMs = 0, loadCpuMs = 0, settledBytes = 0, lineBytes = 0, closeMs = 0,
-           reloadCloseMs = -1, perThreadBytes = 0, mostThreads = 0, netPeakBytes = 0, tableRoomBytes = 0;
+           reloadCloseMs = -1, perThreadBytes = 0, mostThreads = 0, windowsPeakBytes = 0;
 };
 
 std::string ReadAll(const std::wstring& path)
@@ -187,7 +188,8 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath, bool re
         const size_t charge = bench::RunningThreadsCharge(GetLoadWorkerCount(), started);
         r.perThreadBytes = started ? double(charge) / started : 0;
         bench::PeakSampler sampler;
-        sampler.LessThreads(&GetRunningLoadWorkers, size_t(r.perThreadBytes));
+        sampler.AsWindowsCounts(&GetRunningLoadWorkers, size_t(r.perThreadBytes),
+                                [&document] { return size_t(document.GetLineTableRoom()) * sizeof(CQVLine*); });
         sampler.Start();
         const double start = Now();
         const double cpu = bench::ProcessSeconds();
@@ -202,7 +204,7 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath, bool re
         r.loadCpuMs = (bench::ProcessSeconds() - cpu) * 1000;
         r.settledBytes = double(sampler.Growth());
         r.peakBytes = double(sampler.Stop());
-        r.netPeakBytes = double(sampler.NetPeak());
+        r.windowsPeakBytes = double(sampler.WindowsPeak());
         r.mostThreads = sampler.MostThreads();
         r.firstMs = (notices.first - start) * 1000;
         const int32_t count = document.GetLineCount();
@@ -215,7 +217,6 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath, bool re
         }
         r.utf16Bytes = units * 2;
         r.lines = count;
-        r.tableRoomBytes = double(document.GetLineTableCapacity() - uint32_t(count)) * sizeof(CQVLine*);
         const double s = Now();
         document.Save(saved, 0, false, 0);
         r.saveMs = (Now() - s) * 1000;
@@ -248,10 +249,10 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath, bool re
     FILE* f = _wfopen(resultPath.c_str(), L"w");
     if (!f)
         return 1;
-    std::fprintf(f, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f\n", r.bytes, r.loadMs, r.firstMs,
+    std::fprintf(f, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f\n", r.bytes, r.loadMs, r.firstMs,
                  r.decodeMs, r.peakBytes, r.utf16Bytes, r.lines, r.saveMs, r.encodeMs, r.readerMs, r.loadCpuMs,
                  r.settledBytes, r.lineBytes, r.closeMs, r.reloadCloseMs, r.perThreadBytes, r.mostThreads,
-                 r.netPeakBytes, r.tableRoomBytes);
+                 r.windowsPeakBytes);
     std::fclose(f);
     return 0;
 }
@@ -265,11 +266,11 @@ bool MeasureInChild(const std::wstring& path, LoadResult& r, bool reloadClose = 
     if (code != 0)
         std::fprintf(stderr, "the load of %ls in a child process ended with code %ld\n", path.c_str(), code);
     FILE* f = code == 0 ? _wfopen(resultPath.c_str(), L"r") : nullptr;
-    bool ok = f && std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf",
+    bool ok = f && std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf",
                                &r.bytes, &r.loadMs, &r.firstMs, &r.decodeMs, &r.peakBytes, &r.utf16Bytes, &r.lines,
                                &r.saveMs, &r.encodeMs, &r.readerMs, &r.loadCpuMs, &r.settledBytes, &r.lineBytes,
-                               &r.closeMs, &r.reloadCloseMs, &r.perThreadBytes, &r.mostThreads, &r.netPeakBytes,
-                               &r.tableRoomBytes) == 19;
+                               &r.closeMs, &r.reloadCloseMs, &r.perThreadBytes, &r.mostThreads,
+                               &r.windowsPeakBytes) == 18;
     if (f)
         std::fclose(f);
     DeleteFileW(resultPath.c_str());
@@ -336,11 +337,10 @@ void MeasureFile(const std::wstring& path, const wchar_t* label)
     std::printf("  reader alone      %8.1f ms  (decoding every line, keeping none)\n", all.readerMs);
     std::printf("  peak memory       %8.1f MB  UTF-16 size %8.1f MB  ratio %.2f\n", all.peakBytes / 1e6,
                 all.utf16Bytes / 1e6, Ratio(all.peakBytes, all.utf16Bytes));
-    const double windowsBytes = all.netPeakBytes + all.tableRoomBytes;
     std::printf("  as Windows counts %8.1f MB  (less %.2f MB a running load thread, at most %.0f at a sample; plus "
-                "%.1f MB of line table room)  ratio %.2f (target <= 2.2)\n",
-                windowsBytes / 1e6, all.perThreadBytes / 1e6, all.mostThreads, all.tableRoomBytes / 1e6,
-                Ratio(windowsBytes, all.utf16Bytes));
+                "the line table's room)  ratio %.2f (target <= 2.2)\n",
+                all.windowsPeakBytes / 1e6, all.perThreadBytes / 1e6, all.mostThreads,
+                Ratio(all.windowsPeakBytes, all.utf16Bytes));
     std::printf("  memory once loaded %7.1f MB  of it the lines %8.1f MB  (records, texts, slots; ratio %.2f)\n",
                 all.settledBytes / 1e6, all.lineBytes / 1e6, Ratio(all.settledBytes, all.lineBytes));
     if (all.encodeMs > 0)

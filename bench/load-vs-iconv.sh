@@ -60,7 +60,11 @@ iconv -f CP932 -t EUC-JP "$work/sjis.txt" >"$work/eucjp.txt"
 iconv -f CP932 -t UTF-8 "$work/sjis.txt" >"$work/utf8.txt"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR ? ((NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) : 0) }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }'; }
+# a over b; "-" unless both are numbers and b is above 0 (a figure a report did not give).
+ratio() {
+    awk -v a="$1" -v b="$2" 'BEGIN {
+        if (a ~ /^[0-9.]+$/ && b ~ /^[0-9.]+$/ && b > 0) printf "%.3f", a / b; else printf "-" }'
+}
 # iconv's code and the floor's code page for a file.
 iconv_code() { case $1 in sjis) echo CP932 ;; eucjp) echo EUC-JP ;; utf8) echo UTF-8 ;; esac; }
 code_page() { case $1 in sjis) echo 932 ;; eucjp) echo 20932 ;; utf8) echo 65001 ;; esac; }
@@ -115,7 +119,8 @@ for round in $(seq 1 "$rounds"); do
             for build in $order; do
                 exe=$bench
                 [ "$build" = ref ] && exe=$reference
-                report=$("$WINE" "$exe" --workers "$workers" "$(winpath "$file")")
+                # Without the console's carriage returns, the last field of a line is the figure alone.
+                report=$("$WINE" "$exe" --workers "$workers" "$(winpath "$file")" | tr -d '\r')
                 echo "$build $report" >>"$work/reports-$round.txt"
                 load_ms=$(echo "$report" | awk '/fully loaded/ { print $3; exit }')
                 first_ms=$(echo "$report" | awk '/first notice/ { print $3; exit }')
@@ -129,7 +134,7 @@ for round in $(seq 1 "$rounds"); do
                 mems[$enc-$build-$mode]+="$memory "
                 mems_all[$enc-$build-$mode]+="$memory_all "
                 lins[$enc-$build-$mode]+="$linear "
-                echo "${load_ms:-0} ${first_ms:-0} ${memory:--} ${linear:-?} ${close_ms:-?} ${reload_close_ms:-?} ${memory_all:-?}" \
+                echo "${load_ms:--} ${first_ms:--} ${memory:--} ${linear:-?} ${close_ms:-?} ${reload_close_ms:-?} ${memory_all:-?}" \
                     >"$work/load-$build-$mode"
             done
             if [ -n "$reference" ]; then
@@ -152,7 +157,7 @@ for round in $(seq 1 "$rounds"); do
                 read -r load_ms first_ms memory linear close_ms reload_close_ms memory_all <"$work/load-$build-$mode"
                 r=$(ratio "$load_ms" "$iconv_ms")
                 ratios[$enc-$build-$mode]+="$r "
-                printf 'round %d %-6s %-4s %s workers  load %8.1f ms  iconv %6.1f ms (%s, %s)  ratio %5.2f  first %6.1f ms  memory %s x UTF-16 as Windows counts (%s as sampled)  all/eighth per MB %s  close %s ms  reload, close %s ms\n' \
+                printf 'round %d %-6s %-4s %s workers  load %8s ms  iconv %6.1f ms (%s, %s)  ratio %5s  first %6s ms  memory %s x UTF-16 as Windows counts (%s as sampled)  all/eighth per MB %s  close %s ms  reload, close %s ms\n' \
                     "$round" "$enc" "$build" "$mode" "$load_ms" "$iconv_ms" "$iconv_before" "$iconv_after" "$r" "$first_ms" \
                     "$memory" "$memory_all" "$linear" "$close_ms" "$reload_close_ms"
             done

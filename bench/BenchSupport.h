@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <psapi.h>
+#include <timeapi.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -94,6 +95,9 @@ inline size_t WorkingSetBytes()
 // charge, which also counts memory committed and never touched (say, a table's spare slots).
 // The base is taken once the sampling thread runs, so the sampler's own thread (about 1 MB of
 // stack and thread data under Wine) is not counted as the work's.
+// Threads: the thread that made it calls its members; its sampling thread writes the peaks
+// (atomics) and calls the functions AsWindowsCounts hands it, which must be safe on any thread,
+// until Stop has joined it.
 class PeakSampler {
 public:
     PeakSampler() = default;
@@ -109,13 +113,16 @@ public:
         m_run = true;
         m_running = false;
         m_based = false;
+        // Windows sleeps a whole clock tick (about 15.6 ms) for Sleep(1) unless the timer period
+        // is raised: a peak of a few milliseconds would fall between samples.
+        timeBeginPeriod(1);
         m_thread = std::thread([this] {
             m_running = true;
             // Nothing counts until the base is taken: the peak starts at the base.
             while (!m_based.load())
                 Sleep(0);
             while (m_run) {
-                Note(CommittedBytes());
+                Sample();
                 const size_t set = WorkingSetBytes();
                 if (set > m_setPeak)
                     m_setPeak = set;
@@ -126,18 +133,36 @@ public:
             Sleep(0);
         m_base = CommittedBytes();
         m_peak = m_base;
+        m_netPeak = m_base;
+        m_mostThreads = 0;
         m_setBase = WorkingSetBytes();
         m_setPeak = m_setBase;
         m_based = true;
+    }
+    // Before Start: the sampler also keeps the peak as Windows would count it: less the
+    // system's charge for each thread that count counts at the sample (perThread; the fewer of
+    // the counts read just before and just after the memory, so that a thread is taken off only
+    // while it surely runs), plus unwritten(), the work's committed memory that nothing has
+    // written yet (Windows counts it, Wine only once it is written).
+    void AsWindowsCounts(int (*count)(), size_t perThread, std::function<size_t()> unwritten)
+    {
+        m_count = count;
+        m_perThread = perThread;
+        m_unwritten = std::move(unwritten);
     }
     // Peak growth over the value at Start, in bytes.
     size_t Stop()
     {
         m_run = false;
         m_thread.join();
-        Note(CommittedBytes());
+        timeEndPeriod(1);
+        Sample();
         return m_peak - m_base;
     }
+    // After Stop: the peak growth as Windows would count it (AsWindowsCounts), and the most
+    // threads counted at a sample.
+    size_t WindowsPeak() const { return m_netPeak > m_base ? m_netPeak - m_base : 0; }
+    int MostThreads() const { return m_mostThreads; }
     // Growth over the value at Start now, in bytes.
     size_t Growth() const
     {
@@ -148,55 +173,78 @@ public:
     size_t WorkingSetGrowth() const { return m_setPeak > m_setBase ? m_setPeak - m_setBase : 0; }
 
 private:
-    void Note(size_t now)
+    void Sample()
     {
+        const int before = m_count ? m_count() : 0;
+        const size_t now = CommittedBytes();
+        const int after = m_count ? m_count() : 0;
         if (now > m_peak)
             m_peak = now;
+        const size_t charge = size_t(std::max(std::min(before, after), 0)) * m_perThread;
+        const size_t net = (now > charge ? now - charge : 0) + (m_unwritten ? m_unwritten() : 0);
+        if (net > m_netPeak)
+            m_netPeak = net;
+        if (std::max(before, after) > m_mostThreads)
+            m_mostThreads = std::max(before, after);
     }
     std::thread m_thread;
     std::atomic<bool> m_run{false};
     std::atomic<bool> m_running{false};  // the thread has begun
     std::atomic<bool> m_based{false};    // the base is taken (the thread waits for it)
     std::atomic<size_t> m_peak{0};
+    std::atomic<size_t> m_netPeak{0};
+    std::atomic<int> m_mostThreads{0};
+    int (*m_count)() = nullptr;
+    size_t m_perThread = 0;
+    std::function<size_t()> m_unwritten;
     size_t m_setBase = 0;
     std::atomic<size_t> m_setPeak{0};
     size_t m_base = 0;
 };
 
-// The private memory the system itself charges for count threads while they run, beyond anything
-// they allocate: starts them as a load starts its workers (64 KB of stack reserved), waits until
-// every one runs, and returns the growth. Windows charges a thread its committed stack and its
-// environment block, a few pages; Wine about 1 MB, whatever the stack. Taken after the measured
-// work, when the system may still keep an ended thread's memory for the next one, it is the
-// smaller figure, never the larger.
-inline size_t RunningThreadsCharge(int count)
+namespace detail {
+struct IdleThreads {
+    std::atomic<int> running{0};
+    HANDLE release = nullptr;
+};
+inline DWORD WINAPI IdleThread(void* p)
 {
-    struct Shared {
-        std::atomic<int> running{0};
-        HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    } shared;
-    if (!shared.release)
+    auto& idle = *static_cast<IdleThreads*>(p);
+    ++idle.running;
+    WaitForSingleObject(idle.release, INFINITE);
+    return 0;
+}
+}  // namespace detail
+
+// The private memory the system itself charges for count threads running at once, beyond
+// anything they allocate: starts them as a load starts its workers (64 KB of stack reserved),
+// waits until every one runs, and returns the growth; started says how many did start. Windows
+// charges a thread its committed stack and its environment block, a few pages; Wine about 1 MB,
+// whatever the stack.
+inline size_t RunningThreadsCharge(int count, int& started)
+{
+    started = 0;
+    detail::IdleThreads idle;
+    idle.release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!idle.release)
         return 0;
-    const auto idle = [](void* p) -> DWORD {
-        Shared& s = *static_cast<Shared*>(p);
-        ++s.running;
-        WaitForSingleObject(s.release, INFINITE);
-        return 0;
-    };
-    const size_t base = CommittedBytes();
     std::vector<HANDLE> threads;
+    threads.reserve(size_t(std::max(count, 0)));
+    const size_t base = CommittedBytes();
     for (int i = 0; i < count; ++i)
-        if (HANDLE t = CreateThread(nullptr, 64 * 1024, idle, &shared, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr))
+        if (HANDLE t = CreateThread(nullptr, 64 * 1024, &detail::IdleThread, &idle, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                    nullptr))
             threads.push_back(t);
-    while (shared.running.load() < int(threads.size()))
+    while (idle.running.load() < int(threads.size()))
         Sleep(1);
     const size_t running = CommittedBytes();
-    SetEvent(shared.release);
+    SetEvent(idle.release);
     for (HANDLE t : threads) {
         WaitForSingleObject(t, INFINITE);
         CloseHandle(t);
     }
-    CloseHandle(shared.release);
+    CloseHandle(idle.release);
+    started = int(threads.size());
     return running > base ? running - base : 0;
 }
 

@@ -1,11 +1,12 @@
 // Opening and saving large files. For a file it prints the time to the fully loaded document
 // beside one MultiByteToWideChar over the same bytes into a warm buffer, the peak private memory
-// of the load beside the text's UTF-16 size (also less what the system itself charges for as many
-// running threads as the load has workers, which it holds while they run and which differs from
-// one system to another: a few pages a thread on Windows, about 1 MB under Wine; never less than
-// the memory once loaded), the time per MB of loading the first eighth, quarter, half and all of
-// the file (a load that is linear costs the same per MB), and the time to save it beside one
-// WideCharToMultiByte. Every load runs in a fresh process of its own, so
+// of the load beside the text's UTF-16 size (also as Windows would count it: less what the system
+// itself charges for the load's threads while they run, which differs from one system to another,
+// a few pages a thread on Windows and about 1 MB under Wine, and plus the line table's room as it
+// is at each sample, committed but not yet written, which Windows counts and Wine does not), the
+// time per MB
+// of loading the first eighth, quarter, half and all of the file (a load that is linear costs the
+// same per MB), and the time to save it beside one WideCharToMultiByte. Every load runs in a fresh process of its own, so
 // no figure is taken after an earlier document gave its memory back to the heap or the pool.
 // Usage:
 //   DocumentLoadBench.exe                    generated Shift_JIS and UTF-8 files of 2.5 M lines
@@ -72,7 +73,7 @@ public:
 struct LoadResult {
     double bytes = 0, loadMs = 0, firstMs = 0, decodeMs = -1, peakBytes = 0, utf16Bytes = 0, lines = 0, saveMs = 0,
            encodeMs = -1, readerMs = 0, loadCpuMs = 0, settledBytes = 0, lineBytes = 0, closeMs = 0,
-           reloadCloseMs = -1, threadsBytes = 0;
+           reloadCloseMs = -1, perThreadBytes = 0, mostThreads = 0, windowsPeakBytes = 0;
 };
 
 std::string ReadAll(const std::wstring& path)
@@ -177,7 +178,18 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath, bool re
         document.AddArea(&area);
         LoadNotices notices;
         document.AddEventer(&notices);
+        // What the system charges for a thread that runs, measured in this process before the
+        // load with as many as the load may start, so that the sampler can take off the charge
+        // of the load's threads running at each sample. The first threads a process starts and
+        // ends cost once more, for good (under Wine about 1 MB), which an editor has paid long
+        // before it loads a file: a first round pays it before the base is taken.
+        int started = 0;
+        bench::RunningThreadsCharge(GetLoadWorkerCount(), started);
+        const size_t charge = bench::RunningThreadsCharge(GetLoadWorkerCount(), started);
+        r.perThreadBytes = started ? double(charge) / started : 0;
         bench::PeakSampler sampler;
+        sampler.AsWindowsCounts(&GetRunningLoadWorkers, size_t(r.perThreadBytes),
+                                [&document] { return size_t(document.GetLineTableRoom()) * sizeof(CQVLine*); });
         sampler.Start();
         const double start = Now();
         const double cpu = bench::ProcessSeconds();
@@ -192,10 +204,9 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath, bool re
         r.loadCpuMs = (bench::ProcessSeconds() - cpu) * 1000;
         r.settledBytes = double(sampler.Growth());
         r.peakBytes = double(sampler.Stop());
+        r.windowsPeakBytes = double(sampler.WindowsPeak());
+        r.mostThreads = sampler.MostThreads();
         r.firstMs = (notices.first - start) * 1000;
-        // What the system charges for as many running threads as the load's workers, measured
-        // in this process after the load: the peak holds it as long as the workers run.
-        r.threadsBytes = double(bench::RunningThreadsCharge(GetLoadWorkerCount()));
         const int32_t count = document.GetLineCount();
         double units = 0;
         for (int32_t i = 0; i < count; ++i) {
@@ -238,9 +249,10 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath, bool re
     FILE* f = _wfopen(resultPath.c_str(), L"w");
     if (!f)
         return 1;
-    std::fprintf(f, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f\n", r.bytes, r.loadMs, r.firstMs, r.decodeMs,
-                 r.peakBytes, r.utf16Bytes, r.lines, r.saveMs, r.encodeMs, r.readerMs, r.loadCpuMs, r.settledBytes,
-                 r.lineBytes, r.closeMs, r.reloadCloseMs, r.threadsBytes);
+    std::fprintf(f, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f\n", r.bytes, r.loadMs, r.firstMs,
+                 r.decodeMs, r.peakBytes, r.utf16Bytes, r.lines, r.saveMs, r.encodeMs, r.readerMs, r.loadCpuMs,
+                 r.settledBytes, r.lineBytes, r.closeMs, r.reloadCloseMs, r.perThreadBytes, r.mostThreads,
+                 r.windowsPeakBytes);
     std::fclose(f);
     return 0;
 }
@@ -254,10 +266,11 @@ bool MeasureInChild(const std::wstring& path, LoadResult& r, bool reloadClose = 
     if (code != 0)
         std::fprintf(stderr, "the load of %ls in a child process ended with code %ld\n", path.c_str(), code);
     FILE* f = code == 0 ? _wfopen(resultPath.c_str(), L"r") : nullptr;
-    bool ok = f && std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.bytes,
-                               &r.loadMs, &r.firstMs, &r.decodeMs, &r.peakBytes, &r.utf16Bytes, &r.lines, &r.saveMs,
-                               &r.encodeMs, &r.readerMs, &r.loadCpuMs, &r.settledBytes, &r.lineBytes, &r.closeMs,
-                               &r.reloadCloseMs, &r.threadsBytes) == 16;
+    bool ok = f && std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf",
+                               &r.bytes, &r.loadMs, &r.firstMs, &r.decodeMs, &r.peakBytes, &r.utf16Bytes, &r.lines,
+                               &r.saveMs, &r.encodeMs, &r.readerMs, &r.loadCpuMs, &r.settledBytes, &r.lineBytes,
+                               &r.closeMs, &r.reloadCloseMs, &r.perThreadBytes, &r.mostThreads,
+                               &r.windowsPeakBytes) == 18;
     if (f)
         std::fclose(f);
     DeleteFileW(resultPath.c_str());
@@ -324,11 +337,10 @@ void MeasureFile(const std::wstring& path, const wchar_t* label)
     std::printf("  reader alone      %8.1f ms  (decoding every line, keeping none)\n", all.readerMs);
     std::printf("  peak memory       %8.1f MB  UTF-16 size %8.1f MB  ratio %.2f\n", all.peakBytes / 1e6,
                 all.utf16Bytes / 1e6, Ratio(all.peakBytes, all.utf16Bytes));
-    const int workers = GetLoadWorkerCount();
-    std::printf("  of it the threads %8.1f MB  (the system's own for %d running thread%s)  less it, ratio %.2f "
-                "(target <= 2.2)\n",
-                all.threadsBytes / 1e6, workers, workers == 1 ? "" : "s",
-                Ratio(std::max(all.settledBytes, all.peakBytes - all.threadsBytes), all.utf16Bytes));
+    std::printf("  as Windows counts %8.1f MB  (less %.2f MB a running load thread, at most %.0f at a sample; plus "
+                "the line table's room)  ratio %.2f (target <= 2.2)\n",
+                all.windowsPeakBytes / 1e6, all.perThreadBytes / 1e6, all.mostThreads,
+                Ratio(all.windowsPeakBytes, all.utf16Bytes));
     std::printf("  memory once loaded %7.1f MB  of it the lines %8.1f MB  (records, texts, slots; ratio %.2f)\n",
                 all.settledBytes / 1e6, all.lineBytes / 1e6, Ratio(all.settledBytes, all.lineBytes));
     if (all.encodeMs > 0)

@@ -17,9 +17,11 @@
 # reference is the mean of the two. The Windows programs time themselves (their start under Wine
 # left out). Before the rounds every file is read once and every program runs once. Each ratio is
 # taken within its round and the median of the rounds printed. The peak memory of a load is
-# printed as it is and less what the system itself charges for as many running threads as the load
-# has workers (DocumentLoadBench measures it in the same process): a few pages a thread on Windows,
-# about 1 MB under Wine, whatever the thread's stack (never less than the memory once loaded).
+# printed as it is and as Windows would count it, which the targets are for: DocumentLoadBench
+# takes off, at each sample, what the system itself charges for the load's threads running then
+# (measured in the same process: a few pages a thread on Windows, about 1 MB under Wine, whatever
+# the stack), and adds the line table's room, committed but not yet written (Windows counts it,
+# Wine does not). A build whose report has no such figure shows "-" there.
 #   bash bench/load-vs-iconv.sh [rounds (5)] [MB (80)] [reference DocumentLoadBench.exe]
 # Needs a build (bash tools/build.sh, and cmake --build build/x64 --target DocumentLoadBench
 # LoadFloor) and the Wine prefix the tests use (bash tools/wineprefix.sh).
@@ -58,7 +60,11 @@ iconv -f CP932 -t EUC-JP "$work/sjis.txt" >"$work/eucjp.txt"
 iconv -f CP932 -t UTF-8 "$work/sjis.txt" >"$work/utf8.txt"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR ? ((NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) : 0) }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }'; }
+# a over b; "-" unless both are numbers and b is above 0 (a figure a report did not give).
+ratio() {
+    awk -v a="$1" -v b="$2" 'BEGIN {
+        if (a ~ /^[0-9.]+$/ && b ~ /^[0-9.]+$/ && b > 0) printf "%.3f", a / b; else printf "-" }'
+}
 # iconv's code and the floor's code page for a file.
 iconv_code() { case $1 in sjis) echo CP932 ;; eucjp) echo EUC-JP ;; utf8) echo UTF-8 ;; esac; }
 code_page() { case $1 in sjis) echo 932 ;; eucjp) echo 20932 ;; utf8) echo 65001 ;; esac; }
@@ -113,13 +119,13 @@ for round in $(seq 1 "$rounds"); do
             for build in $order; do
                 exe=$bench
                 [ "$build" = ref ] && exe=$reference
-                report=$("$WINE" "$exe" --workers "$workers" "$(winpath "$file")")
+                # Without the console's carriage returns, the last field of a line is the figure alone.
+                report=$("$WINE" "$exe" --workers "$workers" "$(winpath "$file")" | tr -d '\r')
                 echo "$build $report" >>"$work/reports-$round.txt"
                 load_ms=$(echo "$report" | awk '/fully loaded/ { print $3; exit }')
                 first_ms=$(echo "$report" | awk '/first notice/ { print $3; exit }')
-                memory=$(echo "$report" | awk '/of it the threads/ { for (i = 1; i <= NF; ++i) if ($i == "ratio") { print $(i + 1); exit } }')
+                memory=$(echo "$report" | awk '/as Windows counts/ { for (i = 1; i <= NF; ++i) if ($i == "ratio") { print $(i + 1); exit } }')
                 memory_all=$(echo "$report" | awk '/peak memory/ { for (i = 1; i <= NF; ++i) if ($i == "ratio") { print $(i + 1); exit } }')
-                memory=${memory:-$memory_all}  # a reference build that does not tell the threads' own apart
                 close_ms=$(echo "$report" | awk '/^ *close / { print $2; exit }')
                 reload_close_ms=$(echo "$report" | awk '/^ *reload, close / { print $3; exit }')
                 linear=$(echo "$report" | awk '$1 == "all" { for (i = 1; i <= NF; ++i) if ($i == "x") { print $(i - 1); exit } }')
@@ -128,7 +134,8 @@ for round in $(seq 1 "$rounds"); do
                 mems[$enc-$build-$mode]+="$memory "
                 mems_all[$enc-$build-$mode]+="$memory_all "
                 lins[$enc-$build-$mode]+="$linear "
-                echo "$load_ms $first_ms $memory $linear ${close_ms:-?} ${reload_close_ms:-?} $memory_all" >"$work/load-$build-$mode"
+                echo "${load_ms:--} ${first_ms:--} ${memory:--} ${linear:-?} ${close_ms:-?} ${reload_close_ms:-?} ${memory_all:-?}" \
+                    >"$work/load-$build-$mode"
             done
             if [ -n "$reference" ]; then
                 paired[$enc-$mode]+="$(ratio "${loads[this-$mode]}" "${loads[ref-$mode]}") "
@@ -150,7 +157,7 @@ for round in $(seq 1 "$rounds"); do
                 read -r load_ms first_ms memory linear close_ms reload_close_ms memory_all <"$work/load-$build-$mode"
                 r=$(ratio "$load_ms" "$iconv_ms")
                 ratios[$enc-$build-$mode]+="$r "
-                printf 'round %d %-6s %-4s %s workers  load %8.1f ms  iconv %6.1f ms (%s, %s)  ratio %5.2f  first %6.1f ms  memory %s x UTF-16 (%s with the threads'"'"' own)  all/eighth per MB %s  close %s ms  reload, close %s ms\n' \
+                printf 'round %d %-6s %-4s %s workers  load %8s ms  iconv %6.1f ms (%s, %s)  ratio %5s  first %6s ms  memory %s x UTF-16 as Windows counts (%s as sampled)  all/eighth per MB %s  close %s ms  reload, close %s ms\n' \
                     "$round" "$enc" "$build" "$mode" "$load_ms" "$iconv_ms" "$iconv_before" "$iconv_after" "$r" "$first_ms" \
                     "$memory" "$memory_all" "$linear" "$close_ms" "$reload_close_ms"
             done
@@ -179,13 +186,17 @@ for round in $(seq 1 "$rounds"); do
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "medians over $rounds rounds (targets: load <= 1 x iconv with all workers on 4 or more processors, <= 2 x"
-echo "with one worker; all/eighth <= 1.1; memory <= 2.2, less what the system charges for the running"
-echo "threads themselves; first notice <= 50 ms):"
-med() { echo "$1" | tr ' ' '\n' | grep . | median; }
+echo "with one worker; all/eighth <= 1.1; memory as Windows counts it <= 2.2; first notice <= 50 ms):"
+# The median of the figures in $1; "-" when it holds none (a figure a build does not report).
+med() {
+    local values
+    values=$(echo "$1" | tr ' ' '\n' | grep -E '^[0-9.]+$' || true)
+    if [ -n "$values" ]; then echo "$values" | median; else echo -; fi
+}
 for enc in sjis eucjp utf8; do
     for build in this ${reference:+ref}; do
         for mode in all one; do
-            printf '  %-6s %-4s %s workers  load/iconv %s  first notice %s ms  all/eighth per MB %s  memory/UTF-16 %s (%s with the threads'"'"' own)  load/floor records %s\n' \
+            printf '  %-6s %-4s %s workers  load/iconv %s  first notice %s ms  all/eighth per MB %s  memory/UTF-16 %s as Windows counts (%s as sampled)  load/floor records %s\n' \
                 "$enc" "$build" "$mode" "$(med "${ratios[$enc-$build-$mode]}")" "$(med "${firsts[$enc-$build-$mode]}")" \
                 "$(med "${lins[$enc-$build-$mode]}")" "$(med "${mems[$enc-$build-$mode]}")" "$(med "${mems_all[$enc-$build-$mode]}")" \
                 "$(med "${over_floor[$enc-$build-$mode]}")"

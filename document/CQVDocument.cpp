@@ -1004,6 +1004,12 @@ void CQVDocument::SetLoadState(int32_t state)
         RecalcAreas(true);
 }
 
+uint32_t CQVDocument::GetLineTableRoom()
+{
+    CSingleLock lock(&m_lock);
+    return m_lines.GetCapacity() - m_lines.GetSize();
+}
+
 void CQVDocument::ReserveLines(uint32_t n)
 {
     if (n <= m_lines.GetCapacity())

@@ -106,6 +106,10 @@ public:
 
     // ---- Line API (zero-based indexes) ----
     int32_t GetLineCount();
+    // Slots of the line table that hold no line yet (for benchmarks: the room is committed memory
+    // that nothing has written). It takes the document's lock, under which a load appends its
+    // lines, so another thread may ask while the document loads.
+    uint32_t GetLineTableRoom();
     int32_t GetLineLength(int32_t line);
     // Null past the end (while loading: the empty end line's text). Valid until the line changes.
     const wchar_t* GetLineText(int32_t line);

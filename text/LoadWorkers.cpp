@@ -8,6 +8,7 @@
 namespace {
 constexpr int kMaxLoadWorkers = 8;
 std::atomic<int> s_loadWorkerLimit{0};
+std::atomic<int> s_runningLoadWorkers{0};
 }  // namespace
 
 int GetLoadWorkerCount()
@@ -25,4 +26,19 @@ int GetLoadWorkerCount()
 void SetLoadWorkerLimit(int workers)
 {
     s_loadWorkerLimit.store(std::max(workers, 0), std::memory_order_relaxed);
+}
+
+int GetRunningLoadWorkers()
+{
+    return s_runningLoadWorkers.load(std::memory_order_relaxed);
+}
+
+LoadWorkerRunning::LoadWorkerRunning()
+{
+    s_runningLoadWorkers.fetch_add(1, std::memory_order_relaxed);
+}
+
+LoadWorkerRunning::~LoadWorkerRunning()
+{
+    s_runningLoadWorkers.fetch_sub(1, std::memory_order_relaxed);
 }

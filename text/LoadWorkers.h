@@ -8,3 +8,17 @@ int GetLoadWorkerCount();
 // Limits the workers of the loads that start afterwards; 0 lifts the limit. For benchmarks
 // and tests that compare a load on one worker with one on many; set before loads start.
 void SetLoadWorkerLimit(int workers);
+
+// Load workers running now, in the whole process, so that a benchmark can tell a load's own
+// memory apart from what the system charges for the threads themselves. Any thread may ask; the
+// count is atomic and lags its threads: a worker counts from its first step to its last.
+int GetRunningLoadWorkers();
+
+// Counts the thread that makes it as a running load worker while it lives (a worker's first local).
+class LoadWorkerRunning {
+public:
+    LoadWorkerRunning();
+    ~LoadWorkerRunning();
+    LoadWorkerRunning(const LoadWorkerRunning&) = delete;
+    LoadWorkerRunning& operator=(const LoadWorkerRunning&) = delete;
+};

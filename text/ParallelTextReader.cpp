@@ -9,6 +9,7 @@
 #include "text/CQVLine.h"
 #include "text/CharClass.h"
 #include "text/LineBlock.h"
+#include "text/LoadWorkers.h"
 #include "text/TextFileR.h"
 
 namespace {
@@ -42,8 +43,9 @@ constexpr int kStuckReads = 64;
 
 }  // namespace
 
-// What a worker keeps from run to run: its read buffer, the pieces of a line longer than the
-// buffer, and the carver its lines come from.
+// What a worker keeps from run to run: its read buffer (made the first time a line is longer than
+// the room the carver gives it: lines of prose never are), the pieces of such a line, and the
+// carver its lines come from.
 struct RunScratch {
     std::unique_ptr<wchar_t[]> buffer;
     std::vector<wchar_t> longLine;
@@ -227,9 +229,7 @@ RunScratch* ParallelTextReader::OwnerScratch()
 {
     if (!m_ownerScratch) {
         try {
-            auto scratch = std::make_unique<RunScratch>();
-            scratch->buffer.reset(new wchar_t[kReadUnits]);
-            m_ownerScratch = std::move(scratch);
+            m_ownerScratch = std::make_unique<RunScratch>();
         } catch (const std::bad_alloc&) {
             // The workers read it all.
         }
@@ -269,7 +269,7 @@ bool ParallelTextReader::Next(Run& run)
     run.Clear();
     if (m_ended || m_threadCount == 0)
         return false;
-    // The buffer this thread reads the first runs into is made before the lock is taken, so that
+    // The scratch this thread reads the first runs with is made before the lock is taken, so that
     // the workers do not wait on the allocation.
     if (m_handed == 0)
         OwnerScratch();
@@ -334,12 +334,8 @@ DWORD WINAPI ParallelTextReader::WorkerProc(void* self)
 
 void ParallelTextReader::Work()
 {
+    const LoadWorkerRunning running;
     RunScratch scratch;
-    try {
-        scratch.buffer.reset(new wchar_t[kReadUnits]);
-    } catch (const std::bad_alloc&) {
-        // Reported by the first run this worker takes.
-    }
     if (const StartHook hook = s_startHook.load())
         hook();
     AcquireSRWLockExclusive(&m_lock);
@@ -419,9 +415,7 @@ bool ParallelTextReader::ReadNextRun(RunScratch& scratch, bool owner)
         readHook(owner, true);
 
     bool exact = true;
-    if (!scratch.buffer) {
-        run->error = ERROR_NOT_ENOUGH_MEMORY;
-    } else if (m_inRuns) {
+    if (m_inRuns) {
         if (const CutHook hook = s_cutHook.load())
             hook(from, to);
         try {
@@ -456,7 +450,6 @@ bool ParallelTextReader::ReadNextRun(RunScratch& scratch, bool owner)
 
 void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, bool final, Run& run, RunScratch& scratch) const
 {
-    wchar_t* const buffer = scratch.buffer.get();
     std::vector<wchar_t>& longLine = scratch.longLine;
     int stuck = 0;
     try {
@@ -474,10 +467,15 @@ void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, bool fi
             }
             // A line is read straight into the block its text is carved from; a line longer than
             // the room there is read in pieces through the buffer and copied.
-            wchar_t* to = buffer;
+            wchar_t* to;
             uint32_t room = kReadUnits;
-            if (longLine.empty())
+            if (longLine.empty()) {
                 to = CQVLine::CarvingRoom(scratch.carver, kLeastRoomUnits, room);
+            } else {
+                if (!scratch.buffer)
+                    scratch.buffer.reset(new wchar_t[kReadUnits]);
+                to = scratch.buffer.get();
+            }
             int32_t eol = QV_EOL_NONE;
             const size_t n = reader.Read(to, std::min<size_t>(room, kReadUnits), eol);
             const bool lineDone = eol != QV_EOL_NONE || reader.GetStatus() == TextFileRPimpl::kStatusEnd;

@@ -161,15 +161,14 @@ TEST_F(HandOverProgramTest, StartDuringTheCloseQuestionDoesNotLoseItsFile)
     ASSERT_TRUE(WaitUntil([&] { return Count(Documents(programs), L"a.txt") == 1; }));
     // a.txt is changed: the frame's close asks whether to save it.
     HWND frame = FindProcessWindows(first->Id(), L"VemoMainFrame").at(0);
-    // The document's view holds the frame thread's focus.
+    // The document's view holds the frame thread's focus (on a busy machine some time after the
+    // document is listed).
     HWND view = nullptr;
-    GUITHREADINFO thread = {sizeof thread};
-    for (int i = 0; i < 100 && !view; ++i) {
-        if (GetGUIThreadInfo(GetWindowThreadProcessId(frame, nullptr), &thread))
-            view = thread.hwndFocus;
-        if (!view)
-            Sleep(50);
-    }
+    WaitUntil([&] {
+        GUITHREADINFO thread = {sizeof thread};
+        view = GetGUIThreadInfo(GetWindowThreadProcessId(frame, nullptr), &thread) ? thread.hwndFocus : nullptr;
+        return view && IsChild(frame, view);
+    });
     ASSERT_TRUE(view && IsChild(frame, view));
     PostMessageW(view, WM_CHAR, L'x', 1);
     PostMessageW(frame, WM_CLOSE, 0, 0);

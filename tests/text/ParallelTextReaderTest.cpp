@@ -13,6 +13,7 @@
 #include "text/CQVLine.h"
 #include "text/CharCode.h"
 #include "text/LineBlock.h"
+#include "text/LoadWorkers.h"
 #include "text/ParallelTextReader.h"
 #include "text/TextFileR.h"
 
@@ -265,9 +266,11 @@ TEST(ParallelTextReader, WorkersWaitForAnOwnerThatFallsBehind)
         ASSERT_TRUE(reader.Next(run));
         // Workers that never wait read the whole text and end: the wait then fails, it does not pass.
         EXPECT_EQ(WaitForSingleObject(s_allWaiting, 60000), WAIT_OBJECT_0);
+        EXPECT_EQ(GetRunningLoadWorkers(), 4) << "a worker that waits still runs";
         EXPECT_LE(s_cuts, 1 + 2 * reader.GetWorkerCount());
         EXPECT_TRUE(reader.Next(run));
     }
+    EXPECT_EQ(GetRunningLoadWorkers(), 0) << "the workers ended with the reader";
     ParallelTextReader::SetWaitHookForTesting(nullptr);
     CloseHandle(s_allWaiting);
     s_allWaiting = nullptr;

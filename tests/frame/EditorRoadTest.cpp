@@ -151,8 +151,11 @@ TEST(EditorRoadTest, OpensTypesUndoesAndSavesInTheFilesOwnEncoding)
         Bytes expected = c.original;
         expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(c.insertAt), c.typedBytes.begin(),
                         c.typedBytes.end());
+        // Another test program's keys may reach the frame while it is in front: the bytes written
+        // tell what the document held.
         EXPECT_TRUE(PressCtrlAtFrameUntil(w.frame, 'S', [&] { return ReadFileBytes<Bytes>(path) == expected; }))
-            << "Ctrl+S did not write the expected bytes";
+            << "Ctrl+S did not write the expected bytes: " << testing::PrintToString(ReadFileBytes<Bytes>(path))
+            << " instead of " << testing::PrintToString(expected);
         EXPECT_TRUE(WaitFor([&] { return TextOf(w.child) == path; })) << "the saved document still shows a change";
 
         PostMessageW(w.frame, WM_CLOSE, 0, 0);

@@ -184,8 +184,9 @@ private:
         const size_t net = (now > charge ? now - charge : 0) + (m_unwritten ? m_unwritten() : 0);
         if (net > m_netPeak)
             m_netPeak = net;
-        if (std::max(before, after) > m_mostThreads)
-            m_mostThreads = std::max(before, after);
+        const int most = std::max(before, after);
+        if (most > m_mostThreads)
+            m_mostThreads = most;
     }
     std::thread m_thread;
     std::atomic<bool> m_run{false};

@@ -4,10 +4,10 @@
 // itself charges for the load's threads while they run, which differs from one system to another,
 // a few pages a thread on Windows and about 1 MB under Wine, and plus the line table's room as it
 // is at each sample, committed but not yet written, which Windows counts and Wine does not), the
-// time per MB
-// of loading the first eighth, quarter, half and all of the file (a load that is linear costs the
-// same per MB), and the time to save it beside one WideCharToMultiByte. Every load runs in a fresh process of its own, so
-// no figure is taken after an earlier document gave its memory back to the heap or the pool.
+// time per MB of loading the first eighth, quarter, half and all of the file (a load that is
+// linear costs the same per MB), and the time to save it beside one WideCharToMultiByte. Every
+// load runs in a fresh process of its own, so no figure is taken after an earlier document gave
+// its memory back to the heap or the pool.
 // Usage:
 //   DocumentLoadBench.exe                    generated Shift_JIS and UTF-8 files of 2.5 M lines
 //   DocumentLoadBench.exe [--lines N]        the same with N lines

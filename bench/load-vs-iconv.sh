@@ -65,6 +65,10 @@ ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN {
         if (a ~ /^[0-9.]+$/ && b ~ /^[0-9.]+$/ && b > 0) printf "%.3f", a / b; else printf "-" }'
 }
+# The figure after "ratio" on the first line of report $1 that holds the words $2.
+ratio_on() {
+    echo "$1" | awk -v words="$2" 'index($0, words) { for (i = 1; i <= NF; ++i) if ($i == "ratio") { print $(i + 1); exit } }'
+}
 # iconv's code and the floor's code page for a file.
 iconv_code() { case $1 in sjis) echo CP932 ;; eucjp) echo EUC-JP ;; utf8) echo UTF-8 ;; esac; }
 code_page() { case $1 in sjis) echo 932 ;; eucjp) echo 20932 ;; utf8) echo 65001 ;; esac; }
@@ -124,8 +128,8 @@ for round in $(seq 1 "$rounds"); do
                 echo "$build $report" >>"$work/reports-$round.txt"
                 load_ms=$(echo "$report" | awk '/fully loaded/ { print $3; exit }')
                 first_ms=$(echo "$report" | awk '/first notice/ { print $3; exit }')
-                memory=$(echo "$report" | awk '/as Windows counts/ { for (i = 1; i <= NF; ++i) if ($i == "ratio") { print $(i + 1); exit } }')
-                memory_all=$(echo "$report" | awk '/peak memory/ { for (i = 1; i <= NF; ++i) if ($i == "ratio") { print $(i + 1); exit } }')
+                memory=$(ratio_on "$report" 'as Windows counts')
+                memory_all=$(ratio_on "$report" 'peak memory')
                 close_ms=$(echo "$report" | awk '/^ *close / { print $2; exit }')
                 reload_close_ms=$(echo "$report" | awk '/^ *reload, close / { print $3; exit }')
                 linear=$(echo "$report" | awk '$1 == "all" { for (i = 1; i <= NF; ++i) if ($i == "x") { print $(i - 1); exit } }')

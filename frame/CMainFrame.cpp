@@ -48,7 +48,6 @@
 namespace {
 
 const UINT_PTR kStatusTimer = 1;
-const UINT_PTR kFileCheckTimer = 2;
 // An exit-all that found another frame busy asks it again after this long.
 const UINT_PTR kExitAllTimer = 3;
 const UINT kExitAllRetryMs = 100;

@@ -235,8 +235,10 @@ public:
     // Every pane of every document window and every search result takes the changed options
     // (gutter, ruler and its letters, margins).
     void RefreshAllViews();
-    // Arms the file-change check (timer 2) while the option asks for it and a document is open,
-    // and stops it otherwise; the idle work calls it again when documents come and go.
+    // The file-change check's timer: every 1.5 s the active document's file is looked at.
+    static constexpr UINT_PTR kFileCheckTimer = 2;
+    // Arms the file-change check while the option asks for it and a document is open, and stops
+    // it otherwise; the idle work calls it again when documents come and go.
     void UpdateFileCheckTimer();
     bool WantsFileCheck() const;
     // The message pane shows the text for 3 seconds, then the idle text again.

@@ -23,6 +23,7 @@
 #include "frame/CAboutDlg.h"
 #include "frame/CFolderConversion.h"
 #include "frame/CommandLine.h"
+#include "frame/CQVDirectWritePreviewPost.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CQVReBarLayout.h"
 #include "frame/CQVRecentList.h"
@@ -47,7 +48,6 @@
 namespace {
 
 const UINT_PTR kStatusTimer = 1;
-const UINT_PTR kFileCheckTimer = 2;
 // An exit-all that found another frame busy asks it again after this long.
 const UINT_PTR kExitAllTimer = 3;
 const UINT kExitAllRetryMs = 100;
@@ -997,14 +997,6 @@ void RedrawEveryFrame()
     }
 }
 
-void PreviewInEveryFrame(const QV_DIRECTWRITE_PREVIEW& preview)
-{
-    for (const CQVMainFrameList::Entry& entry : CQVMainFrameList::GetInstance()->GetOpenEntries()) {
-        if (entry.window)
-            SendLocalRecord(entry.window, WM_QV_DIRECTWRITE_PREVIEW, &preview);
-    }
-}
-
 }  // namespace
 
 LRESULT CMainFrame::OnFormatSettings(WORD, WORD, HWND, BOOL&)
@@ -1015,9 +1007,12 @@ LRESULT CMainFrame::OnFormatSettings(WORD, WORD, HWND, BOOL&)
             format = document->GetFormat() ? document->GetFormat()->GetFullFormat() : nullptr;
     }
     OptionsUi().redrawAllViews = &RedrawEveryFrame;
-    OptionsUi().previewDirectWrite = &PreviewInEveryFrame;
+    OptionsUi().previewDirectWrite = &PreviewDirectWriteInEveryFrame;
     CQVFormatConfigDlg dialog(format);
     dialog.DoModal(::GetActiveWindow());
+    // Whichever way the dialog closed, the documents draw by their formats again: saved, or put
+    // back as they were by Cancel.
+    EndDirectWritePreviewInEveryFrame();
     UpdateAllViews();
     return 0;
 }
@@ -1226,6 +1221,7 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         if (m_hWndMDIClient)
             unregisterTouch(m_hWndMDIClient);
     RevokeFrameDropTarget();
+    CQVDirectWritePreviewPost::GetInstance().Forget(m_hWnd);
     if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
         loop->RemoveMessageFilter(this);
         loop->RemoveIdleHandler(this);

@@ -200,6 +200,7 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_START_UPDATE_CHECK, OnStartUpdateCheck)
         VM_MESSAGE_HANDLER(WM_QV_UPDATE_CHECKED, OnUpdateChecked)
         VM_COMMAND_ID_HANDLER(ID_FORMAT_SETTINGS, OnFormatSettings)
+        VM_MESSAGE_HANDLER(WM_QV_DIRECTWRITE_PREVIEW, OnDirectWritePreview)
         VM_COMMAND_ID_HANDLER(ID_TOOL_OPTIONS, OnOptions)
         VM_MESSAGE_HANDLER(WM_QV_OPTIONS_REFRESH, OnOptionsRefresh)
         VM_MESSAGE_HANDLER(WM_QV_SAVE_POSITIONS, OnSavePositions)
@@ -234,8 +235,10 @@ public:
     // Every pane of every document window and every search result takes the changed options
     // (gutter, ruler and its letters, margins).
     void RefreshAllViews();
-    // Arms the file-change check (timer 2) while the option asks for it and a document is open,
-    // and stops it otherwise; the idle work calls it again when documents come and go.
+    // The file-change check's timer: every 1.5 s the active document's file is looked at.
+    static constexpr UINT_PTR kFileCheckTimer = 2;
+    // Arms the file-change check while the option asks for it and a document is open, and stops
+    // it otherwise; the idle work calls it again when documents come and go.
     void UpdateFileCheckTimer();
     bool WantsFileCheck() const;
     // The message pane shows the text for 3 seconds, then the idle text again.
@@ -432,6 +435,8 @@ public:
     // After the format dialog: every view of every tab and the search results take their back
     // ends anew.
     void UpdateAllViews();
+    // The split window of one of this frame's document windows; null when it is gone.
+    CQVSplitterWnd* GetSplitterOf(HWND child) const;
     // Every view of every tab (each split pane), in tab order.
     std::vector<CQVEditorView*> GetDocumentViews() const;
 
@@ -848,6 +853,10 @@ protected:
     // once per process); that check stays silent unless it finds a newer version.
     LRESULT OnStartUpdateCheck(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnFormatSettings(WORD, WORD, HWND, BOOL&);
+    // Posted while the format dialog previews DirectWrite values (CQVDirectWritePreviewPost):
+    // the active document shows the latest values, or at the preview's end every document that
+    // showed them draws by its format again.
+    LRESULT OnDirectWritePreview(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnOptions(WORD, WORD, HWND, BOOL&);
     // One changed part of the options (wParam, a change bit of the settings' save): this frame
     // redoes what depends on it.
@@ -1000,6 +1009,8 @@ protected:
     bool m_bExitingAll = false;
     // Shown while the exit-all waits for a busy frame; made on first use, kept with the frame.
     std::unique_ptr<CQVExitAllWaitDlg> m_pExitAllWait;
+    // The document windows that show previewed DirectWrite values until the preview ends.
+    std::vector<HWND> m_directWritePreviewed;
     // Drags over the frame window: registered in creation, revoked in destruction.
     void RegisterFrameDropTarget();
     void RevokeFrameDropTarget();

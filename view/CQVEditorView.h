@@ -294,9 +294,9 @@ public:
     IQVViewHost* GetHost() const;
 
     // ---- Render target, display list and metrics ----
-    // Makes the render target and a new display list: DirectWrite when the format asks for it
-    // or settings (kept by the caller while the target lives) preview it, GDI otherwise and
-    // whenever DirectWrite cannot serve.
+    // Makes the render target and a new display list: by the format without settings; with
+    // settings (kept by the caller while the target lives) as they preview it, whatever the
+    // format says. GDI whenever DirectWrite cannot serve.
     void CreateRender(const QV_DW_PREVIEW_SETTINGS* settings);
     // Takes an attached render target (sized here, measuring the area's cell) and a new display
     // list on it.

@@ -18,14 +18,7 @@
 #include "view/CQVDWriteTextRenderer.h"
 #include "view/CQVGlyphInk.h"
 #include "view/CQVGlyphInkStore.h"
-
-// Rendering values the DirectWrite settings page previews before they are saved in a format.
-struct QV_DW_PREVIEW_SETTINGS {
-    int renderingMode = 0;
-    float gamma = 1.8f;
-    float contrast = 0.5f;
-    float clearTypeLevel = 0.5f;
-};
+#include "view/QVDWPreviewSettings.h"
 
 // Failures a test can make this thread's DirectWrite render objects meet (bits, combinable).
 enum : uint32_t {
@@ -90,6 +83,16 @@ public:
     unsigned GetFailedRuns() const { return m_failedRuns; }
     // Times a target could not be made or grown, over this object's life.
     unsigned GetFailedGrows() const { return m_failedGrows; }
+    // The rendering values the last Attach took (from the preview, else from the format).
+    QV_DW_PREVIEW_SETTINGS GetRenderingValues() const
+    {
+        QV_DW_PREVIEW_SETTINGS values;
+        values.renderingMode = m_renderingMode;
+        values.gamma = m_gamma;
+        values.contrast = m_contrast;
+        values.clearTypeLevel = m_clearTypeLevel;
+        return values;
+    }
 
     // Factories, target and rendering parameters. Negative when any of them cannot be made, when
     // DirectWrite lacks the interfaces it needs, or when it knows no family for the format's

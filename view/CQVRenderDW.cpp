@@ -1049,15 +1049,45 @@ void CQVRenderDW::DrawPolyline(const POINT* points, int count)
     Stroke(&figure, 1, POINT{0, 0});
 }
 
-void CQVRenderDW::StrokeMark(POINT cell, const QV_MARK_SHAPE& shape, int width, int height)
+void CQVRenderDW::StrokeMark(POINT cell, int kind, const QV_MARK_SHAPE& shape, int width, int height)
 {
-    if (!IsDrawing() || !MayShow(RECT{cell.x, cell.y, cell.x + width, cell.y + height}))
+    if (!IsDrawing() || !m_bPenChosen || !MayShow(RECT{cell.x, cell.y, cell.x + width, cell.y + height}))
         return;
     FIGURE figures[QV_MARK_SHAPE::kMaxLines];
     const int count = std::min(shape.lineCount, QV_MARK_SHAPE::kMaxLines);
     for (int line = 0; line < count; ++line)
         figures[line] = FIGURE{shape.points[line], std::min(shape.pointCounts[line], QV_MARK_SHAPE::kMaxPoints)};
-    Stroke(figures, count, cell);
+    RECT clip{};
+    if (!m_dibSeen.top || !GetDrawClip(&clip))
+        return Stroke(figures, count, cell);
+    auto it = std::find_if(m_keptMarks.begin(), m_keptMarks.end(), [&](const KEPT_MARK& m) {
+        return m.kind == kind && m.width == width && m.height == height && m.dash == m_dash &&
+               m.antialias == m_bAntialias;
+    });
+    if (it == m_keptMarks.end()) {
+        // Drawn in its cell's own pixels: every place a mark goes is a whole number of pixels away.
+        KEPT_MARK kept{kind, width, height, m_dash, m_bAntialias, RECT{}, {}};
+        m_stroke.Reset(m_dash, m_bAntialias);
+        for (int f = 0; f < count; ++f) {
+            m_strokePoints.clear();
+            for (int i = 0; i < figures[f].count; ++i)
+                m_strokePoints.push_back(QV_STROKE_POINT{figures[f].points[i].x + 0.5, figures[f].points[i].y + 0.5});
+            m_stroke.AddFigure(m_strokePoints.data(), static_cast<int>(m_strokePoints.size()));
+        }
+        if (!m_stroke.Cover(kMaxKeptMarkPixels, &kept.box, &kept.coverage))
+            return Stroke(figures, count, cell);
+        if (m_keptMarks.size() >= kMaxKeptMarks)
+            m_keptMarks.erase(m_keptMarks.begin());
+        m_keptMarks.push_back(std::move(kept));
+        it = std::prev(m_keptMarks.end());
+    }
+    FlushRuns();
+    const POINT origin = GetOrigin();
+    RECT at = it->box;
+    OffsetRect(&at, cell.x + origin.x, cell.y + origin.y);
+    // GDI's drawing reaches the bits only once flushed, and GDI reads what was written here.
+    GdiFlush();
+    CQVStroke::Blend(m_dibSeen, clip, at, it->coverage, m_penColor);
 }
 
 void CQVRenderDW::DrawEolMark(POINT cell, int shape, int width, int height)
@@ -1073,14 +1103,14 @@ void CQVRenderDW::DrawEolMark(POINT cell, int shape, int width, int height)
         mark.points[0][1].y += 1;
         mark.points[1][1].y += 1;
     }
-    StrokeMark(cell, mark, width, height);
+    StrokeMark(cell, shape, mark, width, height);
 }
 
 void CQVRenderDW::DrawSpaceMark(POINT cell, int width, int height)
 {
     if (m_bGdiPaint)
         return m_gdi->DrawSpaceMark(cell, width, height);
-    StrokeMark(cell, GetSpaceMarkShape(width, height), width, height);
+    StrokeMark(cell, 3, GetSpaceMarkShape(width, height), width, height);
 }
 
 void CQVRenderDW::DrawWideSpaceMark(POINT cell, int width, int height)
@@ -1092,12 +1122,12 @@ void CQVRenderDW::DrawWideSpaceMark(POINT cell, int width, int height)
     for (int i = 0; i < mark.pointCounts[0]; ++i)
         if (mark.points[0][i].x == 0)
             mark.points[0][i].x = 1;
-    StrokeMark(cell, mark, width, height);
+    StrokeMark(cell, 4, mark, width, height);
 }
 
 void CQVRenderDW::DrawControlMark(POINT cell, int width, int height)
 {
     if (m_bGdiPaint)
         return m_gdi->DrawControlMark(cell, width, height);
-    StrokeMark(cell, GetControlMarkShape(width, height), width, height);
+    StrokeMark(cell, 5, GetControlMarkShape(width, height), width, height);
 }

@@ -189,7 +189,10 @@ private:
     void Stroke(const FIGURE* figures, int count, POINT at);
     // The stand-in for Stroke on a target that is not a 32-bit DIB.
     void StrokeWithGdi(const FIGURE* figures, int count, POINT at);
-    void StrokeMark(POINT cell, const QV_MARK_SHAPE& shape, int width, int height);
+    // Strokes a mark of a kind (0 to 2 line ends by shape, 3 space, 4 wide space, 5 control) in
+    // its cell: drawn once per kind, cell size and pen into a coverage that every later mark like
+    // it is blended from.
+    void StrokeMark(POINT cell, int kind, const QV_MARK_SHAPE& shape, int width, int height);
     // Lays the string out in the selected style (at 0, 0) to learn its runs, their ink and its
     // underline.
     void Record(IDWriteTextLayout* layout, const wchar_t* text, int length, const int* advances,
@@ -287,6 +290,18 @@ private:
     COLORREF m_gdiPenColor = 0;
     bool m_bGdiPenDotted = false;
     CQVStroke m_stroke{0, false};  // scratch for Stroke
+    struct KEPT_MARK {
+        int kind, width, height;
+        double dash;
+        bool antialias;
+        RECT box;  // the pixels it covers, relative to its cell
+        std::vector<uint8_t> coverage;
+    };
+    // Few kinds and sizes come in a view; the oldest goes when a new one finds the list full.
+    static constexpr size_t kMaxKeptMarks = 16;
+    // A mark larger than this is stroked each time instead.
+    static constexpr int kMaxKeptMarkPixels = 128 * 128;
+    std::vector<KEPT_MARK> m_keptMarks;
     std::vector<QV_STROKE_POINT> m_strokePoints;
     std::vector<POINT> m_gdiPoints;  // scratch for StrokeWithGdi
     HRGN m_clipRgn = nullptr;  // the paint's shown part in target pixels; null: the whole bitmap

@@ -34,7 +34,7 @@ void CQVStroke::Reset(double dash, bool antialias)
     m_pieces.clear();
 }
 
-CQVStroke::PIECE& CQVStroke::AddPiece(const QV_STROKE_POINT* corners, int count)
+CQVStroke::PIECE& CQVStroke::AddPiece(QV_STROKE_POINT anchor, const QV_STROKE_POINT* corners, int count)
 {
     PIECE piece;
     double area = 0;
@@ -45,10 +45,11 @@ CQVStroke::PIECE& CQVStroke::AddPiece(const QV_STROKE_POINT* corners, int count)
     }
     // Inside lies left of every edge when the corners run one way round, right when the other.
     const double side = area >= 0 ? 1.0 : -1.0;
+    piece.anchor = anchor;
     piece.edgeCount = count;
     piece.upright = true;
-    piece.left = piece.right = corners[0].x;
-    piece.top = piece.bottom = corners[0].y;
+    piece.left = piece.right = anchor.x + corners[0].x;
+    piece.top = piece.bottom = anchor.y + corners[0].y;
     for (int i = 0; i < count; ++i) {
         const QV_STROKE_POINT& p = corners[i];
         const QV_STROKE_POINT& q = corners[(i + 1) % count];
@@ -58,10 +59,10 @@ CQVStroke::PIECE& CQVStroke::AddPiece(const QV_STROKE_POINT* corners, int count)
         piece.c[i] = -(piece.a[i] * p.x + piece.b[i] * p.y);
         if (piece.a[i] != 0 && piece.b[i] != 0)
             piece.upright = false;
-        piece.left = std::min(piece.left, p.x);
-        piece.right = std::max(piece.right, p.x);
-        piece.top = std::min(piece.top, p.y);
-        piece.bottom = std::max(piece.bottom, p.y);
+        piece.left = std::min(piece.left, anchor.x + p.x);
+        piece.right = std::max(piece.right, anchor.x + p.x);
+        piece.top = std::min(piece.top, anchor.y + p.y);
+        piece.bottom = std::max(piece.bottom, anchor.y + p.y);
     }
     m_pieces.push_back(piece);
     return m_pieces.back();
@@ -80,17 +81,15 @@ void CQVStroke::AddFigure(const QV_STROKE_POINT* points, int count)
         segments.push_back(SEGMENT{points[i], points[i + 1], dx / length, dy / length, length, along});
         along += length;
     }
+    // Each piece is laid out from a point of the figure: moved a whole number of pixels, a figure
+    // covers its pixels' samples as it did before, to the last bit.
     for (const SEGMENT& s : segments) {
         const double nx = -s.dirY * 0.5, ny = s.dirX * 0.5;
-        const QV_STROKE_POINT band[4] = {{s.from.x + nx, s.from.y + ny},
-                                         {s.to.x + nx, s.to.y + ny},
-                                         {s.to.x - nx, s.to.y - ny},
-                                         {s.from.x - nx, s.from.y - ny}};
-        PIECE& piece = AddPiece(band, 4);
+        const double dx = s.to.x - s.from.x, dy = s.to.y - s.from.y;
+        const QV_STROKE_POINT band[4] = {{nx, ny}, {dx + nx, dy + ny}, {dx - nx, dy - ny}, {-nx, -ny}};
+        PIECE& piece = AddPiece(s.from, band, 4);
         if (m_dash > 0) {
             piece.dashed = true;
-            piece.originX = s.from.x;
-            piece.originY = s.from.y;
             piece.dirX = s.dirX;
             piece.dirY = s.dirY;
             piece.start = s.start;
@@ -109,31 +108,30 @@ void CQVStroke::AddFigure(const QV_STROKE_POINT* points, int count)
         const double flip = cross > 0 ? -1.0 : 1.0;
         const double o1x = -in.dirY * flip, o1y = in.dirX * flip;
         const double o2x = -out.dirY * flip, o2y = out.dirX * flip;
-        const QV_STROKE_POINT v = out.from;
-        const QV_STROKE_POINT a{v.x + o1x * 0.5, v.y + o1y * 0.5};
-        const QV_STROKE_POINT b{v.x + o2x * 0.5, v.y + o2y * 0.5};
+        const QV_STROKE_POINT a{o1x * 0.5, o1y * 0.5};
+        const QV_STROKE_POINT b{o2x * 0.5, o2y * 0.5};
         const double sx = o1x + o2x, sy = o1y + o2y;
         const double sum = std::hypot(sx, sy);
         if (sum < kTiny)
             continue;
         // The band's edges meet 1 / |o1 + o2| from the corner, along the bisector.
-        const QV_STROKE_POINT tip{v.x + sx / (sum * sum), v.y + sy / (sum * sum)};
+        const QV_STROKE_POINT tip{sx / (sum * sum), sy / (sum * sum)};
         if (2.0 / sum <= kMiterLimit) {
-            const QV_STROKE_POINT miter[4] = {v, a, tip, b};
-            AddPiece(miter, 4);
+            const QV_STROKE_POINT miter[4] = {{0, 0}, a, tip, b};
+            AddPiece(out.from, miter, 4);
             continue;
         }
         // Too sharp: the miter is cut square to the bisector at the limit.
         const double wx = sx / sum, wy = sy / sum;
         const double reach = kMiterLimit * 0.5;
         auto cut = [&](const QV_STROKE_POINT& p) {
-            const double from = (p.x - v.x) * wx + (p.y - v.y) * wy;
-            const double to = (tip.x - v.x) * wx + (tip.y - v.y) * wy;
+            const double from = p.x * wx + p.y * wy;
+            const double to = tip.x * wx + tip.y * wy;
             const double t = (reach - from) / (to - from);
             return QV_STROKE_POINT{p.x + (tip.x - p.x) * t, p.y + (tip.y - p.y) * t};
         };
-        const QV_STROKE_POINT miter[5] = {v, a, cut(a), cut(b), b};
-        AddPiece(miter, 5);
+        const QV_STROKE_POINT miter[5] = {{0, 0}, a, cut(a), cut(b), b};
+        AddPiece(out.from, miter, 5);
     }
 }
 
@@ -148,11 +146,11 @@ bool CQVStroke::DashOn(double distance) const
 
 bool CQVStroke::Inside(const PIECE& piece, double x, double y) const
 {
+    const double dx = x - piece.anchor.x, dy = y - piece.anchor.y;
     for (int e = 0; e < piece.edgeCount; ++e)
-        if (piece.a[e] * x + piece.b[e] * y + piece.c[e] < 0)
+        if (piece.a[e] * dx + piece.b[e] * dy + piece.c[e] < 0)
             return false;
-    return !piece.dashed ||
-           DashOn((x - piece.originX) * piece.dirX + (y - piece.originY) * piece.dirY + piece.start);
+    return !piece.dashed || DashOn(dx * piece.dirX + dy * piece.dirY + piece.start);
 }
 
 uint32_t CQVStroke::Mask(const PIECE& piece, int x, int y) const
@@ -162,8 +160,9 @@ uint32_t CQVStroke::Mask(const PIECE& piece, int x, int y) const
     // The pixel's corners tell most pixels apart at once: wholly outside an edge, or wholly
     // inside every edge and within one dash or one gap.
     bool whole = true;
+    const double dx = x - piece.anchor.x, dy = y - piece.anchor.y;
     for (int e = 0; e < piece.edgeCount; ++e) {
-        const double at = piece.a[e] * x + piece.b[e] * y + piece.c[e];
+        const double at = piece.a[e] * dx + piece.b[e] * dy + piece.c[e];
         const double low = at + std::min(piece.a[e], 0.0) + std::min(piece.b[e], 0.0);
         const double high = at + std::max(piece.a[e], 0.0) + std::max(piece.b[e], 0.0);
         if (high < 0)
@@ -172,7 +171,7 @@ uint32_t CQVStroke::Mask(const PIECE& piece, int x, int y) const
             whole = false;
     }
     if (whole && piece.dashed) {
-        const double at = (x - piece.originX) * piece.dirX + (y - piece.originY) * piece.dirY + piece.start;
+        const double at = dx * piece.dirX + dy * piece.dirY + piece.start;
         const double low = at + std::min(piece.dirX, 0.0) + std::min(piece.dirY, 0.0);
         const double span = std::fabs(piece.dirX) + std::fabs(piece.dirY);
         const double period = 2 * m_dash;
@@ -214,8 +213,10 @@ bool CQVStroke::RowSpan(const PIECE& piece, int y, int* from, int* to) const
     };
     // The polygon within the row is bounded by its edges' parts within the row.
     for (int e = 0; e < piece.edgeCount; ++e) {
-        const QV_STROKE_POINT& p = piece.corners[e];
-        const QV_STROKE_POINT& q = piece.corners[(e + 1) % piece.edgeCount];
+        const QV_STROKE_POINT& from = piece.corners[e];
+        const QV_STROKE_POINT& to = piece.corners[(e + 1) % piece.edgeCount];
+        const QV_STROKE_POINT p{piece.anchor.x + from.x, piece.anchor.y + from.y};
+        const QV_STROKE_POINT q{piece.anchor.x + to.x, piece.anchor.y + to.y};
         if (std::fabs(q.y - p.y) < kTiny) {
             if (p.y >= top && p.y <= bottom) {
                 take(p.x);
@@ -240,10 +241,10 @@ bool CQVStroke::RowSpan(const PIECE& piece, int y, int* from, int* to) const
     return true;
 }
 
-void CQVStroke::Draw(const QV_DIB_PIXELS& dib, const RECT& clip, COLORREF color)
+RECT CQVStroke::GetBox() const
 {
-    if (m_pieces.empty() || !dib.top)
-        return;
+    if (m_pieces.empty())
+        return RECT{0, 0, 0, 0};
     double left = m_pieces[0].left, top = m_pieces[0].top, right = m_pieces[0].right, bottom = m_pieces[0].bottom;
     for (const PIECE& piece : m_pieces) {
         left = std::min(left, piece.left);
@@ -251,24 +252,23 @@ void CQVStroke::Draw(const QV_DIB_PIXELS& dib, const RECT& clip, COLORREF color)
         right = std::max(right, piece.right);
         bottom = std::max(bottom, piece.bottom);
     }
-    // The pixels that may be touched, within the clip and the DIB (the stroke may lie far off).
-    const double keepLeft = std::max<double>({std::floor(left), static_cast<double>(clip.left), 0.0});
-    const double keepTop = std::max<double>({std::floor(top), static_cast<double>(clip.top), 0.0});
-    const double keepRight = std::min<double>({std::floor(right) + 1, static_cast<double>(clip.right),
-                                               static_cast<double>(dib.width)});
-    const double keepBottom = std::min<double>({std::floor(bottom) + 1, static_cast<double>(clip.bottom),
-                                                static_cast<double>(dib.height)});
-    if (keepLeft >= keepRight || keepTop >= keepBottom)
+    // A stroke far off the pixels a view can have is kept within reach of an int.
+    auto pixel = [](double v) { return static_cast<LONG>(std::clamp(std::floor(v), -1e9, 1e9)); };
+    return RECT{pixel(left), pixel(top), pixel(right) + 1, pixel(bottom) + 1};
+}
+
+template <class Take>
+void CQVStroke::Sweep(const RECT& within, Take take)
+{
+    const int x0 = within.left, x1 = within.right, y0 = within.top, y1 = within.bottom;
+    if (x0 >= x1 || y0 >= y1)
         return;
-    const int x0 = static_cast<int>(keepLeft), x1 = static_cast<int>(keepRight);
-    const int y0 = static_cast<int>(keepTop), y1 = static_cast<int>(keepBottom);
     m_order.resize(m_pieces.size());
     for (size_t i = 0; i < m_order.size(); ++i)
         m_order[i] = i;
     std::sort(m_order.begin(), m_order.end(), [this](size_t a, size_t b) { return m_pieces[a].top < m_pieces[b].top; });
     m_active.clear();
     m_row.assign(static_cast<size_t>(x1 - x0), 0);
-    const BYTE blue = GetBValue(color), green = GetGValue(color), red = GetRValue(color);
     size_t next = 0;
     for (int y = y0; y < y1; ++y) {
         // Pieces come in as the rows reach their tops and go once the rows pass their bottoms.
@@ -297,18 +297,72 @@ void CQVStroke::Draw(const QV_DIB_PIXELS& dib, const RECT& clip, COLORREF color)
             uint32_t& mask = m_row[static_cast<size_t>(x - x0)];
             const int k = CountSamples(mask);
             mask = 0;
-            if (k == 0)
-                continue;
-            BYTE* p = dib.At(x, y);
-            if (k == kSamples) {
-                p[0] = blue;
-                p[1] = green;
-                p[2] = red;
-                continue;
-            }
-            p[0] = static_cast<BYTE>((p[0] * (kSamples - k) + blue * k + kSamples / 2) / kSamples);
-            p[1] = static_cast<BYTE>((p[1] * (kSamples - k) + green * k + kSamples / 2) / kSamples);
-            p[2] = static_cast<BYTE>((p[2] * (kSamples - k) + red * k + kSamples / 2) / kSamples);
+            if (k > 0)
+                take(x, y, k);
         }
+    }
+}
+
+namespace {
+void BlendPixel(BYTE* p, int k, BYTE blue, BYTE green, BYTE red)
+{
+    if (k >= kSamples) {
+        p[0] = blue;
+        p[1] = green;
+        p[2] = red;
+        return;
+    }
+    p[0] = static_cast<BYTE>((p[0] * (kSamples - k) + blue * k + kSamples / 2) / kSamples);
+    p[1] = static_cast<BYTE>((p[1] * (kSamples - k) + green * k + kSamples / 2) / kSamples);
+    p[2] = static_cast<BYTE>((p[2] * (kSamples - k) + red * k + kSamples / 2) / kSamples);
+}
+
+// The part of rect within clip and the DIB; empty when there is none.
+RECT WithinDib(const RECT& rect, const RECT& clip, const QV_DIB_PIXELS& dib)
+{
+    const RECT bounds{0, 0, dib.width, dib.height};
+    RECT within{};
+    if (!IntersectRect(&within, &rect, &clip) || !IntersectRect(&within, &within, &bounds))
+        return RECT{0, 0, 0, 0};
+    return within;
+}
+}  // namespace
+
+void CQVStroke::Draw(const QV_DIB_PIXELS& dib, const RECT& clip, COLORREF color)
+{
+    if (m_pieces.empty() || !dib.top)
+        return;
+    const BYTE blue = GetBValue(color), green = GetGValue(color), red = GetRValue(color);
+    Sweep(WithinDib(GetBox(), clip, dib), [&](int x, int y, int k) { BlendPixel(dib.At(x, y), k, blue, green, red); });
+}
+
+bool CQVStroke::Cover(int maxPixels, RECT* box, std::vector<uint8_t>* coverage)
+{
+    const RECT b = GetBox();
+    const int64_t pixels = static_cast<int64_t>(b.right - b.left) * (b.bottom - b.top);
+    if (m_pieces.empty() || pixels > maxPixels)
+        return false;
+    *box = b;
+    coverage->assign(static_cast<size_t>(pixels), 0);
+    const LONG width = b.right - b.left;
+    Sweep(b, [&](int x, int y, int k) {
+        (*coverage)[static_cast<size_t>((y - b.top) * width + (x - b.left))] = static_cast<uint8_t>(k);
+    });
+    return true;
+}
+
+void CQVStroke::Blend(const QV_DIB_PIXELS& dib, const RECT& clip, const RECT& box,
+                      const std::vector<uint8_t>& coverage, COLORREF color)
+{
+    const LONG width = box.right - box.left;
+    if (!dib.top || width <= 0 || coverage.size() != static_cast<size_t>(width) * (box.bottom - box.top))
+        return;
+    const RECT within = WithinDib(box, clip, dib);
+    const BYTE blue = GetBValue(color), green = GetGValue(color), red = GetRValue(color);
+    for (LONG y = within.top; y < within.bottom; ++y) {
+        const uint8_t* k = coverage.data() + static_cast<size_t>((y - box.top) * width + (within.left - box.left));
+        for (LONG x = within.left; x < within.right; ++x, ++k)
+            if (*k)
+                BlendPixel(dib.At(x, y), *k, blue, green, red);
     }
 }

@@ -47,29 +47,44 @@ public:
     // it holds meanwhile is one row of the DIB's width at most.
     void Draw(const QV_DIB_PIXELS& dib, const RECT& clip, COLORREF color);
 
+    // For a stroke drawn again and again a whole number of pixels apart (a mark in every row):
+    // how many of each pixel's 16 samples it covers, row after row over *box, the pixels it
+    // may touch. False, with nothing made, when it has no figures or more than maxPixels.
+    bool Cover(int maxPixels, RECT* box, std::vector<uint8_t>* coverage);
+    // Draws such a coverage, its box placed at box, as Draw would have drawn the stroke.
+    static void Blend(const QV_DIB_PIXELS& dib, const RECT& clip, const RECT& box, const std::vector<uint8_t>& coverage,
+                      COLORREF color);
+
 private:
     static constexpr int kMaxEdges = 5;
     // A convex part of the stroke: a segment's band (with the dash along it) or a corner's
-    // miter (whole). Inside means every edge's a * x + b * y + c >= 0.
+    // miter (whole), laid out from a point of its figure (the anchor). Inside means every edge's
+    // a * dx + b * dy + c >= 0, (dx, dy) being the point less the anchor.
     struct PIECE {
+        QV_STROKE_POINT anchor{0, 0};
         int edgeCount = 0;
         double a[kMaxEdges] = {}, b[kMaxEdges] = {}, c[kMaxEdges] = {};
-        QV_STROKE_POINT corners[kMaxEdges] = {};
+        QV_STROKE_POINT corners[kMaxEdges] = {};  // from the anchor
         double left = 0, top = 0, right = 0, bottom = 0;
         bool upright = false;  // every edge level or plumb: a row's pixels are its box's
-        // Dashed: the distance along the figure of a point p is (p - origin) . direction + start.
+        // Dashed: the distance along the figure of a point is (dx, dy) . direction + start.
         bool dashed = false;
-        double originX = 0, originY = 0, dirX = 0, dirY = 0, start = 0;
+        double dirX = 0, dirY = 0, start = 0;
     };
 
-    // Adds a convex polygon given by its corners in order (either way round).
-    PIECE& AddPiece(const QV_STROKE_POINT* corners, int count);
+    // Adds a convex polygon given by its corners in order (either way round), from the anchor.
+    PIECE& AddPiece(QV_STROKE_POINT anchor, const QV_STROKE_POINT* corners, int count);
     bool DashOn(double distance) const;
     bool Inside(const PIECE& piece, double x, double y) const;
     // The samples of the pixel inside the piece, one bit each (all 16 or none when aliased).
     uint32_t Mask(const PIECE& piece, int x, int y) const;
     // The pixels the piece may touch in the row from y to y + 1: [*from, *to).
     bool RowSpan(const PIECE& piece, int y, int* from, int* to) const;
+    // The pixels the stroke may touch.
+    RECT GetBox() const;
+    // Hands take(x, y, samples) every pixel of within that the stroke covers, row by row.
+    template <class Take>
+    void Sweep(const RECT& within, Take take);
 
     double m_dash;
     bool m_antialias;

@@ -1146,6 +1146,42 @@ TEST_F(CQVRenderDWTest, AntialiasingShadesTheEdgesOfMarks)
     }
 }
 
+// One mark drawn in one paint with pens of every kind of stroke, each twice: a mark looks the
+// same wherever it goes with the same pen, and as its own pen draws it whatever came before.
+// (Each dotted pen follows a solid one: a dotted pen keeps the dashes it was first chosen with.)
+TEST_F(CQVRenderDWTest, AMarkLooksAsItsOwnPenDrawsItWhereverItGoes)
+{
+    DibDevice device(kWidth, kHeight);
+    const RECT whole{0, 0, kWidth, kHeight};
+    const struct {
+        int kind;
+        bool antialias;
+    } pens[] = {{9, false}, {6, false}, {9, true}, {6, true}};  // dotted and solid kinds
+    render.BeginDraw(&area, &format, device.dc());
+    render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+    for (int twice = 0; twice < 2; ++twice) {
+        for (int i = 0; i < 4; ++i) {
+            render.SetAntialias(pens[i].antialias);
+            render.SelectPen(pens[i].kind);
+            render.SelectPenColor(RGB(0, 0, 0));
+            render.DrawWideSpaceMark(POINT{30 * i, 40 * twice}, 16, 18);
+        }
+    }
+    render.EndDraw();
+    auto block = [&](int i, int twice) {
+        std::vector<COLORREF> pixels;
+        for (int y = 40 * twice; y < 40 * twice + 20; ++y)
+            for (int x = 30 * i; x < 30 * i + 20; ++x)
+                pixels.push_back(GetPixel(device.dc(), x, y));
+        return pixels;
+    };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(block(i, 0), block(i, 1)) << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE(block(i, 0), block(j, 0)) << i << " " << j;
+    }
+}
+
 // Lines and marks keep to the clip and move with the origin, as fills do.
 TEST_F(CQVRenderDWTest, StrokesHonourTheClipAndTheOrigin)
 {

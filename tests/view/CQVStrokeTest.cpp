@@ -153,3 +153,41 @@ TEST(CQVStrokeTest, PixelsTakeTheColourAndStayWithinTheClip)
     EXPECT_EQ(0xFFFFFFu, pixels.At(3, 10));
     EXPECT_EQ(0xFFFFFFu, pixels.At(16, 30));
 }
+
+// A mark's coverage made once and blended at each place draws the pixels a stroke drawn there
+// would, within the clip too.
+TEST(CQVStrokeTest, ACoverageBlendedSomewhereLooksAsTheStrokeDrawnThere)
+{
+    const QV_STROKE_POINT arrow[3] = {{4.5, 1.5}, {0.5, 5.5}, {4.5, 9.5}};
+    const QV_STROKE_POINT box[5] = {{1.5, 1.5}, {9.5, 1.5}, {9.5, 12.5}, {1.5, 12.5}, {1.5, 1.5}};
+    for (double dash : {0.0, 1.0, 1.5}) {
+        for (bool antialias : {false, true}) {
+            CQVStroke kept(dash, antialias);
+            kept.AddFigure(arrow, 3);
+            kept.AddFigure(box, 5);
+            RECT keptBox{};
+            std::vector<uint8_t> coverage;
+            ASSERT_TRUE(kept.Cover(4096, &keptBox, &coverage));
+            for (const RECT& clip : {RECT{0, 0, 32, 32}, RECT{10, 9, 16, 18}}) {
+                const int dx = 7, dy = 5;
+                Pixels drawn(32, 32), blended(32, 32);
+                CQVStroke there(dash, antialias);
+                QV_STROKE_POINT movedArrow[3], movedBox[5];
+                for (int i = 0; i < 3; ++i)
+                    movedArrow[i] = {arrow[i].x + dx, arrow[i].y + dy};
+                for (int i = 0; i < 5; ++i)
+                    movedBox[i] = {box[i].x + dx, box[i].y + dy};
+                there.AddFigure(movedArrow, 3);
+                there.AddFigure(movedBox, 5);
+                there.Draw(drawn.dib(), clip, RGB(0, 0, 0));
+                RECT at = keptBox;
+                OffsetRect(&at, dx, dy);
+                CQVStroke::Blend(blended.dib(), clip, at, coverage, RGB(0, 0, 0));
+                EXPECT_GT(drawn.CountInk(), 0);
+                for (int y = 0; y < 32; ++y)
+                    for (int x = 0; x < 32; ++x)
+                        ASSERT_EQ(drawn.At(x, y), blended.At(x, y)) << dash << " " << antialias << " " << x << "," << y;
+            }
+        }
+    }
+}

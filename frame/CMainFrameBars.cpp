@@ -63,9 +63,9 @@ void CMainFrame::CreateCommandBar()
     m_pCommandBar->SetMenu(m_hMenu);
     ::SetMenu(m_hWnd, nullptr);
     m_pCommandBar->ApplySkinColors();
-    // Only the tools menu draws an image for a greyed item; the frame has no tools menu yet.
-    m_pCommandBar->SetDynamicImageDrawer([this](HDC dc, int x, int y, UINT id, bool grayed) {
-        return !grayed && m_dynamicMenus.DrawMenuItemImage(dc, x, y, id);
+    m_pCommandBar->SetDynamicImageDrawer([this](HDC dc, int x, int y, UINT id, bool grayed, COLORREF grayColour) {
+        return grayed ? m_dynamicMenus.DrawMenuItemImageGrayed(dc, x, y, id, grayColour)
+                      : m_dynamicMenus.DrawMenuItemImage(dc, x, y, id);
     });
     m_pCommandBar->SetWindowPos(nullptr, 0, 0, m_pCommandBar->GetIdealWidth(), m_pCommandBar->GetBarHeight(),
                                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -369,6 +369,95 @@ TEST_F(CommandBarFrameTest, TheExternalToolsPlaceholderListsTheTools)
     CQVToolList::GetInstance().Replace(saved);
 }
 
+// The image cell of a shown popup's item: the pixels that are not the cell's ground (its corner).
+struct CellInk {
+    int count = 0;
+    std::vector<COLORREF> colours;  // each colour once
+};
+CellInk InkInImageCell(HWND popup, HMENU menu, UINT id)
+{
+    CellInk ink;
+    int position = -1;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        if (GetMenuItemID(menu, i) == id)
+            position = i;
+    RECT item{};
+    if (position < 0 || !GetMenuItemRect(popup, menu, static_cast<UINT>(position), &item))
+        return ink;
+    // The cell is the item's first 22 pixels.
+    const RECT cell{item.left, item.top, item.left + 22, item.bottom};
+    HBITMAP shot = CaptureScreen(cell);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    const COLORREF ground = GetPixel(dc, 0, 0);
+    for (int y = 0; y < cell.bottom - cell.top; ++y)
+        for (int x = 0; x < cell.right - cell.left; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            if (c == ground)
+                continue;
+            ++ink.count;
+            if (std::find(ink.colours.begin(), ink.colours.end(), c) == ink.colours.end())
+                ink.colours.push_back(c);
+        }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    return ink;
+}
+
+// A tool the frame cannot run now is greyed in the tools menu and shows its program's icon
+// greyed: in one colour; a tool it can run shows the icon in its colours.
+TEST_F(CommandBarFrameTest, AGreyedToolShowsItsIconGreyed)
+{
+    const QV_TOOL_ITEMS saved = *CQVToolList::GetInstance().GetItems();
+    // The first needs a document's path and the frame has no document.
+    ASSERT_TRUE(CQVToolList::GetInstance().Replace({CQVToolItem{L"文書を開く", L"%WinDir%\\notepad.exe", L"$(FilePath)", L""},
+                                                    CQVToolItem{L"メモ帳", L"%WinDir%\\notepad.exe", L"", L""}}));
+    {
+        ScopedFrame<> frame;
+        frame->SetWindowPos(nullptr, 20, 20, 600, 400, SWP_NOZORDER);
+        Activate(*frame.get());
+        static CellInk s_grayed, s_normal;
+        static bool s_grayedItem;
+        static std::wstring s_shot;
+        s_grayed = s_normal = CellInk{};
+        s_grayedItem = false;
+        static bool s_seen;
+        s_seen = false;
+        s_shot = FrameShotsFolder().empty() ? std::wstring() : FrameShotsFolder() + L"\\tools-menu-greyed.bmp";
+        const UINT_PTR timer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR, DWORD) {
+            HWND popup = FindWindowW(L"#32768", nullptr);
+            if (!popup || !IsWindowVisible(popup))
+                return;
+            HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, 0x01E1 /* MN_GETHMENU */, 0, 0));
+            if (GetMenuState(menu, CQVToolList::kFirstToolCommand, MF_BYCOMMAND) == static_cast<UINT>(-1))
+                return;  // another menu, or the tools not there yet
+            s_seen = true;
+            s_grayedItem = (GetMenuState(menu, CQVToolList::kFirstToolCommand, MF_BYCOMMAND) & MF_GRAYED) != 0;
+            s_grayed = InkInImageCell(popup, menu, CQVToolList::kFirstToolCommand);
+            s_normal = InkInImageCell(popup, menu, CQVToolList::kFirstToolCommand + 1);
+            if (!s_shot.empty()) {
+                RECT r{};
+                GetWindowRect(popup, &r);
+                HBITMAP shot = CaptureScreen(r);
+                SaveBitmap(shot, s_shot);
+                DeleteObject(shot);
+            }
+            EndMenu();
+        });
+        // The tools menu of the menu bar, opened with its access key.
+        TypeKeys({VK_MENU, 'T'});
+        PumpFrameUntil(*frame.get(), [] { return s_seen; }, 6000);
+        KillTimer(nullptr, timer);
+        ASSERT_TRUE(s_seen) << "the tools menu did not open";
+        EXPECT_TRUE(s_grayedItem);
+        EXPECT_GT(s_grayed.count, 10) << "no icon beside the greyed tool";
+        EXPECT_EQ(s_grayed.colours.size(), 1u) << "the greyed tool's icon is not in one colour";
+        EXPECT_GT(s_normal.colours.size(), 1u) << "the tool's icon is not in its colours";
+    }
+    CQVToolList::GetInstance().Replace(saved);
+}
+
 TEST_F(CommandBarFrameTest, TheBarsMenuOnARightClickAndItsCommands)
 {
     ScopedFrame<> frame;

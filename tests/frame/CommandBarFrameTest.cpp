@@ -530,10 +530,39 @@ std::vector<DWORD> DrawnImage(HIMAGELIST images, int index)
     return pixels;
 }
 
-// Every command of the default layout can be placed on the tool bar and shows a picture of its
-// own there and beside its menu items: drawn (not empty), on a transparent ground (not a grey
-// square), and unlike every other command's.
-TEST_F(CommandBarFrameTest, EveryCommandOfTheDefaultLayoutHasItsOwnPicture)
+// The pixels of the strip's image as the bitmap resource holds them, magenta where the strip has
+// the tool bars' transparent grey.
+std::vector<DWORD> StripImage(UINT bitmapId, int index)
+{
+    HBITMAP strip = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0,
+                                                    LR_CREATEDIBSECTION));
+    BITMAP info{};
+    GetObjectW(strip, sizeof info, &info);
+    BITMAPINFO want{};
+    want.bmiHeader.biSize = sizeof want.bmiHeader;
+    want.bmiHeader.biWidth = info.bmWidth;
+    want.bmiHeader.biHeight = -16;
+    want.bmiHeader.biPlanes = 1;
+    want.bmiHeader.biBitCount = 32;
+    std::vector<DWORD> all(static_cast<size_t>(info.bmWidth) * 16);
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, strip, 0, 16, all.data(), &want, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(strip);
+    std::vector<DWORD> pixels;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const DWORD pixel = all[static_cast<size_t>(y) * info.bmWidth + index * 16 + x] & 0xFFFFFF;
+            pixels.push_back(pixel == 0xC0C0C0 ? 0xFF00FF : pixel);
+        }
+    return pixels;
+}
+
+// Every command of the tool bar resource can be placed on the tool bar with the customise
+// dialog, under its name, and shows a picture of its own there and beside its menu items: drawn
+// (not empty) in the strip's own colours, on a transparent ground (not a grey square), and unlike
+// every other command's.
+TEST_F(CommandBarFrameTest, EveryCommandOfTheBarHasItsOwnPictureAndName)
 {
     ScopedFrame<> frame;
     HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(frame->GetToolBar(), TB_GETIMAGELIST, 0, 0));
@@ -544,22 +573,39 @@ TEST_F(CommandBarFrameTest, EveryCommandOfTheDefaultLayoutHasItsOwnPicture)
     ToolBarTemplate resource;
     ASSERT_TRUE(ToolBarTemplate::Load(IDR_MAINFRAME, &resource));
     EXPECT_EQ(resource.ImageCommands().size(), static_cast<size_t>(ImageList_GetImageCount(images)));
-    std::vector<std::pair<int, std::vector<DWORD>>> seen;
-    for (int command : CQVToolbar::GetDefaultLayout()) {
-        if (command == -1)
-            continue;
+    // What the customise dialog is offered, by the notice it sends for each available button.
+    std::vector<std::pair<int, std::wstring>> offered;
+    for (int n = 0;; ++n) {
+        wchar_t name[128] = L"";
+        NMTOOLBARW ask{};
+        ask.hdr.hwndFrom = frame->GetToolBar();
+        ask.hdr.code = TBN_GETBUTTONINFOW;
+        ask.iItem = n;
+        ask.pszText = name;
+        ask.cchText = 128;
+        if (!SendMessageW(frame->GetToolBar(), kReflectBase + WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&ask)))
+            break;
+        if (!(ask.tbButton.fsStyle & BTNS_SEP))
+            offered.emplace_back(ask.tbButton.idCommand, name);
+    }
+    std::vector<std::pair<UINT, std::vector<DWORD>>> seen;
+    for (UINT command : resource.ImageCommands()) {
         SCOPED_TRACE(command);
+        const auto at = std::find_if(offered.begin(), offered.end(), [&](const auto& o) { return o.first == static_cast<int>(command); });
+        ASSERT_NE(at, offered.end()) << "not offered by the customise dialog";
+        EXPECT_FALSE(at->second.empty()) << "offered without a name";
         int image = -1;
         for (const TBBUTTON& button : frame->GetToolBarWrapper().GetAvailableButtons())
-            if (button.idCommand == command)
+            if (button.idCommand == static_cast<int>(command))
                 image = button.iBitmap;
         ASSERT_GE(image, 0) << "not available or without an image";
         ASSERT_LT(image, ImageList_GetImageCount(images));
         const std::vector<DWORD> pixels = DrawnImage(images, image);
+        EXPECT_EQ(pixels, StripImage(IDR_MAINFRAME, image)) << "not the strip's colours";
         const auto ground = std::count(pixels.begin(), pixels.end(), DWORD{0xFF00FF});
         EXPECT_GT(ground, 0) << "no transparent pixel";
         EXPECT_LT(ground, 256 - 20) << "hardly anything drawn";
-        const int menuImage = frame->GetCommandBar()->GetImageIndex(static_cast<UINT>(command));
+        const int menuImage = frame->GetCommandBar()->GetImageIndex(command);
         ASSERT_GE(menuImage, 0) << "no image beside the menu item";
         EXPECT_EQ(DrawnImage(menuImages, menuImage), pixels);
         for (const auto& [other, otherPixels] : seen)
@@ -596,6 +642,13 @@ TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMenuOpen)
     s_menuShot = L"\\menubar-edit.bmp";
     TypeKeys({VK_MENU, 'E'});
     PumpFrameUntil(*frame.get(), [] { return false; }, 2500);
+    // The other menus whose commands have pictures.
+    for (const auto& [key, name] : {std::pair<WORD, const wchar_t*>{'F', L"\\menubar-file.bmp"}, {'S', L"\\menubar-search.bmp"},
+                                    {'T', L"\\menubar-tools.bmp"}, {'W', L"\\menubar-window.bmp"}}) {
+        s_menuShot = name;
+        TypeKeys({VK_MENU, key});
+        PumpFrameUntil(*frame.get(), [] { return false; }, 2500);
+    }
     KillTimer(nullptr, timer);
     HBITMAP shot = CaptureScreen(RECT{0, 0, 760, 560});
     SaveBitmap(shot, s_folder + L"\\menubar-closed.bmp");

@@ -72,9 +72,12 @@ int IdealWidth(HWND rebar)
 
 // The customise dialog, driven as a person does: the command picked from the list of available
 // buttons and added with the dialog's add button at the end of the bar, then the dialog closed.
-// The list's order is the dialog's own, so each entry is tried and taken out again until the
-// added button is the command.
+// The list's order is the dialog's own: an entry is tried and taken out again until the added
+// button is the command. The likely entries go first: the command's place among the buttons not
+// on the bar in the order they are offered, and in the order of their ids, after the separator
+// that heads the list.
 HWND g_toolBar = nullptr;
+std::vector<int> g_tryFirst;
 bool g_added = false;
 
 HWND FindThreadDialog()
@@ -150,7 +153,13 @@ void CALLBACK AddPrintInDialog(HWND, UINT, UINT_PTR timer, DWORD)
         return;
     KillTimer(nullptr, timer);
     const DialogParts parts = FindParts(dialog);
-    for (int entry = 0; parts.add && !g_added && entry < SendMessageW(parts.available, LB_GETCOUNT, 0, 0); ++entry) {
+    std::vector<int> entries = g_tryFirst;
+    for (int entry = 0; entry < SendMessageW(parts.available, LB_GETCOUNT, 0, 0); ++entry)
+        if (std::find(entries.begin(), entries.end(), entry) == entries.end())
+            entries.push_back(entry);
+    for (int entry : entries) {
+        if (!parts.add || g_added)
+            break;
         // The bar's list ends with an empty entry: what is added goes before it, at the bar's end.
         Select(dialog, parts.placed, static_cast<int>(SendMessageW(parts.placed, LB_GETCOUNT, 0, 0)) - 1);
         Select(dialog, parts.available, entry);
@@ -223,6 +232,14 @@ TEST(ToolBarCustomizeTest, AnAddedButtonIsShownAtOnceAndAfterARestartAndTheChevr
         ASSERT_FALSE(WhollyShown(*frame.get(), kPrint));
         g_toolBar = frame->GetToolBar();
         g_added = false;
+        std::vector<int> notPlaced;
+        for (const TBBUTTON& button : frame->GetToolBarWrapper().GetAvailableButtons())
+            if (!(button.fsStyle & BTNS_SEP) && ButtonIndex(g_toolBar, button.idCommand) < 0)
+                notPlaced.push_back(button.idCommand);
+        const auto place = [&] { return 1 + static_cast<int>(std::find(notPlaced.begin(), notPlaced.end(), kPrint) - notPlaced.begin()); };
+        g_tryFirst = {place()};
+        std::sort(notPlaced.begin(), notPlaced.end());
+        g_tryFirst.push_back(place());
         SetTimer(nullptr, 0, 100, &AddPrintInDialog);
         SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
         PumpMessages();
@@ -286,6 +303,47 @@ TEST(ToolBarCustomizeTest, AnAddedButtonIsShownAtOnceAndAfterARestartAndTheChevr
         KillTimer(nullptr, timer);
         ASSERT_TRUE(g_chevronSeen) << "the chevron dropped nothing";
         EXPECT_EQ(g_chevronItems, hidden);
+    }
+    ForgetToolBarLayout();
+}
+
+// Every button on the bar, placed with the customise dialog, in a picture for a person to look at
+// (a screen as wide as the bar shows all of it).
+void CALLBACK AddEveryButtonInDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND dialog = FindThreadDialog();
+    if (!dialog)
+        return;
+    KillTimer(nullptr, timer);
+    const DialogParts parts = FindParts(dialog);
+    // The separator heads the list and stays: the entry after it is added until none is left.
+    while (parts.add && SendMessageW(parts.available, LB_GETCOUNT, 0, 0) > 1) {
+        const int before = static_cast<int>(SendMessageW(g_toolBar, TB_BUTTONCOUNT, 0, 0));
+        Select(dialog, parts.placed, static_cast<int>(SendMessageW(parts.placed, LB_GETCOUNT, 0, 0)) - 1);
+        Select(dialog, parts.available, 1);
+        SendMessageW(parts.add, BM_CLICK, 0, 0);
+        if (SendMessageW(g_toolBar, TB_BUTTONCOUNT, 0, 0) == before)
+            break;
+    }
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST(ToolBarCustomizeTest, PictureOfTheWholeBar)
+{
+    if (FrameShotsFolder().empty())
+        GTEST_SKIP() << "VEMO_FRAME_SHOTS names no folder";
+    InitTestAppModule();
+    ForgetSavedBars();
+    ForgetToolBarLayout();
+    {
+        ScopedFrame<> frame;
+        frame->SetWindowPos(nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), 400, SWP_NOZORDER);
+        frame->ShowWindow(SW_SHOW);
+        g_toolBar = frame->GetToolBar();
+        SetTimer(nullptr, 0, 100, &AddEveryButtonInDialog);
+        SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
+        PumpMessages();
+        SaveFrameShot(frame.hwnd(), L"toolbar-whole.bmp");
     }
     ForgetToolBarLayout();
 }

@@ -1,7 +1,8 @@
-"""The canvas and the shared parts of the tool bars' 16 x 16 pictures (tools/toolbar-images.py
-draws the pictures with them): a grid of palette letters, lines, boxes and discs, the parts that
-several pictures share (a page, a folder, a disk, a window, a clipboard, arrows), a small font for
-letters and the badges set in a picture's corner (plus, minus, cross, count, arrows)."""
+"""The canvas and the shared parts of the tool bars' 16 x 16 pictures, which the drawings of
+tools/toolbar_pictures_text.py and tools/toolbar_pictures_view.py use: a grid of palette letters,
+lines, boxes and discs, the parts that several pictures share (a page, a folder, a disk, a window,
+a clipboard, arrows), a small font for letters and the badges set in a picture's corner (plus,
+minus, cross, count, turning arrows)."""
 
 COLOURS = {
     '.': (192, 192, 192),  # transparent
@@ -9,7 +10,7 @@ COLOURS = {
     'l': (120, 140, 175), 'y': (250, 214, 96), 'Y': (200, 150, 40), 'n': (160, 110, 50),
     'b': (50, 100, 200), 'B': (20, 50, 120), 'c': (170, 205, 245), 'r': (215, 40, 40),
     'R': (130, 20, 20), 'G': (40, 165, 60), 'D': (20, 95, 35), 'o': (240, 140, 30),
-    'p': (235, 120, 200), 'e': (110, 210, 235), 'h': (255, 244, 130), 'u': (90, 90, 90),
+    'p': (235, 120, 200), 'e': (110, 210, 235), 'h': (255, 244, 130),
 }
 
 

@@ -212,6 +212,8 @@ public:
         VM_COMMAND_RANGE_HANDLER(ID_TAB_LIST_FIRST, ID_TAB_LIST_LAST, OnTabListCommand)
         VM_COMMAND_RANGE_HANDLER(ID_RECENT_TREE_FIRST, ID_RECENT_TREE_LAST, OnRecentTreeCommand)
         VM_NOTIFY_CODE_HANDLER(TBN_DROPDOWN, OnToolbarDropDown)
+        VM_NOTIFY_CODE_HANDLER(TBN_TOOLBARCHANGE, OnToolBarChange)
+        VM_NOTIFY_CODE_HANDLER(RBN_CHEVRONPUSHED, OnReBarChevron)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnFrameCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRouteCommand)
         VM_MESSAGE_HANDLER(platform::GetCommandProbeMessage(), OnProbeCommand)
@@ -789,6 +791,15 @@ protected:
     LRESULT OnViewMenuBar(WORD, WORD, HWND, BOOL&);
     LRESULT OnViewLockToolBar(WORD, WORD, HWND, BOOL&);
     LRESULT OnViewCustomize(WORD, WORD, HWND, BOOL&);
+    // Sizes the tool bar's window to its buttons and its band to the bar, after its buttons changed.
+    void FitToolBarBand();
+    // The customise dialog changed the tool bar's buttons.
+    LRESULT OnToolBarChange(int, LPNMHDR header, BOOL& handled);
+    // A band's chevron: the buttons its bar does not show, as a menu under the chevron.
+    LRESULT OnReBarChevron(int, LPNMHDR header, BOOL& handled);
+    // The name a tool-bar button's tip and its chevron item show: the part after the line feed of
+    // the command's string, or an external tool's title.
+    std::wstring ButtonName(UINT id) const;
     // The search bar (CMainFrameSearchBar.cpp): its band, and the commands and drop-down notices
     // that reach the frame through the rebar.
     void CreateSearchBar();

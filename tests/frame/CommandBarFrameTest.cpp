@@ -369,6 +369,95 @@ TEST_F(CommandBarFrameTest, TheExternalToolsPlaceholderListsTheTools)
     CQVToolList::GetInstance().Replace(saved);
 }
 
+// The image cell of a shown popup's item: the pixels that are not the cell's ground (its corner).
+struct CellInk {
+    int count = 0;
+    std::vector<COLORREF> colours;  // each colour once
+};
+CellInk InkInImageCell(HWND popup, HMENU menu, UINT id)
+{
+    CellInk ink;
+    int position = -1;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        if (GetMenuItemID(menu, i) == id)
+            position = i;
+    RECT item{};
+    if (position < 0 || !GetMenuItemRect(popup, menu, static_cast<UINT>(position), &item))
+        return ink;
+    // The cell is the item's first 22 pixels.
+    const RECT cell{item.left, item.top, item.left + 22, item.bottom};
+    HBITMAP shot = CaptureScreen(cell);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    const COLORREF ground = GetPixel(dc, 0, 0);
+    for (int y = 0; y < cell.bottom - cell.top; ++y)
+        for (int x = 0; x < cell.right - cell.left; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            if (c == ground)
+                continue;
+            ++ink.count;
+            if (std::find(ink.colours.begin(), ink.colours.end(), c) == ink.colours.end())
+                ink.colours.push_back(c);
+        }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    return ink;
+}
+
+// A tool the frame cannot run now is greyed in the tools menu and shows its program's icon
+// greyed: in one colour; a tool it can run shows the icon in its colours.
+TEST_F(CommandBarFrameTest, AGreyedToolShowsItsIconGreyed)
+{
+    const QV_TOOL_ITEMS saved = *CQVToolList::GetInstance().GetItems();
+    // The first needs a document's path and the frame has no document.
+    ASSERT_TRUE(CQVToolList::GetInstance().Replace({CQVToolItem{L"文書を開く", L"%WinDir%\\notepad.exe", L"$(FilePath)", L""},
+                                                    CQVToolItem{L"メモ帳", L"%WinDir%\\notepad.exe", L"", L""}}));
+    {
+        ScopedFrame<> frame;
+        frame->SetWindowPos(nullptr, 20, 20, 600, 400, SWP_NOZORDER);
+        Activate(*frame.get());
+        static CellInk s_grayed, s_normal;
+        static bool s_grayedItem;
+        static std::wstring s_shot;
+        s_grayed = s_normal = CellInk{};
+        s_grayedItem = false;
+        static bool s_seen;
+        s_seen = false;
+        s_shot = FrameShotsFolder().empty() ? std::wstring() : FrameShotsFolder() + L"\\tools-menu-greyed.bmp";
+        const UINT_PTR timer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR, DWORD) {
+            HWND popup = FindWindowW(L"#32768", nullptr);
+            if (!popup || !IsWindowVisible(popup))
+                return;
+            HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, 0x01E1 /* MN_GETHMENU */, 0, 0));
+            if (GetMenuState(menu, CQVToolList::kFirstToolCommand, MF_BYCOMMAND) == static_cast<UINT>(-1))
+                return;  // another menu, or the tools not there yet
+            s_seen = true;
+            s_grayedItem = (GetMenuState(menu, CQVToolList::kFirstToolCommand, MF_BYCOMMAND) & MF_GRAYED) != 0;
+            s_grayed = InkInImageCell(popup, menu, CQVToolList::kFirstToolCommand);
+            s_normal = InkInImageCell(popup, menu, CQVToolList::kFirstToolCommand + 1);
+            if (!s_shot.empty()) {
+                RECT r{};
+                GetWindowRect(popup, &r);
+                HBITMAP shot = CaptureScreen(r);
+                SaveBitmap(shot, s_shot);
+                DeleteObject(shot);
+            }
+            EndMenu();
+        });
+        // The tools menu of the menu bar, opened with its access key.
+        TypeKeys({VK_MENU, 'T'});
+        PumpFrameUntil(*frame.get(), [] { return s_seen; }, 6000);
+        KillTimer(nullptr, timer);
+        ASSERT_TRUE(s_seen) << "the tools menu did not open";
+        EXPECT_TRUE(s_grayedItem);
+        EXPECT_GT(s_grayed.count, 10) << "no icon beside the greyed tool";
+        EXPECT_EQ(s_grayed.colours.size(), 1u) << "the greyed tool's icon is not in one colour";
+        EXPECT_GT(s_normal.colours.size(), 1u) << "the tool's icon is not in its colours";
+    }
+    CQVToolList::GetInstance().Replace(saved);
+}
+
 TEST_F(CommandBarFrameTest, TheBarsMenuOnARightClickAndItsCommands)
 {
     ScopedFrame<> frame;
@@ -441,10 +530,39 @@ std::vector<DWORD> DrawnImage(HIMAGELIST images, int index)
     return pixels;
 }
 
-// Every command of the default layout can be placed on the tool bar and shows a picture of its
-// own there and beside its menu items: drawn (not empty), on a transparent ground (not a grey
-// square), and unlike every other command's.
-TEST_F(CommandBarFrameTest, EveryCommandOfTheDefaultLayoutHasItsOwnPicture)
+// The pixels of the strip's image as the bitmap resource holds them, magenta where the strip has
+// the tool bars' transparent grey.
+std::vector<DWORD> StripImage(UINT bitmapId, int index)
+{
+    HBITMAP strip = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0,
+                                                    LR_CREATEDIBSECTION));
+    BITMAP info{};
+    GetObjectW(strip, sizeof info, &info);
+    BITMAPINFO want{};
+    want.bmiHeader.biSize = sizeof want.bmiHeader;
+    want.bmiHeader.biWidth = info.bmWidth;
+    want.bmiHeader.biHeight = -16;
+    want.bmiHeader.biPlanes = 1;
+    want.bmiHeader.biBitCount = 32;
+    std::vector<DWORD> all(static_cast<size_t>(info.bmWidth) * 16);
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, strip, 0, 16, all.data(), &want, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(strip);
+    std::vector<DWORD> pixels;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const DWORD pixel = all[static_cast<size_t>(y) * info.bmWidth + index * 16 + x] & 0xFFFFFF;
+            pixels.push_back(pixel == 0xC0C0C0 ? 0xFF00FF : pixel);
+        }
+    return pixels;
+}
+
+// Every command of the tool bar resource can be placed on the tool bar with the customise
+// dialog, under its name, and shows a picture of its own there and beside its menu items: drawn
+// (not empty) in the strip's own colours, on a transparent ground (not a grey square), and unlike
+// every other command's.
+TEST_F(CommandBarFrameTest, EveryCommandOfTheBarHasItsOwnPictureAndName)
 {
     ScopedFrame<> frame;
     HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(frame->GetToolBar(), TB_GETIMAGELIST, 0, 0));
@@ -455,22 +573,39 @@ TEST_F(CommandBarFrameTest, EveryCommandOfTheDefaultLayoutHasItsOwnPicture)
     ToolBarTemplate resource;
     ASSERT_TRUE(ToolBarTemplate::Load(IDR_MAINFRAME, &resource));
     EXPECT_EQ(resource.ImageCommands().size(), static_cast<size_t>(ImageList_GetImageCount(images)));
-    std::vector<std::pair<int, std::vector<DWORD>>> seen;
-    for (int command : CQVToolbar::GetDefaultLayout()) {
-        if (command == -1)
-            continue;
+    // What the customise dialog is offered, by the notice it sends for each available button.
+    std::vector<std::pair<int, std::wstring>> offered;
+    for (int n = 0;; ++n) {
+        wchar_t name[128] = L"";
+        NMTOOLBARW ask{};
+        ask.hdr.hwndFrom = frame->GetToolBar();
+        ask.hdr.code = TBN_GETBUTTONINFOW;
+        ask.iItem = n;
+        ask.pszText = name;
+        ask.cchText = 128;
+        if (!SendMessageW(frame->GetToolBar(), kReflectBase + WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&ask)))
+            break;
+        if (!(ask.tbButton.fsStyle & BTNS_SEP))
+            offered.emplace_back(ask.tbButton.idCommand, name);
+    }
+    std::vector<std::pair<UINT, std::vector<DWORD>>> seen;
+    for (UINT command : resource.ImageCommands()) {
         SCOPED_TRACE(command);
+        const auto at = std::find_if(offered.begin(), offered.end(), [&](const auto& o) { return o.first == static_cast<int>(command); });
+        ASSERT_NE(at, offered.end()) << "not offered by the customise dialog";
+        EXPECT_FALSE(at->second.empty()) << "offered without a name";
         int image = -1;
         for (const TBBUTTON& button : frame->GetToolBarWrapper().GetAvailableButtons())
-            if (button.idCommand == command)
+            if (button.idCommand == static_cast<int>(command))
                 image = button.iBitmap;
         ASSERT_GE(image, 0) << "not available or without an image";
         ASSERT_LT(image, ImageList_GetImageCount(images));
         const std::vector<DWORD> pixels = DrawnImage(images, image);
+        EXPECT_EQ(pixels, StripImage(IDR_MAINFRAME, image)) << "not the strip's colours";
         const auto ground = std::count(pixels.begin(), pixels.end(), DWORD{0xFF00FF});
         EXPECT_GT(ground, 0) << "no transparent pixel";
         EXPECT_LT(ground, 256 - 20) << "hardly anything drawn";
-        const int menuImage = frame->GetCommandBar()->GetImageIndex(static_cast<UINT>(command));
+        const int menuImage = frame->GetCommandBar()->GetImageIndex(command);
         ASSERT_GE(menuImage, 0) << "no image beside the menu item";
         EXPECT_EQ(DrawnImage(menuImages, menuImage), pixels);
         for (const auto& [other, otherPixels] : seen)
@@ -507,6 +642,13 @@ TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMenuOpen)
     s_menuShot = L"\\menubar-edit.bmp";
     TypeKeys({VK_MENU, 'E'});
     PumpFrameUntil(*frame.get(), [] { return false; }, 2500);
+    // The other menus whose commands have pictures.
+    for (const auto& [key, name] : {std::pair<WORD, const wchar_t*>{'F', L"\\menubar-file.bmp"}, {'S', L"\\menubar-search.bmp"},
+                                    {'T', L"\\menubar-tools.bmp"}, {'W', L"\\menubar-window.bmp"}}) {
+        s_menuShot = name;
+        TypeKeys({VK_MENU, key});
+        PumpFrameUntil(*frame.get(), [] { return false; }, 2500);
+    }
     KillTimer(nullptr, timer);
     HBITMAP shot = CaptureScreen(RECT{0, 0, 760, 560});
     SaveBitmap(shot, s_folder + L"\\menubar-closed.bmp");

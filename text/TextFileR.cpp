@@ -192,13 +192,15 @@ private:
             }
         }
         // Overlong forms, surrogates, values above U+10FFFF and the old five- and six-byte forms read
-        // as escape units in the UTF-8 reader, so they rule UTF-8 out here too. Their bytes are passed
-        // over as before, so the other candidates score as they always did.
+        // as escape units in the UTF-8 reader, so they rule UTF-8 out here too. Their bytes are no
+        // UTF-8 character, so the Japanese tests read them again from the lead byte on: an EUC-JP
+        // kanji such as ED BF ("躾") looks like an encoded surrogate and takes the next byte along.
         const Utf8Lead lead = GetUtf8Lead(c);
-        if (lead.length != n + 1 || !IsUtf8Sequence(m_s + p, lead))
+        if (lead.length != n + 1 || !IsUtf8Sequence(m_s + p, lead)) {
             m_score[kUtf8] = -1;
-        else
-            m_score[kUtf8] += 1;
+            return kRuledOut;
+        }
+        m_score[kUtf8] += 1;
         p += n + 1;
         return kScored;
     }

@@ -193,6 +193,24 @@ TEST(TextFileRDetect, ShortCutsOfRealTextInEucJpAndShiftJis)
     }
 }
 
+// Made-up texts that are hard to tell apart, each expected in the code it was written in, which
+// is also the code the common command-line detectors name for it.
+TEST(TextFileRDetect, ReadsHardTextsInTheCodeTheyWereWrittenIn)
+{
+    const struct {
+        const char* text;
+        std::string bytes;
+        int code;
+    } cases[] = {
+        // EUC-JP whose first kanji reads as a UTF-8 encoded surrogate that takes the next byte along.
+        {"躾が", "\xED\xBF\xA4\xAC", QV_CP_EUCJP},
+        {"躱す", "\xED\xBE\xA4\xB9", QV_CP_EUCJP},
+        {"躾が\r\n", "\xED\xBF\xA4\xAC\r\n", QV_CP_EUCJP},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Detect(Bytes(c.bytes.begin(), c.bytes.end())), c.code) << c.text;
+}
+
 // Plain ASCII is passed over several bytes at a time: one deciding character after a run of any
 // length, followed by a tail of any length, is seen wherever the run and the tail leave it.
 TEST(TextFileRDetect, OneDecidingCharacterAfterAndBeforeAnyRunOfAscii)

@@ -61,7 +61,9 @@ void CMainFrame::CreateCommandBar()
     m_pCommandBar->SetMenu(m_hMenu);
     ::SetMenu(m_hWnd, nullptr);
     m_pCommandBar->ApplySkinColors();
-    // Only the tools menu draws an image for a greyed item; the frame has no tools menu yet.
+    // The images of the frame's own menus (favorites, tab history, macros, tab lists, recent
+    // files, tools); a greyed item, such as a tool that cannot run without a document, shows its
+    // text alone.
     m_pCommandBar->SetDynamicImageDrawer([this](HDC dc, int x, int y, UINT id, bool grayed) {
         return !grayed && m_dynamicMenus.DrawMenuItemImage(dc, x, y, id);
     });

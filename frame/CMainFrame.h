@@ -564,9 +564,10 @@ public:
     // A copy of the frame's find options, the ones its find commands and views use.
     CQVFindCondition GetFindCondition() override;
     std::wstring GetActiveViewFindText() override { return CMainFrameFind::GetActiveViewFindText(); }
-    // No input history of file patterns is kept yet.
-    std::wstring GetRecentFileTypes() override { return std::wstring(); }
-    // The folder search windows are not built yet: E_NOTIMPL.
+    // The newest entry of the frame's file-type history.
+    std::wstring GetRecentFileTypes() override;
+    // The find or replace in folders that the folder dialogs start, with its result window and
+    // the histories fed; E_FAIL when no result window could be made.
     HRESULT StartFolderSearch(const CQVFindCondition& condition, const std::wstring* replacement) override;
     int ShowScriptMessage(const std::wstring& text, const std::wstring& caption, UINT type) override;
     bool PromptScriptText(const std::wstring& message, const std::wstring& initial, std::wstring& answer) override;

@@ -63,6 +63,9 @@ void CMainFrame::CreateCommandBar()
     m_pCommandBar->SetMenu(m_hMenu);
     ::SetMenu(m_hWnd, nullptr);
     m_pCommandBar->ApplySkinColors();
+    // The images of the frame's own menus (favorites, tab history, macros, tab lists, recent
+    // files, tools); a greyed item, such as a tool that cannot run without a document, shows its
+    // image greyed.
     m_pCommandBar->SetDynamicImageDrawer([this](HDC dc, int x, int y, UINT id, bool grayed, COLORREF grayColour) {
         return grayed ? m_dynamicMenus.DrawMenuItemImageGrayed(dc, x, y, id, grayColour)
                       : m_dynamicMenus.DrawMenuItemImage(dc, x, y, id);

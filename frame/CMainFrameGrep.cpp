@@ -196,7 +196,7 @@ CMainFrameGrep::QV_GREP_KIND CMainFrameGrep::ChooseGrepKind(const CQVFindConditi
     return kGrepFolder;
 }
 
-void CMainFrameGrep::StartGrep(const CQVFindCondition& condition)
+CQVEditorGrepView* CMainFrameGrep::StartGrep(const CQVFindCondition& condition)
 {
     CMainFrameFind& find = GetGrepFind();
     find.SetFindCondition(condition);
@@ -207,7 +207,7 @@ void CMainFrameGrep::StartGrep(const CQVFindCondition& condition)
         histories.AddItem(QV_HISTORY_FILEEXT, condition.FileTypes);
         histories.AddItem(QV_HISTORY_FOLDER, condition.Folder);
     }
-    StartFindInFolder(kind);
+    return StartFindInFolder(kind);
 }
 
 std::wstring CMainFrameGrep::NextGrepTitle()

@@ -552,10 +552,10 @@ public:
     // Opens the file named at the start of the caret line ("path(line)") at that line; false
     // when it names no existing file.
     bool JumpToFileLine();
-    // The tag jump of the word at the caret (one of the three tag commands): the candidates of
-    // the command, narrowed by kind and by the class before the word; one is jumped to, several
-    // are listed. Without a tag file the user is asked whether to make one. False when there
-    // was nothing to jump to.
+    // The tag jump of the selected text on one line, else of the word at the caret (one of the
+    // three tag commands): the candidates of the command, narrowed by kind and by the class
+    // before the word; one is jumped to, several are listed. Without a tag file the user is
+    // asked whether to make one. False when there was nothing to jump to.
     bool TagJump(WORD command);
 
     // ---- Keys and commands ----

@@ -429,6 +429,24 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg)
 {
     if (!msg)
         return FALSE;
+    // The default processing takes an Alt let go for Alt alone when it did not see the key
+    // pressed with it, and a shortcut's key never reaches it: the release (a key-up or a
+    // system key-up, by what else was pressed) would put the keyboard in the window's menu,
+    // where the next keys open it, minimise the window or are lost.
+    if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_MENU && !(msg->lParam & (1 << 30)))
+        m_bAltServedKey = false;
+    if ((msg->message == WM_SYSKEYUP || msg->message == WM_KEYUP) && msg->wParam == VK_MENU && m_bAltServedKey) {
+        m_bAltServedKey = false;
+        return TRUE;
+    }
+    const BOOL taken = TranslateKeys(msg);
+    if (taken && msg->message == WM_SYSKEYDOWN && msg->wParam != VK_MENU)
+        m_bAltServedKey = true;
+    return taken;
+}
+
+BOOL CMainFrame::TranslateKeys(MSG* msg)
+{
     // The exit-all's notice takes its own keys (Esc, Enter) while the frame is disabled.
     if (m_pExitAllWait && m_pExitAllWait->m_hWnd && m_pExitAllWait->IsDialogMessage(msg))
         return TRUE;

@@ -223,6 +223,8 @@ public:
     BOOL ProcessUpdateCmdUI(UINT id, CCmdUI* ui);
 
     BOOL PreTranslateMessage(MSG* msg) override;
+    // The frame's part of PreTranslateMessage: the menu bar's keys, the shortcuts and the panes'.
+    BOOL TranslateKeys(MSG* msg);
     virtual BOOL TranslateFrameAccelerator(MSG* msg);
     BOOL OnIdle() override;
     void OnFinalMessage(HWND hWnd) override;
@@ -970,6 +972,9 @@ protected:
 
     // First stroke of a two-stroke shortcut, waiting for its second key.
     bool m_bPendingStroke = false;
+    // A key pressed with Alt served a shortcut since Alt went down: letting Alt go is not Alt
+    // alone, and must not take the keyboard to the window's menu.
+    bool m_bAltServedKey = false;
     bool m_bFileCheckArmed = false;   // timer 2 is set
     ACCEL m_pendingStroke = {};
 

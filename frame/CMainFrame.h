@@ -141,6 +141,7 @@ public:
         VM_MESSAGE_HANDLER(WM_DROPFILES, OnDropFiles)
         VM_MESSAGE_HANDLER(WM_QV_SKIN_CHANGED, OnSkinChanged)
         VM_MESSAGE_HANDLER(WM_QV_STARTUP_WARNINGS, OnStartupWarnings)
+        VM_MESSAGE_HANDLER(WM_QV_FILES_NOT_FOUND, OnFilesNotFound)
         VM_MESSAGE_HANDLER(WM_QV_EXIT_ALL_ASK, OnExitAllAsk)
         VM_MESSAGE_HANDLER(WM_MDIACTIVATE, OnChildActivated)
         VM_MESSAGE_HANDLER(WM_QV_STATUS_FOLLOW, OnStatusFollow)
@@ -718,6 +719,10 @@ protected:
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& handled);
+    // A file a command line named (this start's or a later one's) does not exist: the user is
+    // told once the sender has its answer, in one box for the names that came together.
+    void TellFileNotFound(const std::wstring& path);
+    LRESULT OnFilesNotFound(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnInitMenuPopup(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled);
@@ -969,6 +974,10 @@ protected:
     // Written on this frame's thread, taken on the new frame's: m_newFrameLock guards it.
     std::mutex m_newFrameLock;
     std::vector<std::wstring> m_newFramePaths;
+
+    // Files named on command lines that were not found, waiting for WM_QV_FILES_NOT_FOUND.
+    std::vector<std::wstring> m_filesNotFound;
+    bool m_tellingFilesNotFound = false;  // a box of them is up
 
     // First stroke of a two-stroke shortcut, waiting for its second key.
     bool m_bPendingStroke = false;

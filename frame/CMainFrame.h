@@ -705,6 +705,7 @@ protected:
     UINT TrackGrepPopupMenu(HMENU menu, UINT flags, int x, int y) override { return TrackPopupMenu(menu, flags, x, y); }
     std::wstring GetChildDocumentName(HWND child) override;
     CQVDocument* GetGrepChildDocument(HWND child) override { return GetChildDocument(child); }
+    int ShowGrepMessageBox(const std::wstring& text, UINT type) override { return ShowMessageBox(text, type); }
 
     // Message handlers of the map; handled is TRUE on entry.
     LRESULT OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);

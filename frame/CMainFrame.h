@@ -141,6 +141,7 @@ public:
         VM_MESSAGE_HANDLER(WM_DROPFILES, OnDropFiles)
         VM_MESSAGE_HANDLER(WM_QV_SKIN_CHANGED, OnSkinChanged)
         VM_MESSAGE_HANDLER(WM_QV_STARTUP_WARNINGS, OnStartupWarnings)
+        VM_MESSAGE_HANDLER(WM_QV_FILES_NOT_FOUND, OnFilesNotFound)
         VM_MESSAGE_HANDLER(WM_QV_EXIT_ALL_ASK, OnExitAllAsk)
         VM_MESSAGE_HANDLER(WM_MDIACTIVATE, OnChildActivated)
         VM_MESSAGE_HANDLER(WM_QV_STATUS_FOLLOW, OnStatusFollow)
@@ -226,6 +227,8 @@ public:
     BOOL ProcessUpdateCmdUI(UINT id, CCmdUI* ui);
 
     BOOL PreTranslateMessage(MSG* msg) override;
+    // The frame's part of PreTranslateMessage: the menu bar's keys, the shortcuts and the panes'.
+    BOOL TranslateKeys(MSG* msg);
     virtual BOOL TranslateFrameAccelerator(MSG* msg);
     BOOL OnIdle() override;
     void OnFinalMessage(HWND hWnd) override;
@@ -710,6 +713,7 @@ protected:
     UINT TrackGrepPopupMenu(HMENU menu, UINT flags, int x, int y) override { return TrackPopupMenu(menu, flags, x, y); }
     std::wstring GetChildDocumentName(HWND child) override;
     CQVDocument* GetGrepChildDocument(HWND child) override { return GetChildDocument(child); }
+    int ShowGrepMessageBox(const std::wstring& text, UINT type) override { return ShowMessageBox(text, type); }
 
     // Message handlers of the map; handled is TRUE on entry.
     LRESULT OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
@@ -724,6 +728,10 @@ protected:
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& handled);
+    // A file a command line named (this start's or a later one's) does not exist: the user is
+    // told once the sender has its answer, in one box for the names that came together.
+    void TellFileNotFound(const std::wstring& path);
+    LRESULT OnFilesNotFound(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnInitMenuPopup(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled);
@@ -989,8 +997,15 @@ protected:
     std::mutex m_newFrameLock;
     std::vector<std::wstring> m_newFramePaths;
 
+    // Files named on command lines that were not found, waiting for WM_QV_FILES_NOT_FOUND.
+    std::vector<std::wstring> m_filesNotFound;
+    bool m_tellingFilesNotFound = false;  // a box of them is up
+
     // First stroke of a two-stroke shortcut, waiting for its second key.
     bool m_bPendingStroke = false;
+    // A key pressed with Alt served a shortcut since Alt went down: letting Alt go is not Alt
+    // alone, and must not take the keyboard to the window's menu.
+    bool m_bAltServedKey = false;
     bool m_bFileCheckArmed = false;   // timer 2 is set
     ACCEL m_pendingStroke = {};
 

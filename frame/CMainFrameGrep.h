@@ -90,6 +90,8 @@ public:
 
     // What the result views ask of the frame.
     HWND GetFrameWindow() const;
+    // A box on the frame (its caption "確認"); the button pressed.
+    virtual int ShowGrepMessageBox(const std::wstring& text, UINT type) = 0;
     void ActivateNextResult(bool forward);
     void RunResultCommand(CQVResultView* view, UINT command);
     UINT TrackResultMenu(HMENU menu, UINT flags, int x, int y);

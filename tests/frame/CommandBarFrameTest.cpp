@@ -6,18 +6,24 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "FrameTestSupport.h"
 #include "base/Folders.h"
 #include "base/ProgramMessages.h"
+#include "document/CQVDocument.h"
+#include "frame/CChildFrame.h"
 #include "frame/CMainFrame.h"
 #include "resources/MainFrameIds.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVToolList.h"
 #include "tests/support/SaveBitmap.h"
 #include "tests/support/ScratchFolder.h"
+#include "view/CQVEditorView.h"
+#include "view/IQVCompletionPopup.h"
+#include "automation/CQVInputSupportWnd.h"
 
 namespace {
 
@@ -88,7 +94,10 @@ LRESULT CALLBACK RecordOpening(int code, WPARAM wParam, LPARAM lParam)
 DWORD g_popupSince = 0;
 void CALLBACK CloseForgottenPopup(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (!AnyPopupShown()) {
+    // The window's menu taken by the keyboard shows no popup until a key opens one.
+    GUITHREADINFO thread{sizeof thread};
+    const bool inMenu = GetGUIThreadInfo(GetCurrentThreadId(), &thread) && (thread.flags & GUI_INMENUMODE);
+    if (!AnyPopupShown() && !inMenu) {
         g_popupSince = 0;
         return;
     }
@@ -733,4 +742,87 @@ TEST(DocumentMenuTest, TheToolsMenuSwitchesTheDocumentsFormat)
     EXPECT_FALSE(checked(33090));
     ::SendMessageW(frame.hwnd(), WM_COMMAND, 33090, 0);
     EXPECT_TRUE(checked(33090));
+}
+
+// An Alt shortcut served by the frame (Alt+Enter asks for completion) leaves the keyboard in the
+// document: letting Alt go does not take the keys to the window's menu. However the completion
+// list ends (Escape, Tab, Enter, a blank, or Escape and Alt+Enter again, with the list shown),
+// the focus stays in the document and a key typed at once is typed there.
+TEST_F(CommandBarFrameTest, AfterCompletionTheKeysStayInTheDocument)
+{
+    ScratchFolder folder;
+    ScopedFrame<> frame;
+    HWND child = OpenWrittenFile(frame.get(), folder / L"words.txt", "internal interval\r\n");
+    ASSERT_NE(child, nullptr);
+    CQVDocument* document = GetChildDocument(child);
+    CQVEditorView* view = ChildFrameOf(child)->GetActiveView();
+    Activate(*frame.get());
+    ::SetFocus(view->m_hWnd);
+    auto* popup = dynamic_cast<CQVInputSupportWnd*>(frame->GetCompletionPopup());
+    ASSERT_NE(popup, nullptr);
+    const auto lastLine = [&] {
+        const int32_t last = document->GetLineCount() - 1;
+        return std::wstring(document->GetLineText(last), document->GetLineLength(last));
+    };
+    // The list on the screen with its candidates gathered.
+    const auto listShown = [&] { return popup->IsShown() && ::IsWindowVisible(popup->m_hWnd); };
+    const auto send = [](WORD key, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        SendInput(1, &input, sizeof(INPUT));
+    };
+    // Alt+Enter as a hand gives it: both keys down, the list comes, both keys up.
+    const auto altEnter = [&] {
+        send(VK_MENU, false);
+        send(VK_RETURN, false);
+        const bool shown = PumpFrameUntil(*frame.get(), listShown);
+        send(VK_RETURN, true);
+        send(VK_MENU, true);
+        return shown;
+    };
+    // The words of the document (the lines typed by the cases before count too).
+    const auto isCandidate = [](const std::wstring& text) {
+        return text == L"internal" || text == L"interval" || text == L"int";
+    };
+    const struct {
+        const char* way;
+        std::function<void()> end;
+        std::function<bool(const std::wstring&)> typed;  // the last line once "t" is typed
+    } ways[] = {
+        {"shown", [] {}, [](const std::wstring& line) { return line == L"int"; }},
+        {"Escape", [] { TypeKeys({VK_ESCAPE}); }, [](const std::wstring& line) { return line == L"int"; }},
+        {"Escape, then Alt+Enter",
+         [&] {
+             TypeKeys({VK_ESCAPE});
+             PumpFrameUntil(*frame.get(), [&] { return !popup->IsShown(); });
+             altEnter();
+         },
+         [](const std::wstring& line) { return line == L"int"; }},
+        {"Tab", [] { TypeKeys({VK_TAB}); },
+         [&](const std::wstring& line) { return isCandidate(line.substr(0, line.size() - 1)) && line.back() == L't'; }},
+        {"Enter", [] { TypeKeys({VK_RETURN}); },
+         [&](const std::wstring& line) { return isCandidate(line.substr(0, line.size() - 1)) && line.back() == L't'; }},
+        {"blank", [] { TypeKeys({VK_SPACE}); }, [](const std::wstring& line) { return line == L"in t"; }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        // A new last line with "in" and the caret after it.
+        const int32_t last = document->GetLineCount() - 1;
+        view->GetCursor().MoveCaret(MakeTextPos(document->GetLineLength(last), last), false, true, false);
+        TypeKeys({VK_RETURN, 'I', 'N', VK_ESCAPE});
+        ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return lastLine() == L"in"; })) << testing::PrintToString(lastLine());
+        PumpFrameUntil(*frame.get(), [&] { return !popup->IsShown(); });
+        ASSERT_TRUE(altEnter());
+        way.end();
+        TypeKeys({'T'});
+        EXPECT_TRUE(PumpFrameUntil(*frame.get(), [&] { return way.typed(lastLine()); }, 5000))
+            << testing::PrintToString(lastLine());
+        EXPECT_EQ(::GetFocus(), view->m_hWnd);
+        EXPECT_FALSE(AnyPopupShown());
+        EXPECT_FALSE(::IsIconic(frame.hwnd()));
+        TypeKeys({VK_ESCAPE});
+        PumpFrameUntil(*frame.get(), [&] { return !popup->IsShown(); });
+    }
 }

@@ -149,6 +149,9 @@ TEST(CMultiMdiThreadManagerTest, FirstFrameTakesStartupActionAndItemsHiddenThenR
     ASSERT_NE(INVALID_HANDLE_VALUE, h);
     CloseHandle(h);
     std::wstring quoted = L"\"" + file + L"\"";
+    wchar_t here[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, here);
+    const std::wstring missing = std::wstring(here) + L"\\missing-file.txt";
 
     struct Case {
         const wchar_t* what;
@@ -166,7 +169,9 @@ TEST(CMultiMdiThreadManagerTest, FirstFrameTakesStartupActionAndItemsHiddenThenR
          {L"open " + file, L"placement 3", L"box 48 " + UnknownSwitchesMessage({L"/root/memo.txt"})}},
         {L"an item cancels the start-up action", quoted, true, {L"open " + file, L"placement 3"}},
         {L"unless the option is off", quoted, false, {L"startup", L"open " + file, L"placement 3"}},
-        {L"a missing file is no item to open but still cancels", L"missing-file.txt", true, {L"placement 3"}},
+        // The frame is handed a missing file like any other, so that it can name it to the user.
+        {L"a missing file goes to the frame, which names it", L"missing-file.txt", true,
+         {L"open " + missing, L"placement 3"}},
     };
     for (const Case& c : cases) {
         ScopedFrame<CRecordingFrame> frame;

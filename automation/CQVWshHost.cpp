@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "automation/CQVScriptCalls.h"
+#include "automation/CQVScriptRun.h"
 #include "automation/CQVWshSite.h"
 #include "automation/IQVScriptFrame.h"
 #include "base/Folders.h"
@@ -94,14 +96,30 @@ HRESULT CQVWshEngine::Run(IQVScriptFrame* frame, const std::wstring& path)
         m_loaded.clear();
         return E_FAIL;
     }
-    CQVWshInstance* instance = CQVWshInstance::Create(frame, m_progId, this);
-    if (!instance)
-        return E_FAIL;
-    instance->Start(Join(lines));
-    delete instance;
+    CQVScriptRun run(frame, path);
+    std::shared_ptr<CQVScriptCalls> calls = run.GetCalls();
+    // Closing the frame stops the run as Escape does.
+    CQVWshHost::GetInstance().SetRunningCalls(calls);
+    const HWND window = frame->GetScriptFrameWindow();
+    // The engine runs on the run's own thread. What the body refers to lives there or is reached
+    // only through the calls, which an abandoned run no longer makes.
+    const std::wstring progId = m_progId;
+    bool created = false;
+    const QV_SCRIPT_END end = run.Run([this, frame, window, calls, progId, text = Join(lines), &created] {
+        CQVWshInstance* instance = CQVWshInstance::Create(frame, window, calls, progId, this);
+        if (!instance)
+            return;
+        created = true;
+        instance->Start(text);
+        delete instance;
+    });
+    if (end == QV_SCRIPT_END::Abandoned)
+        return QV_WSH_STOPPED;
     m_loaded.clear();
     m_root.children.clear();
-    return S_OK;
+    if (end == QV_SCRIPT_END::Stopped)
+        return QV_WSH_STOPPED;
+    return created ? S_OK : E_FAIL;
 }
 
 HRESULT CQVWshEngine::LoadScript(const std::wstring& path, std::vector<std::wstring>& lines, QV_WSH_INCLUDE& node)
@@ -241,11 +259,18 @@ CQVWshInstance::~CQVWshInstance()
         m_pScript->Release();
 }
 
-CQVWshInstance* CQVWshInstance::Create(IQVScriptFrame* frame, const std::wstring& progId, CQVWshEngine* engine)
+CQVWshInstance* CQVWshInstance::Create(IQVScriptFrame* frame, HWND window, const std::shared_ptr<CQVScriptCalls>& calls,
+                                       const std::wstring& progId, CQVWshEngine* engine)
 {
+    const auto fail = [&](UINT textId) {
+        calls->Call([&] {
+            ShowScriptError(frame, LoadResourceString(textId));
+            return S_OK;
+        });
+    };
     CLSID clsid;
     if (FAILED(CLSIDFromProgID(progId.c_str(), &clsid))) {
-        ShowScriptError(frame, LoadResourceString(IDS_WSH_ENGINE_NOT_FOUND));
+        fail(IDS_WSH_ENGINE_NOT_FOUND);
         return nullptr;
     }
     IActiveScript* script = nullptr;
@@ -254,29 +279,40 @@ CQVWshInstance* CQVWshInstance::Create(IQVScriptFrame* frame, const std::wstring
         !script) {
         if (script)
             script->Release();
-        ShowScriptError(frame, LoadResourceString(IDS_WSH_ENGINE_CREATE_FAILED));
+        fail(IDS_WSH_ENGINE_CREATE_FAILED);
         return nullptr;
     }
-    auto* instance = new CQVWshInstance(frame, script);
-    auto* site = new CQVWshSite(frame, engine, instance);
+    auto* instance = new CQVWshInstance(frame, script, calls);
+    auto* site = new CQVWshSite(frame, engine, instance, calls, window);
     site->AddRef();
     const HRESULT hr = script->SetScriptSite(site);
     // The engine holds the site now (or refused it); our own reference goes.
     site->Release();
     if (hr != S_OK) {
-        ShowScriptError(frame, LoadResourceString(IDS_WSH_SETUP_FAILED));
+        fail(IDS_WSH_SETUP_FAILED);
         script->Close();
         delete instance;
         return nullptr;
     }
+    // From here a stop reaches the engine.
+    calls->PublishEngine(script);
     return instance;
+}
+
+void CQVWshInstance::ShowError(UINT textId)
+{
+    m_calls->Call([&] {
+        ShowScriptError(m_pFrame, LoadResourceString(textId));
+        return S_OK;
+    });
 }
 
 void CQVWshInstance::Start(const std::wstring& text)
 {
     IActiveScriptParse64* parse = nullptr;
     if (FAILED(m_pScript->QueryInterface(kIIDActiveScriptParse64, reinterpret_cast<void**>(&parse))) || !parse) {
-        ShowScriptError(m_pFrame, LoadResourceString(IDS_WSH_SETUP_FAILED));
+        ShowError(IDS_WSH_SETUP_FAILED);
+        m_calls->PublishEngine(nullptr);
         m_pScript->Close();
         return;
     }
@@ -287,13 +323,15 @@ void CQVWshInstance::Start(const std::wstring& text)
         ready = m_pScript->AddNamedItem(name, SCRIPTITEM_ISVISIBLE | SCRIPTITEM_GLOBALMEMBERS) == S_OK;
     }
     ready = ready && m_pScript->SetScriptState(SCRIPTSTATE_STARTED) == S_OK;
-    if (ready) {
-        // The script runs to its end inside this call; its errors reach the site.
+    if (!ready) {
+        ShowError(IDS_WSH_SETUP_FAILED);
+    } else if (!m_calls->IsStopped()) {
+        // The script runs to its end inside this call (or until a stop interrupts it); its errors
+        // reach the site.
         parse->ParseScriptText(text.c_str(), nullptr, nullptr, nullptr, 0, 0, SCRIPTTEXT_ISVISIBLE, nullptr, nullptr);
-    } else {
-        ShowScriptError(m_pFrame, LoadResourceString(IDS_WSH_SETUP_FAILED));
     }
     parse->Release();
+    m_calls->PublishEngine(nullptr);
     m_pScript->Close();
 }
 
@@ -310,10 +348,38 @@ CQVWshHost& CQVWshHost::GetInstance()
     return host;
 }
 
+std::vector<CQVWshHost::Running>::iterator CQVWshHost::FindRunning(DWORD thread)
+{
+    return std::find_if(m_running.begin(), m_running.end(), [thread](const Running& r) { return r.thread == thread; });
+}
+
 bool CQVWshHost::IsRunning() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    return std::find(m_running.begin(), m_running.end(), GetCurrentThreadId()) != m_running.end();
+    const DWORD thread = GetCurrentThreadId();
+    return std::any_of(m_running.begin(), m_running.end(), [thread](const Running& r) { return r.thread == thread; });
+}
+
+bool CQVWshHost::StopRunning()
+{
+    std::shared_ptr<CQVScriptCalls> calls;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const auto running = FindRunning(GetCurrentThreadId());
+        if (running == m_running.end() || !running->calls)
+            return false;
+        calls = running->calls;
+    }
+    calls->Stop();
+    return true;
+}
+
+void CQVWshHost::SetRunningCalls(const std::shared_ptr<CQVScriptCalls>& calls)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto running = FindRunning(GetCurrentThreadId());
+    if (running != m_running.end())
+        running->calls = calls;
 }
 
 HRESULT CQVWshHost::RunScript(IQVScriptFrame* frame, const std::wstring& path)
@@ -322,8 +388,7 @@ HRESULT CQVWshHost::RunScript(IQVScriptFrame* frame, const std::wstring& path)
     std::wstring progId;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        const DWORD thread = GetCurrentThreadId();
-        if (std::find(m_running.begin(), m_running.end(), thread) != m_running.end()) {
+        if (FindRunning(GetCurrentThreadId()) != m_running.end()) {
             frame->SetStatusMessage(LoadResourceString(IDS_WSH_SCRIPT_RUNNING));
             return E_ABORT;
         }
@@ -340,11 +405,11 @@ HRESULT CQVWshHost::RunScript(IQVScriptFrame* frame, const std::wstring& path)
     }
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_running.push_back(GetCurrentThreadId());
+        m_running.push_back({GetCurrentThreadId(), nullptr});
     }
     CQVWshEngine engine(progId);
     const HRESULT hr = engine.Run(frame, path);
     std::lock_guard<std::mutex> hold(m_lock);
-    m_running.erase(std::find(m_running.begin(), m_running.end(), GetCurrentThreadId()));
+    m_running.erase(FindRunning(GetCurrentThreadId()));
     return hr;
 }

@@ -5,11 +5,16 @@
 #include <windows.h>
 #include <activscp.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+class CQVScriptCalls;
 class IQVScriptFrame;
+
+// RunScript's answer when the user stopped the script (Escape or the question).
+constexpr HRESULT QV_WSH_STOPPED = HRESULT_FROM_WIN32(ERROR_CANCELLED);
 
 // The part of the joined text that one file produced.
 struct QV_WSH_INCLUDE {
@@ -34,8 +39,10 @@ public:
     // The ProgID of the extension's engine (".js" -> "JScript"), empty when the registry names none.
     static std::wstring FindForExtension(const std::wstring& extension);
 
-    // Runs the file for the frame: E_FAIL when the file could not be read or the engine could not
-    // be made (the error was shown), else 0.
+    // Runs the file for the frame, the engine on a thread of its own while the calling (UI)
+    // thread serves the script's objects: E_FAIL when the file could not be read or the engine
+    // could not be made (the error was shown), QV_WSH_STOPPED when the user stopped the script,
+    // else 0.
     HRESULT Run(IQVScriptFrame* frame, const std::wstring& path);
 
     // Starts a run's reading: the file and its includes into lines, the tree under the root.
@@ -74,49 +81,69 @@ private:
 
 class CQVWshSite;
 
-// One engine run for a frame.
+// One engine run for a frame. Made, started and deleted on the run's script thread; what it shows
+// goes through the calls to the frame's UI thread.
 class CQVWshInstance {
 public:
     ~CQVWshInstance();
     CQVWshInstance(const CQVWshInstance&) = delete;
     CQVWshInstance& operator=(const CQVWshInstance&) = delete;
 
-    // The instance with its engine and site, or null after an error box.
-    static CQVWshInstance* Create(IQVScriptFrame* frame, const std::wstring& progId, CQVWshEngine* engine);
-    // Initialises the engine, adds the named items, runs the text to its end and closes the engine.
+    // The instance with its engine and site (the engine published to the calls for a stop), or
+    // null after an error box. window: the frame's, which the engine owns its boxes by.
+    static CQVWshInstance* Create(IQVScriptFrame* frame, HWND window, const std::shared_ptr<CQVScriptCalls>& calls,
+                                  const std::wstring& progId, CQVWshEngine* engine);
+    // Initialises the engine, adds the named items, runs the text to its end (unless the run was
+    // stopped first) and closes the engine.
     void Start(const std::wstring& text);
 
     IQVScriptFrame* GetFrame() const { return m_pFrame; }
 
 private:
-    CQVWshInstance(IQVScriptFrame* frame, IActiveScript* script) : m_pFrame(frame), m_pScript(script) {}
+    CQVWshInstance(IQVScriptFrame* frame, IActiveScript* script, std::shared_ptr<CQVScriptCalls> calls)
+        : m_pFrame(frame), m_pScript(script), m_calls(std::move(calls))
+    {
+    }
+    void ShowError(UINT textId);
 
-    IQVScriptFrame* m_pFrame;   // not owned
+    IQVScriptFrame* m_pFrame;   // not owned; reached only through the calls
     IActiveScript* m_pScript;   // one reference, owned
+    std::shared_ptr<CQVScriptCalls> m_calls;
 };
 
 // The host's error box, owned by the frame's window.
 void ShowScriptError(IQVScriptFrame* frame, const std::wstring& text);
 
 // Threads: one object for the process. m_lock guards the extension map and the list of threads
-// running a script; the runs themselves share nothing, so frames of several UI threads may each
+// running a script with their runs' calls; the runs themselves share nothing, so frames of several UI threads may each
 // run a script at the same time.
 class CQVWshHost {
 public:
     static CQVWshHost& GetInstance();
 
-    // Runs the script file for the frame on the calling thread. 0 after the run, whatever the
-    // script did; E_FAIL when no engine is registered for the extension, the file could not be
-    // opened or the engine could not be made;
-    // E_ABORT when this thread runs a script already (a script's own waiting must not start
-    // another macro: the user is told in the status bar).
+    // Runs the script file for the frame; the calling thread serves its objects until the run
+    // ends. 0 after the run, whatever the script did; QV_WSH_STOPPED when the user stopped it;
+    // E_FAIL when no engine is registered for the extension, the file could not be opened or the
+    // engine could not be made; E_ABORT when this thread runs a script already (a script's own
+    // waiting must not start another macro: the user is told in the status bar).
     HRESULT RunScript(IQVScriptFrame* frame, const std::wstring& path);
     // Whether the calling thread is inside RunScript.
     bool IsRunning() const;
+    // Stops the script the calling thread runs (as Escape does); false when it runs none, or
+    // its engine has not started yet.
+    bool StopRunning();
+    // The run of the calling thread: its calls, through which a stop reaches it.
+    void SetRunningCalls(const std::shared_ptr<CQVScriptCalls>& calls);
 
 private:
+    struct Running {
+        DWORD thread;
+        std::shared_ptr<CQVScriptCalls> calls;   // null until the engine's thread starts
+    };
+    std::vector<Running>::iterator FindRunning(DWORD thread);
+
     mutable std::mutex m_lock;
     // Extensions as written, dot included, compared exactly; only those with an engine.
     std::map<std::wstring, std::wstring> m_progIds;
-    std::vector<DWORD> m_running;
+    std::vector<Running> m_running;
 };

@@ -2,11 +2,18 @@
 #include "automation/CQVWshObj.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "automation/CQVScriptCalls.h"
+#include "automation/CQVWshSite.h"
+
 namespace {
+
+// Answered only by this program's script objects: tells them from the engine's own.
+const IID kIIDScriptObject = {0x6d1f3a52, 0x0b8e, 0x4c77, {0x9a, 0x41, 0x3e, 0x52, 0xc8, 0x07, 0x1b, 0x94}};
 
 // Tables longer than this are not searched further.
 constexpr int32_t kWshMaxRows = 999;
@@ -84,14 +91,75 @@ HRESULT RunIntoResult(QV_WSH_ROUTINE routine, CQVWshObj* object, WORD flags, DIS
     return hr;
 }
 
+// The arguments of a call, with each object of the engine (one that is not a script object of
+// ours) in place of its value as text. Made on the engine's thread; the call's own arguments
+// are used when there is none.
+class EngineObjectsAsValues {
+public:
+    explicit EngineObjectsAsValues(DISPPARAMS* caller) : m_caller(caller)
+    {
+        const UINT n = caller ? caller->cArgs : 0;
+        for (UINT i = 0; i < n; ++i) {
+            VARIANT& arg = caller->rgvarg[i];
+            VARIANT* value = V_VT(&arg) == (VT_BYREF | VT_VARIANT) ? V_VARIANTREF(&arg) : &arg;
+            if (!value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value) || CQVWshObj::IsScriptObject(V_DISPATCH(value)))
+                continue;
+            if (m_values.empty()) {
+                m_values.resize(n);
+                for (UINT j = 0; j < n; ++j) {
+                    VariantInit(&m_values[j]);
+                    VariantCopy(&m_values[j], &caller->rgvarg[j]);
+                }
+            }
+            VARIANT text;
+            VariantInit(&text);
+            if (SUCCEEDED(VariantChangeType(&text, value, 0, VT_BSTR))) {
+                VariantClear(&m_values[i]);
+                m_values[i] = text;
+            }
+        }
+        if (!m_values.empty()) {
+            m_params = *caller;
+            m_params.rgvarg = m_values.data();
+        }
+    }
+    ~EngineObjectsAsValues()
+    {
+        for (VARIANT& v : m_values)
+            VariantClear(&v);
+    }
+    EngineObjectsAsValues(const EngineObjectsAsValues&) = delete;
+    EngineObjectsAsValues& operator=(const EngineObjectsAsValues&) = delete;
+    DISPPARAMS* Get() { return m_values.empty() ? m_caller : &m_params; }
+
+private:
+    DISPPARAMS* m_caller;
+    std::vector<VARIANT> m_values;
+    DISPPARAMS m_params{};
+};
+
 }  // namespace
+
+CQVWshObj::CQVWshObj(CQVWshSite* site, IQVScriptFrame* frame)
+    : m_calls(site ? site->GetCalls() : nullptr), m_pSite(site), m_pFrame(frame)
+{
+}
+
+bool CQVWshObj::IsScriptObject(IUnknown* object)
+{
+    IUnknown* ours = nullptr;
+    if (!object || FAILED(object->QueryInterface(kIIDScriptObject, reinterpret_cast<void**>(&ours))) || !ours)
+        return false;
+    ours->Release();
+    return true;
+}
 
 HRESULT CQVWshObj::QueryInterface(REFIID iid, void** out)
 {
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, kIIDScriptObject)) {
         *out = static_cast<IDispatch*>(this);
         AddRef();
         return S_OK;
@@ -104,8 +172,12 @@ ULONG CQVWshObj::AddRef() { return ++m_nRef; }
 ULONG CQVWshObj::Release()
 {
     const ULONG n = --m_nRef;
-    if (n == 0)
-        delete this;
+    if (n == 0) {
+        if (m_calls)
+            m_calls->Destroy([this] { delete this; });
+        else
+            delete this;
+    }
     return n;
 }
 
@@ -154,6 +226,17 @@ HRESULT CQVWshObj::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISP
 
 HRESULT CQVWshObj::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                           UINT*)
+{
+    if (!m_calls || m_calls->IsUiThread())
+        return InvokeHere(id, flags, params, result);
+    // An object of the engine is called only on the engine's thread: one passed as an argument is
+    // read here as its value (what the routines make of it as text), before the call crosses.
+    EngineObjectsAsValues values(params);
+    DISPPARAMS* crossing = values.Get();
+    return m_calls->Call([&] { return InvokeHere(id, flags, crossing, result); });
+}
+
+HRESULT CQVWshObj::InvokeHere(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result)
 {
     // The engine's frames cannot be unwound through: a routine's exception becomes its answer.
     try {

@@ -5,9 +5,12 @@
 #pragma once
 #include <windows.h>
 #include <oleauto.h>
+#include <atomic>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
+class CQVScriptCalls;
 class CQVWshSite;
 class IQVScriptFrame;
 class CQVWshObj;
@@ -34,11 +37,14 @@ struct QV_WSH_MEMBER {
     int32_t kind;
 };
 
-// Threads: made, called and released only on the UI thread of the frame that runs the script;
-// the reference count is a plain integer for that reason.
+// Threads: made on the UI thread of the frame that runs the script, and its member routines run
+// there: the engine calls Invoke on the run's script thread, which hands the call over through
+// the site's calls (an object without a site works on the calling thread). The reference count
+// is atomic, as the engine adds and releases on its own thread; the last release deletes the
+// object on the UI thread.
 class CQVWshObj : public IDispatch {
 public:
-    CQVWshObj(CQVWshSite* site, IQVScriptFrame* frame) : m_pSite(site), m_pFrame(frame) {}
+    CQVWshObj(CQVWshSite* site, IQVScriptFrame* frame);
     virtual ~CQVWshObj() = default;
     CQVWshObj(const CQVWshObj&) = delete;
     CQVWshObj& operator=(const CQVWshObj&) = delete;
@@ -68,13 +74,20 @@ public:
     // VariantChangeType; DISP_E_BADVARTYPE when it has no text form.
     static HRESULT VariantToText(const VARIANT& value, std::wstring& text);
 
+    // The calls of the site's run; null for an object without a site.
+    const std::shared_ptr<CQVScriptCalls>& GetCalls() const { return m_calls; }
+    // Whether the object is one of the script objects of this program (not one of the engine's).
+    static bool IsScriptObject(IUnknown* object);
+
 protected:
-    ULONG m_nRef = 0;
+    std::atomic<ULONG> m_nRef{0};
 
 private:
     // Invoke's work; may throw, which Invoke turns into a failure code.
     HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+    HRESULT InvokeHere(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
 
+    std::shared_ptr<CQVScriptCalls> m_calls;
     CQVWshSite* m_pSite;       // not owned
     IQVScriptFrame* m_pFrame;  // not owned
     int32_t m_nMembers = -1;   // fixed on the first fetch of the table

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "automation/CQVScriptCalls.h"
 #include "automation/CQVWshObjEditor.h"
 #include "automation/CQVWshObjSelection.h"
 #include "automation/CQVWshSite.h"
@@ -383,7 +384,7 @@ HRESULT CQVWshObjDocuments::NewEnum(WORD, DISPPARAMS*, VARIANT* result)
 }
 
 CQVWshObjDocumentsEnum::CQVWshObjDocumentsEnum(CQVWshSite* site, IQVScriptFrame* frame)
-    : m_pFrame(frame), m_pSite(site)
+    : m_calls(site ? site->GetCalls() : nullptr), m_pFrame(frame), m_pSite(site)
 {
     for (CQVDocument* document : frame->GetOpenDocuments())
         m_documents.emplace_back(document, document->GetLifeToken());
@@ -406,15 +407,29 @@ ULONG CQVWshObjDocumentsEnum::AddRef() { return ++m_nRef; }
 ULONG CQVWshObjDocumentsEnum::Release()
 {
     const ULONG n = --m_nRef;
-    if (n == 0)
-        delete this;
+    if (n == 0) {
+        if (m_calls)
+            m_calls->Destroy([this] { delete this; });
+        else
+            delete this;
+    }
     return n;
+}
+
+HRESULT CQVWshObjDocumentsEnum::OnFrameThread(const std::function<HRESULT()>& work)
+{
+    return m_calls ? m_calls->Call(work) : work();
 }
 
 HRESULT CQVWshObjDocumentsEnum::Next(ULONG count, VARIANT* slots, ULONG* fetched)
 {
     if (fetched)
         *fetched = 0;
+    return OnFrameThread([&] { return NextHere(count, slots, fetched); });
+}
+
+HRESULT CQVWshObjDocumentsEnum::NextHere(ULONG count, VARIANT* slots, ULONG* fetched)
+{
     // The engine's frames cannot be unwound through: an object that cannot be made is a failure,
     // and what was delivered before it is taken back.
     ULONG delivered = 0;
@@ -454,15 +469,19 @@ HRESULT CQVWshObjDocumentsEnum::NextObjects(ULONG count, VARIANT* slots, ULONG* 
 
 HRESULT CQVWshObjDocumentsEnum::Skip(ULONG count)
 {
-    const size_t left = m_documents.size() - m_position;
-    m_position += std::min<size_t>(count, left);
-    return count <= left ? S_OK : S_FALSE;
+    return OnFrameThread([&] {
+        const size_t left = m_documents.size() - m_position;
+        m_position += std::min<size_t>(count, left);
+        return count <= left ? S_OK : S_FALSE;
+    });
 }
 
 HRESULT CQVWshObjDocumentsEnum::Reset()
 {
-    m_position = 0;
-    return S_OK;
+    return OnFrameThread([&] {
+        m_position = 0;
+        return S_OK;
+    });
 }
 
 HRESULT CQVWshObjDocumentsEnum::Clone(IEnumVARIANT** out)

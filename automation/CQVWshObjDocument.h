@@ -3,12 +3,15 @@
 // CQVWshObjDocuments counts, indexes and enumerates the frame's documents in tab order, and
 // CQVWshObjDocumentsEnum is the enumerator behind the engines' for-each loops.
 #pragma once
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "automation/CQVWshObj.h"
 
 class CQVDocument;
+class CQVScriptCalls;
 class CQVWshObjSelection;
 
 // Threads: the script's UI thread only (see CQVWshObj).
@@ -43,6 +46,7 @@ public:
     HRESULT NewEnum(WORD flags, DISPPARAMS* params, VARIANT* result) override;
 };
 
+// Threads: as the script objects (see CQVWshObj): its methods do their work on the UI thread.
 class CQVWshObjDocumentsEnum : public IEnumVARIANT {
 public:
     CQVWshObjDocumentsEnum(CQVWshSite* site, IQVScriptFrame* frame);
@@ -60,10 +64,16 @@ public:
     HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** out) override;
 
 private:
+    // Next on the UI thread.
+    HRESULT NextHere(ULONG count, VARIANT* slots, ULONG* fetched);
     // Next's work; may throw, which Next turns into a failure code. delivered counts the slots filled.
     HRESULT NextObjects(ULONG count, VARIANT* slots, ULONG* fetched, ULONG& delivered);
 
-    ULONG m_nRef = 0;
+    // Runs the work through the site's calls, or here without them.
+    HRESULT OnFrameThread(const std::function<HRESULT()>& work);
+
+    std::atomic<ULONG> m_nRef{0};
+    std::shared_ptr<CQVScriptCalls> m_calls;
     size_t m_position = 0;
     IQVScriptFrame* m_pFrame;            // not owned
     CQVWshSite* m_pSite;                 // not owned; its Editor makes the Document objects

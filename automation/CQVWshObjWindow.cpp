@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "automation/CQVScriptCalls.h"
 #include "automation/CQVWshObjClipboardData.h"
 #include "automation/CQVWshObjDocument.h"
 #include "automation/CQVWshObjEditor.h"
@@ -183,11 +184,11 @@ HRESULT WinPrompt(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
     return wsh::ReturnText(result, answer);
 }
 
-HRESULT WinSleep(CQVWshObj*, WORD, DISPPARAMS* params, VARIANT*)
+HRESULT WinSleep(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
     HRESULT hr = wsh::CheckArgs(params, 1, UINT_MAX, {VT_I4});
     if (SUCCEEDED(hr))
-        CQVWshObjWindow::SleepServing(wsh::Int(params, 0));
+        CQVWshObjWindow::SleepServing(wsh::Int(params, 0), object->GetCalls().get());
     return hr;
 }
 
@@ -241,14 +242,16 @@ void CQVWshObjWindow::SetRedraw(HWND view, bool on)
         m_redrawOff.erase(found);
 }
 
-void CQVWshObjWindow::SleepServing(LONG milliseconds)
+void CQVWshObjWindow::SleepServing(LONG milliseconds, CQVScriptCalls* calls)
 {
     if (milliseconds == 0) {
         ::Sleep(0);
         return;
     }
+    if (calls && milliseconds > 0)
+        calls->MarkYield();
     constexpr LONG kSlice = 50;
-    for (LONG left = milliseconds; left > 0;) {
+    for (LONG left = milliseconds; left > 0 && !(calls && calls->IsStopped());) {
         const LONG slice = std::min(left, kSlice);
         ::Sleep(static_cast<DWORD>(slice));
         left -= slice;
@@ -261,5 +264,7 @@ void CQVWshObjWindow::SleepServing(LONG milliseconds)
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }
+        if (calls)
+            calls->MarkYield();
     }
 }

@@ -27,8 +27,9 @@ public:
     // Waits the milliseconds in 50 ms slices, dispatching at most one message of the thread
     // after each slice, so that the frame keeps painting and answering; 0 gives up the time
     // slice once, a negative time returns at once. A quit message ends the wait and is posted
-    // again for the thread's loop.
-    static void SleepServing(LONG milliseconds);
+    // again for the thread's loop. With calls, the wait ends early once the run is stopped, and
+    // counts as the script giving the frame's thread back.
+    static void SleepServing(LONG milliseconds, CQVScriptCalls* calls = nullptr);
 
 private:
     std::vector<HWND> m_redrawOff;   // a view may be in the list more than once

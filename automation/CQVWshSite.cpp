@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "automation/CQVScriptCalls.h"
 #include "automation/CQVWshHost.h"
 #include "automation/CQVWshObjClipboardData.h"
 #include "automation/CQVWshObjDocument.h"
@@ -14,6 +15,9 @@
 #include "resources/AutomationIds.h"
 
 namespace {
+
+// The toolchain's library of interface ids lacks this one.
+const IID kIIDActiveScriptSiteInterruptPoll = {0x539698a0, 0xcdca, 0x11cf, {0xa5, 0xeb, 0x00, 0xaa, 0x00, 0x47, 0xa0, 0x63}};
 
 bool SiteNameIs(LPCOLESTR name, const wchar_t* expected)
 {
@@ -29,6 +33,16 @@ bool SiteNameIs(LPCOLESTR name, const wchar_t* expected)
 std::wstring FromBstr(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
 
 }  // namespace
+
+CQVWshSite::CQVWshSite(IQVScriptFrame* frame, CQVWshEngine* engine, CQVWshInstance* instance,
+                       std::shared_ptr<CQVScriptCalls> calls, HWND window)
+    : m_calls(std::move(calls)),
+      m_window(window),
+      m_pFrame(frame),
+      m_pEngine(engine),
+      m_pInstance(instance)
+{
+}
 
 CQVWshSite::~CQVWshSite()
 {
@@ -49,6 +63,8 @@ HRESULT CQVWshSite::QueryInterface(REFIID iid, void** out)
         *out = static_cast<IActiveScriptSite*>(this);
     else if (IsEqualIID(iid, IID_IActiveScriptSiteWindow))
         *out = static_cast<IActiveScriptSiteWindow*>(this);
+    else if (IsEqualIID(iid, kIIDActiveScriptSiteInterruptPoll))
+        *out = static_cast<IActiveScriptSiteInterruptPoll*>(this);
     else
         return E_NOINTERFACE;
     AddRef();
@@ -60,9 +76,21 @@ ULONG CQVWshSite::AddRef() { return ++m_nRef; }
 ULONG CQVWshSite::Release()
 {
     const ULONG n = --m_nRef;
-    if (n == 0)
-        delete this;
+    if (n == 0) {
+        // The roots it releases belong to the frame's thread.
+        if (m_calls)
+            m_calls->Destroy([this] { delete this; });
+        else
+            delete this;
+    }
     return n;
+}
+
+HRESULT CQVWshSite::QueryContinue() { return m_calls && m_calls->IsStopped() ? S_FALSE : S_OK; }
+
+HRESULT CQVWshSite::OnFrameThread(const std::function<HRESULT()>& work)
+{
+    return m_calls ? m_calls->Call(work) : work();
 }
 
 HRESULT CQVWshSite::GetLCID(LCID*) { return E_NOTIMPL; }
@@ -77,7 +105,8 @@ HRESULT CQVWshSite::GetWindow(HWND* window)
 {
     if (!window)
         return E_POINTER;
-    *window = m_pFrame ? m_pFrame->GetScriptFrameWindow() : nullptr;
+    // Asked on the script thread: the window is the one the frame had when the run began.
+    *window = m_calls || !m_pFrame ? m_window : m_pFrame->GetScriptFrameWindow();
     return S_OK;
 }
 
@@ -111,11 +140,13 @@ CQVWshObjClipboardData* CQVWshSite::GetClipboardDataObject()
 HRESULT CQVWshSite::GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** info)
 {
     // The engine's frames cannot be unwound through: an object that cannot be made is a failure.
-    try {
-        return FindItem(name, mask, item, info);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    return OnFrameThread([&] {
+        try {
+            return FindItem(name, mask, item, info);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+    });
 }
 
 HRESULT CQVWshSite::FindItem(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** info)
@@ -160,16 +191,32 @@ std::wstring CQVWshSite::FormatError(int32_t joinedLine, LONG position, const st
 
 HRESULT CQVWshSite::OnScriptError(IActiveScriptError* error)
 {
-    if (!error)
+    // The error that ends a stopped run is the stop itself, which the user knows of.
+    if (!error || (m_calls && m_calls->IsStopped()))
         return S_OK;
     EXCEPINFO exception{};
     if (FAILED(error->GetExceptionInfo(&exception)))
         return S_OK;
+    // Some engines fill the description only through the deferred filler.
+    if (exception.pfnDeferredFillIn)
+        exception.pfnDeferredFillIn(&exception);
+    DWORD context = 0;
+    ULONG line = 0;
+    LONG position = 0;
     HRESULT hr = S_OK;
-    try {
-        ReportError(error, exception);
-    } catch (const std::bad_alloc&) {
-        hr = E_OUTOFMEMORY;
+    if (SUCCEEDED(error->GetSourcePosition(&context, &line, &position))) {
+        const std::wstring description = FromBstr(exception.bstrDescription);
+        const std::wstring source = FromBstr(exception.bstrSource);
+        hr = OnFrameThread([&] {
+            try {
+                ReportError(line, position, description, source);
+                return S_OK;
+            } catch (const std::bad_alloc&) {
+                return E_OUTOFMEMORY;
+            }
+        });
+        if (hr == E_ABORT)
+            hr = S_OK;
     }
     SysFreeString(exception.bstrSource);
     SysFreeString(exception.bstrDescription);
@@ -177,29 +224,19 @@ HRESULT CQVWshSite::OnScriptError(IActiveScriptError* error)
     return hr;
 }
 
-void CQVWshSite::ReportError(IActiveScriptError* error, EXCEPINFO& exception)
+void CQVWshSite::ReportError(ULONG line, LONG position, const std::wstring& description, const std::wstring& source)
 {
-    // Some engines fill the description only through the deferred filler.
-    if (exception.pfnDeferredFillIn)
-        exception.pfnDeferredFillIn(&exception);
-    DWORD context = 0;
-    ULONG line = 0;
-    LONG position = 0;
-    if (SUCCEEDED(error->GetSourcePosition(&context, &line, &position))) {
-        std::wstring file;
-        int32_t shownLine = 0;
-        std::wstring text =
-            FormatError(static_cast<int32_t>(line), position, FromBstr(exception.bstrDescription), file, shownLine);
-        text += L"\r\n" + LoadResourceString(IDS_WSH_OPEN_FILE_ASK);
-        const int answer =
-            m_pFrame->ShowScriptMessage(text, FromBstr(exception.bstrSource), MB_OKCANCEL | MB_ICONERROR);
-        // A line outside every file of the script has no file to open.
-        if (answer == IDOK && !file.empty()) {
-            QV_OPEN_FILE_REQUEST request;
-            request.path = file;
-            request.line = shownLine;
-            request.column = position;
-            m_pFrame->OnOpenRequest(request);
-        }
+    std::wstring file;
+    int32_t shownLine = 0;
+    std::wstring text = FormatError(static_cast<int32_t>(line), position, description, file, shownLine);
+    text += L"\r\n" + LoadResourceString(IDS_WSH_OPEN_FILE_ASK);
+    const int answer = m_pFrame->ShowScriptMessage(text, source, MB_OKCANCEL | MB_ICONERROR);
+    // A line outside every file of the script has no file to open.
+    if (answer == IDOK && !file.empty()) {
+        QV_OPEN_FILE_REQUEST request;
+        request.path = file;
+        request.line = shownLine;
+        request.column = position;
+        m_pFrame->OnOpenRequest(request);
     }
 }

@@ -2,9 +2,11 @@
 // run after it, and the time-stamped diagnostic log "log.txt".
 #include "base/CrashReport.h"
 
+#include <psapi.h>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <cstdint>
 #include <exception>
 #include "base/Folders.h"
 #include "base/SingleLock.h"
@@ -107,6 +109,52 @@ private:
 void WriteLine(HANDLE file, const char* text)
 {
     ReportLine().Add(text).WriteTo(file);
+}
+
+// The file name of the module the address lies in, without the loader's lock (the faulting
+// thread may hold it): the system names the file mapped there. False outside every module.
+bool FindFaultModule(const void* address, char* name, size_t size, uintptr_t* base)
+{
+    MEMORY_BASIC_INFORMATION region{};
+    if (!address || VirtualQuery(address, &region, sizeof(region)) != sizeof(region) || region.Type != MEM_IMAGE ||
+        !region.AllocationBase)
+        return false;
+    *base = reinterpret_cast<uintptr_t>(region.AllocationBase);
+    wchar_t mapped[MAX_PATH];
+    const DWORD n = K32GetMappedFileNameW(GetCurrentProcess(), region.AllocationBase, mapped, MAX_PATH);
+    const wchar_t* file = mapped;
+    for (DWORD i = 0; i < n && i < MAX_PATH; ++i) {
+        if (mapped[i] == L'\\' || mapped[i] == L'/')
+            file = mapped + i + 1;
+    }
+    if (n == 0 || n >= MAX_PATH || !*file) {
+        strcpy(name, "?");
+        return true;
+    }
+    // A name outside ASCII keeps its place as '?': the report allocates nothing to convert it.
+    size_t length = 0;
+    for (; file[length] && file + length < mapped + n && length < size - 1; ++length)
+        name[length] = file[length] < 0x80 ? static_cast<char>(file[length]) : '?';
+    name[length] = 0;
+    return true;
+}
+
+// "0x" and the value in hexadecimal, 8 digits at least.
+void AddHex(ReportLine& line, uint64_t value)
+{
+    char digits[19] = "0x";
+    int n = 0;
+    char reversed[16];
+    do {
+        reversed[n++] = "0123456789ABCDEF"[value & 0xF];
+        value >>= 4;
+    } while (value && n < 16);
+    while (n < 8)
+        reversed[n++] = '0';
+    for (int i = 0; i < n; ++i)
+        digits[2 + i] = reversed[n - 1 - i];
+    digits[2 + n] = 0;
+    line.Add(digits);
 }
 
 void RunRecoveryHooks()
@@ -294,6 +342,32 @@ void WriteFatalErrorLog(const EXCEPTION_RECORD* record)
     ReportLine().Add("GDI Objects=").AddNumber(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)).WriteTo(file);
     ReportLine().Add("USER Objects=").AddNumber(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)).WriteTo(file);
     WriteLine(file, "");
+
+    // Where the fault happened, as module and offset: the same in every run, whatever address
+    // the module was loaded at.
+    if (record && record->ExceptionCode != kCppExceptionCode) {
+        WriteLine(file, "[Fault]");
+        const void* address = record->ExceptionAddress;
+        char module[MAX_PATH];
+        uintptr_t base = 0;
+        ReportLine line;
+        line.Add("Address=");
+        if (FindFaultModule(address, module, sizeof(module), &base)) {
+            line.Add(module).Add("+");
+            AddHex(line, reinterpret_cast<uintptr_t>(address) - base);
+        } else {
+            AddHex(line, reinterpret_cast<uintptr_t>(address));
+        }
+        line.WriteTo(file);
+        if (record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record->NumberParameters >= 2) {
+            ReportLine access;
+            const ULONG_PTR kind = record->ExceptionInformation[0];
+            access.Add("Access=").Add(kind == 0 ? "read " : kind == 8 ? "execute " : "write ");
+            AddHex(access, record->ExceptionInformation[1]);
+            access.WriteTo(file);
+        }
+        WriteLine(file, "");
+    }
     DWORD written = 0;
     WriteFile(file, "\r\n\r\n", 4, &written, nullptr);
     FlushFileBuffers(file);

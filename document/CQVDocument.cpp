@@ -7,6 +7,7 @@
 #include "base/ProgramMessages.h"
 #include "base/SingleLock.h"
 #include "document/CQVCmdBase.h"
+#include "document/CrashCopies.h"
 #include "document/IQVDocumentArea.h"
 #include "document/IQVDocumentFrame.h"
 #include "document/IQVDocumentOutline.h"
@@ -55,10 +56,13 @@ CQVDocument::CQVDocument() : m_endLine(nullptr, 0, QV_EOL_NONE)
         m_worker.AddHandle(m_hOutlineEvent, this, QV_WORKER_OUTLINE);
     }
     m_autoSaveMark = m_undo.GetCurrentSerial();
+    // From here a fault that ends the process writes the unsaved text of this document too.
+    TrackCrashCopy(this);
 }
 
 CQVDocument::~CQVDocument()
 {
+    UntrackCrashCopy(this);
     m_lifeToken.reset();
     // The worker may be inside Execute reading lines or building the outline: it is asked to
     // stop and joined first, never terminated, and nothing below runs while it still can.

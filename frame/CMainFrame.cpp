@@ -1160,8 +1160,14 @@ bool CMainFrame::CloseAllChildren(uint32_t exitAllRequest)
 LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     if (CQVWshHost::GetInstance().IsRunning()) {
-        // The objects of a script that waits use this frame until the script ends.
-        SetStatusMessage(LoadResourceString(IDS_WSH_CLOSE_WHILE_RUNNING));
+        // The objects of a script use this frame until the script ends: closing stops the script,
+        // and the frame closes once it has ended (asking about unsaved text as any close does).
+        if (CQVWshHost::GetInstance().StopRunning()) {
+            m_bCloseAfterScript = true;
+            SetStatusMessage(LoadResourceString(IDS_WSH_SCRIPT_STOPPED));
+        } else {
+            SetStatusMessage(LoadResourceString(IDS_WSH_CLOSE_WHILE_RUNNING));
+        }
         return 0;
     }
     if (!m_bReallyClose && (CQVSettings::GetInstance()->GetOptions().windowFlag & kCloseToTray)) {

@@ -979,6 +979,7 @@ protected:
     bool m_bViewMessage = false;
     // A key macro plays in this frame (from the start of a run to its end).
     bool m_bMacroPlaying = false;
+    bool m_bCloseAfterScript = false;   // a close stopped the running script: close once it ends
 
     bool m_bReallyClose = false;
     bool m_bInTray = false;

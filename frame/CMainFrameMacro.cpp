@@ -10,6 +10,7 @@
 #include "base/Utility.h"
 #include "frame/CChildFrame.h"
 #include "platform/FileDialog.h"
+#include "resources/AutomationIds.h"
 #include "resources/ViewIds.h"
 #include "settings/CQVHistoryData.h"
 #include "view/CQVEditorDocView.h"
@@ -120,8 +121,13 @@ LRESULT CMainFrame::OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&
         const std::wstring script = manager.GetScriptPath();
         if (!script.empty()) {
             // The whole script runs in this step; a file without an engine ends the run as done.
-            CQVWshHost::GetInstance().RunScript(this, script);
-            PostMessage(WM_QV_MACRO_STEP, kMacroRunEnd, kMacroRunDone);
+            // A script the user stopped ends the run, repetitions included.
+            const bool stopped = CQVWshHost::GetInstance().RunScript(this, script) == QV_WSH_STOPPED;
+            PostMessage(WM_QV_MACRO_STEP, kMacroRunEnd, stopped ? kMacroRunStopped : kMacroRunDone);
+            if (m_bCloseAfterScript) {
+                m_bCloseAfterScript = false;
+                PostMessage(WM_CLOSE);
+            }
             break;
         }
         const HRESULT result = manager.PlayStep(*this);
@@ -135,6 +141,8 @@ LRESULT CMainFrame::OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&
         m_bMacroPlaying = false;
         m_bStatusSuppressed = false;
         SetStatusMessage(m_statusBar.GetPaneText(ID_PANE_DEFAULT));
+        if (lParam == kMacroRunStopped && !manager.GetScriptPath().empty())
+            SetStatusMessage(LoadResourceString(IDS_WSH_SCRIPT_STOPPED));
         if (lParam == kMacroRunDone && manager.NextRepeat()) {
             PostMessage(WM_QV_MACRO_STEP, kMacroRunStart, 0);
             break;

@@ -11,6 +11,7 @@
 #include "base/TempFiles.h"
 #include "base/Utility.h"
 #include "document/CQVFileLastData.h"
+#include "document/CrashCopies.h"
 #include "document/UnfinishedSaves.h"
 #include "editing/IQVDroppedFiles.h"
 #include "frame/CMainFrame.h"
@@ -121,6 +122,11 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
         for (const std::wstring& copy :
              RecoverUnfinishedSaves(GetSettingsFolder(), &AskAboutUnfinishedSave, &TellRecoveryTrouble))
             line += (line.empty() ? L"\"" : L" \"") + copy + L"\"";
+        // Unsaved text that a run which faulted wrote on its way out is offered back the same way;
+        // this run's own documents are written there should it fault too.
+        for (const std::wstring& copy : RecoverCrashCopies(GetSettingsFolder(), &AskAboutCrashCopy))
+            line += (line.empty() ? L"\"" : L" \"") + copy + L"\"";
+        InstallCrashCopies(GetSettingsFolder());
     }
     // The formats are made here, before any frame's UI thread opens a document with them.
     CQVFormatManager* formats = CQVFormatManager::GetInstance();

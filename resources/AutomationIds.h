@@ -12,6 +12,14 @@
 #define IDS_WSH_SCRIPT_RUNNING 60041       // a script macro asked to start while one runs on the thread
 #define IDS_WSH_CLOSE_WHILE_RUNNING 60042 // the frame asked to close while its script waits
 #define IDS_WSH_SCRIPT_UNREADABLE 60045   // the script file itself could not be opened
+#define IDS_WSH_SCRIPT_LONG_RUN 60046     // a script has kept its frame's thread for a while: stop it?
+#define IDS_WSH_SCRIPT_STOPPED 60047      // a script macro was stopped (Escape or the question)
+
+// The question whether to stop a script macro that keeps its frame's thread. The text control has
+// the id of a message box's text.
+#define IDD_QV_SCRIPT_STOP 309
+#define IDC_QV_SCRIPT_STOP_TEXT 65535
+#define IDC_QV_SCRIPT_STOP_ICON 1001
 
 // The external tools dialog.
 #define IDD_QV_TOOL_CONFIG 293

@@ -2,6 +2,7 @@
 // chosen ways and the files it leaves are read back.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -94,21 +95,23 @@ TEST(FatalErrorLog, FaultingProgramWritesTheReportAndRecovers)
         const wchar_t* arguments;
         const char* heading;
         const char* exceptionLine;
-        DWORD exitCode;   // the process ends with the fault's code
+        DWORD exitCode;        // the process ends with the fault's code
+        const char* access;    // the access violation's kind and address; empty for other faults
     } cases[] = {
-        {L"fault", L"fault test0", "Vemo ver 9.8.7a Fatal Error Log", "ExceptionCode=ACCESS_VIOLATION", 0xC0000005},
+        {L"fault", L"fault test0", "Vemo ver 9.8.7a Fatal Error Log", "ExceptionCode=ACCESS_VIOLATION", 0xC0000005,
+         "Access=write 0x00000000"},
         {L"special", L"fault beta2", "Vemo ver 9.8.7a beta2 Fatal Error Log", "ExceptionCode=ACCESS_VIOLATION",
-         0xC0000005},
+         0xC0000005, "Access=write 0x00000000"},
         // The recovery hook faults again: the report keeps the first fault only.
         {L"twofaults", L"twofaults", "Vemo ver 9.8.7a Fatal Error Log", "ExceptionCode=INT_DIVIDE_BY_ZERO",
-         0xC0000094},
-        {L"throw", L"throw", "Vemo ver 9.8.7a Fatal Error Log", "ExceptionCode=Microsoft C++ Exception", 3},
+         0xC0000094, ""},
+        {L"throw", L"throw", "Vemo ver 9.8.7a Fatal Error Log", "ExceptionCode=Microsoft C++ Exception", 3, ""},
         // The report never waits for the frame list: not while another thread holds its lock,
         // nor when the faulting thread itself does.
         {L"otherholdslist", L"otherholdslist", "Vemo ver 9.8.7a Fatal Error Log", "ExceptionCode=ACCESS_VIOLATION",
-         0xC0000005},
+         0xC0000005, "Access=write 0x00000000"},
         {L"faultholdinglist", L"faultholdinglist", "Vemo ver 9.8.7a Fatal Error Log",
-         "ExceptionCode=ACCESS_VIOLATION", 0xC0000005},
+         "ExceptionCode=ACCESS_VIOLATION", 0xC0000005, "Access=write 0x00000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name);
@@ -144,6 +147,25 @@ TEST(FatalErrorLog, FaultingProgramWritesTheReportAndRecovers)
         for (const std::string& line : lines)
             headings += line.find("Fatal Error Log") != std::string::npos;
         EXPECT_EQ(headings, 1);
+
+        // A structured fault names the module and the offset in it where it happened, which is
+        // the same in every run; a C++ exception has no address of its own.
+        const std::string prefix = "Address=CrashStandin.exe+0x";
+        const bool structured = c.exitCode != 3;
+        const auto section = std::find(lines.begin(), lines.end(), "[Fault]");
+        ASSERT_EQ(section != lines.end(), structured);
+        if (!structured)
+            continue;
+        ASSERT_LT(section + 1, lines.end());
+        const std::string& address = section[1];
+        ASSERT_EQ(address.rfind(prefix, 0), 0u) << address;
+        const unsigned long long offset = std::stoull(address.substr(prefix.size()), nullptr, 16);
+        EXPECT_GT(offset, 0u);
+        EXPECT_LT(offset, 64ull << 20) << "an offset within the program's image";
+        if (*c.access) {
+            ASSERT_LT(section + 2, lines.end());
+            EXPECT_EQ(section[2], c.access);
+        }
     }
 }
 

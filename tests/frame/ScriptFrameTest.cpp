@@ -172,11 +172,16 @@ TEST_F(ScriptFrameTest, WindowMembersReachTheActiveView)
     EXPECT_EQ(Boxes{L"1"}, Run("Close(); alert(Documents.Count);"));
 }
 
-// The frame whose script waits stays until the script ends: its objects use it.
+// Closing the frame whose script waits stops the script; the frame stays until the script has
+// ended: its objects use it.
 TEST_F(ScriptFrameTest, TheFrameIsNotClosedUnderItsScript)
 {
+    const std::wstring path = folder / L"macro.js";
+    WriteFileBytes(path, "Sleep(300); alert('still here');");
+    frame->boxes.clear();
     PostMessageW(frame.hwnd(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(Boxes{L"still here"}, Run("Sleep(300); alert('still here');"));
+    EXPECT_EQ(QV_WSH_STOPPED, CQVWshHost::GetInstance().RunScript(frame.get(), path));
+    EXPECT_EQ(Boxes{}, frame->boxes) << "the script went no further than its wait";
     EXPECT_TRUE(IsWindow(frame.hwnd()));
 }
 

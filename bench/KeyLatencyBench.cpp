@@ -12,7 +12,11 @@
 //   bash tools/wine-run.sh build/x64/bench/KeyLatencyBench.exe [--small | --varied]   (under xvfb-run)
 // --small leaves out the large documents (the EDIT control takes a long time to load them);
 // --varied measures the varied one only; --without-edit leaves the EDIT control out (GDI is then
-// the only reference).
+// the only reference); --paced measures only keys at a user's pace.
+// Keys at a user's pace: typed characters, PageDown and Ctrl+Home/Ctrl+End sent back to back and
+// 150 ms and 400 ms apart, so that the view's timers and its background scan run between them, in
+// the 2,000,000-line document and in the 1,000-line one (the reference): latency per key and the
+// processor time of the whole process from one key to the next.
 #include <windows.h>
 
 #include <algorithm>
@@ -28,6 +32,7 @@
 #include "layout/CQVParser.h"
 #include "platform/WideFormat.h"
 #include "view/CQVDWShared.h"
+#include "view/CQVHighlightWorker.h"
 #include "view/CQVRenderDW.h"
 
 using bench::Now;
@@ -108,8 +113,25 @@ std::wstring MakeVariedText(long lines)
 struct Figures {
     double ms = 0;      // median latency
     double cpuMs = 0;   // processor time per key, all threads
+    double p90 = 0, worst = 0;  // latency
     bool valid = false;
 };
+
+// Dispatches what arrives until the time given (seconds of Now()) has come.
+void PumpUntil(double until)
+{
+    for (;;) {
+        const double left = until - Now();
+        if (left <= 0)
+            return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left * 1000.0) + 1, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
 
 // Dispatches until the thread's queue is empty and the window has no update region left.
 void SettleWindow(HWND window)
@@ -141,28 +163,39 @@ void SetControl(bool down)
     SetKeyboardState(keys);
 }
 
-// Posts each key in turn and waits for it to show; before(i) runs untimed ahead of key i.
+// Posts each key in turn and waits for it to show; before(i) runs untimed ahead of key i. With
+// gapMs, each next key comes that long after the one before, and the messages and timers between
+// them are handled as a user's idle program would; the processor time then counts from one key
+// to the next, so that the work a key sets off in the background counts for it.
 Figures MeasureKeys(HWND window, int count, UINT message, WPARAM key, bool control,
-                    const std::function<void(int)>& before = nullptr)
+                    const std::function<void(int)>& before = nullptr, int gapMs = 0, WPARAM oddKey = 0)
 {
     std::vector<double> times;
     double cpu = 0;
+    auto keyOf = [&](int i) { return oddKey && i % 2 ? oddKey : key; };
     for (int i = 0; i < count; ++i) {
         if (before)
             before(i);
-        SettleWindow(window);
+        if (gapMs == 0)
+            SettleWindow(window);
         SetControl(control);
         const double cpuStart = bench::ProcessSeconds();
         const double start = Now();
-        PostMessageW(window, message, key, message == WM_CHAR ? 1 : (MapVirtualKeyW(static_cast<UINT>(key), 0) << 16) | 1);
+        PostMessageW(window, message, keyOf(i),
+                     message == WM_CHAR ? 1 : (MapVirtualKeyW(static_cast<UINT>(keyOf(i)), 0) << 16) | 1);
         SettleWindow(window);
         times.push_back((Now() - start) * 1000.0);
-        cpu += (bench::ProcessSeconds() - cpuStart) * 1000.0;
         SetControl(false);
+        if (gapMs > 0)
+            PumpUntil(start + gapMs / 1000.0);
+        cpu += (bench::ProcessSeconds() - cpuStart) * 1000.0;
     }
     Figures f;
     f.ms = bench::Median(times);
     f.cpuMs = cpu / count;
+    std::sort(times.begin(), times.end());
+    f.p90 = times[std::min(times.size() - 1, times.size() * 9 / 10)];
+    f.worst = times.back();
     f.valid = true;
     return f;
 }
@@ -429,6 +462,115 @@ void Report(long lines, bool large, bool varied, bool withEdit)
     std::printf("\n");
 }
 
+// Keys at a user's pace: each kind of key back to back, then 150 ms and 400 ms apart, in a view
+// with GDI over the text, with the caret in the middle.
+constexpr int kGaps[] = {0, 150, 400};
+constexpr int kPacedKeys[] = {30, 20, 14};
+struct PacedRun {
+    Figures typed[3], page[3], jump[3];
+    int scans = 0, slices = 0;  // of the background scan of highlight hits, over all keys
+    // While a new explicit highlight is searched through the whole text: the window's thread
+    // taking the document lock again and again, its longest and its 99th-percentile wait.
+    double lockWorst = 0, lockP99 = 0;
+    int lockSlices = 0;  // the scan's slices meanwhile
+};
+
+// The window's thread takes the document lock over and over for the given time, handling its
+// messages in between, as paints and keys do; the waits for the lock, in milliseconds.
+std::vector<double> LockWaits(CQVDocument& document, double seconds)
+{
+    std::vector<double> waits;
+    const double until = Now() + seconds;
+    while (Now() < until) {
+        const double before = Now();
+        EnterCriticalSection(document.GetLock());
+        waits.push_back((Now() - before) * 1000.0);
+        LeaveCriticalSection(document.GetLock());
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        const double pause = Now() + 0.0002;
+        while (Now() < pause) {
+        }
+    }
+    std::sort(waits.begin(), waits.end());
+    return waits;
+}
+
+PacedRun MeasurePaced(const std::wstring& text, long lines)
+{
+    PacedRun run;
+    bench::ShownView shown(text, kWidth, kRows, [](CQVFormat& format) {
+        format.GetRecord().DirectWriteFlag &= ~0x10000u;
+    });
+    HWND view = shown.view.m_hWnd;
+    ShowWindow(view, SW_SHOW);
+    SetForegroundWindow(view);
+    SetFocus(view);
+    // What the program does once the text is there (the first scan included) is not a key's.
+    auto rest = [&] {
+        SettleWindow(view);
+        PumpUntil(Now() + 1.5);
+    };
+    for (int g = 0; g < 3; ++g) {
+        shown.view.GoToLineColumn(lines / 2, 0);
+        rest();
+        run.typed[g] = MeasureKeys(view, kPacedKeys[g], WM_CHAR, L'a', false, nullptr, kGaps[g]);
+        shown.view.GoToLineColumn(lines / 2, 0);
+        rest();
+        run.page[g] = MeasureKeys(view, kPacedKeys[g], WM_KEYDOWN, VK_NEXT, false, nullptr, kGaps[g]);
+        rest();
+        run.jump[g] = MeasureKeys(view, kPacedKeys[g], WM_KEYDOWN, VK_HOME, true, nullptr, kGaps[g], VK_END);
+    }
+    if (const CQVHighlightWorker* worker = shown.view.GetHighlightWorker()) {
+        run.scans = worker->GetScanCount();
+        run.slices = worker->GetSliceCount();
+    }
+    rest();
+    CQVFindCondition fox;
+    fox.Text = L"fox";
+    shown.view.HighlightText(fox);
+    const std::vector<double> waits = LockWaits(shown.document, 2.0);
+    if (!waits.empty()) {
+        run.lockWorst = waits.back();
+        run.lockP99 = waits[std::min(waits.size() - 1, waits.size() * 99 / 100)];
+    }
+    if (const CQVHighlightWorker* worker = shown.view.GetHighlightWorker())
+        run.lockSlices = worker->GetSliceCount() - run.slices;
+    ShowWindow(view, SW_HIDE);
+    SettleWindow(view);
+    return run;
+}
+
+void ReportPaced()
+{
+    const PacedRun small = MeasurePaced(MakeText(1000), 1000);
+    const PacedRun large = MeasurePaced(MakeText(2000000), 2000000);
+    std::printf("keys at a user's pace, GDI (latency median / p90 / worst, processor time of the process from one key "
+                "to the next); 2,000,000 lines against 1,000\n");
+    auto line = [](const char* what, int gap, const Figures& s, const Figures& l) {
+        std::printf("  %-22s %3d ms apart: 1,000 lines %6.1f / %6.1f / %6.1f ms, %6.2f ms CPU;  2,000,000 lines %6.1f "
+                    "/ %6.1f / %6.1f ms, %6.2f ms CPU;  %5.2f x latency, %5.2f x worst, %5.2f x CPU\n",
+                    what, gap, s.ms, s.p90, s.worst, s.cpuMs, l.ms, l.p90, l.worst, l.cpuMs, s.ms > 0 ? l.ms / s.ms : 0,
+                    s.worst > 0 ? l.worst / s.worst : 0, s.cpuMs > 0 ? l.cpuMs / s.cpuMs : 0);
+    };
+    for (int g = 0; g < 3; ++g) {
+        line("typed character", kGaps[g], small.typed[g], large.typed[g]);
+        line("PageDown", kGaps[g], small.page[g], large.page[g]);
+        line("Ctrl+Home / Ctrl+End", kGaps[g], small.jump[g], large.jump[g]);
+    }
+    std::printf("  background scans of highlight hits: 1,000 lines %d scans in %d slices, 2,000,000 lines %d in %d\n",
+                small.scans, small.slices, large.scans, large.slices);
+    std::printf("  the window's thread taking the document lock while a new highlight is searched for 2 s: 1,000 lines "
+                "worst %.2f ms, p99 %.2f ms (%d slices); 2,000,000 lines worst %.2f ms, p99 %.2f ms (%d slices); %.1f x "
+                "the small document's worst wait\n",
+                small.lockWorst, small.lockP99, small.lockSlices, large.lockWorst, large.lockP99, large.lockSlices,
+                small.lockWorst > 0 ? large.lockWorst / small.lockWorst : 0.0);
+    std::printf("aim at a user's pace: every key within 20 ms, CPU per key within 2 x the 1,000-line document's\n");
+}
+
 // Where the first DirectWrite paint of a process spends its time, step by step as the back end
 // takes them, beside GDI's first text in the same font (the reference). Run first, while nothing
 // of either is warm.
@@ -524,6 +666,11 @@ int main()
         CoUninitialize();
         return result;
     }
+    if (wcsstr(GetCommandLineW(), L"--paced")) {
+        ReportPaced();
+        CoUninitialize();
+        return 0;
+    }
     ReportFirstPaint();
     const bool variedOnly = wcsstr(GetCommandLineW(), L"--varied") != nullptr;
     const bool withEdit = wcsstr(GetCommandLineW(), L"--without-edit") == nullptr;
@@ -534,6 +681,7 @@ int main()
             Report(2000000, true, false, withEdit);
         Report(2000000, true, true, withEdit);
     }
+    ReportPaced();
     std::printf("targets: typing no slower than EDIT at 1,000 lines and within 1.2 x at 2,000,000; Ctrl+End and "
                 "PageDown under 50 ms; DirectWrite within 2 x GDI\n");
     CoUninitialize();

@@ -473,6 +473,8 @@ public:
     // too many changes since, a change that left no record): then the whole text must be
     // copied again.
     bool CopyLinesChangedSince(const QV_TEXT_MARK& mark, QV_CHANGED_LINES& changed);
+    // Where the text stands now in the run of changes, for a reader that reads it line by line.
+    QV_TEXT_MARK GetTextMark();
     // Brings a copy of the text made at a mark up to the text the changes were copied from;
     // false (the copy is then of no use) when they do not fit it.
     static bool ApplyChangedLines(std::vector<std::wstring>& lines, QV_CHANGED_LINES& changed);

@@ -97,6 +97,12 @@ bool CQVDocument::CopyLinesForWords(std::vector<std::wstring>& lines, QV_TEXT_MA
     return true;
 }
 
+QV_TEXT_MARK CQVDocument::GetTextMark()
+{
+    CSingleLock lock(&m_lock);
+    return {m_editCount, m_textSerial.load(), LastLine() + 1};
+}
+
 bool CQVDocument::CopyLinesChangedSince(const QV_TEXT_MARK& since, QV_CHANGED_LINES& changed)
 {
     const QV_TEXT_MARK mark = since;  // it may be changed.now

@@ -213,8 +213,7 @@ LRESULT CQVEditorView::OnRunEvent(UINT, WPARAM, LPARAM, BOOL&)
     } else if (event->kind == QV_VIEW_EVENT_TEXT_CHANGED) {
         ApplyQueuedTextChange(*static_cast<const EventTextChanged*>(event.get()));
     } else if (event->kind == QV_VIEW_EVENT_HIGHLIGHT_SLICE) {
-        if (m_pHighlightWorker)
-            m_pHighlightWorker->ContinueScan();
+        ContinueHighlightScan();
     } else if (event->kind == QV_VIEW_EVENT_HIGHLIGHT_LATER) {
         RestartTimer(QV_TIMER_HIGHLIGHT);
     }

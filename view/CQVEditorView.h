@@ -458,6 +458,10 @@ public:
     // Hands the conditions to the background scan and starts it (not while loading or without
     // the owner-drawn bar, whose lanes show its hits).
     void StartHighlightWorker();
+    // Lets the scan's next slice run, now when the text and the caret have rested for
+    // kScanRestMs, else by timer 3 once they have.
+    void ContinueHighlightScan();
+    static constexpr ULONGLONG kScanRestMs = 500;
     // Stops a running scan until the next timer 3 (before typing and caret moves).
     void PauseHighlightWorker();
     void StopHighlightWorker();
@@ -1022,6 +1026,7 @@ protected:
     CQVFindCondition m_autoCondition;
     // The caret when the auto marker's word was last found unchanged.
     QV_TEXT_POS m_autoMarkerCaret;
+    ULONGLONG m_lastStirTick = 0;  // when the text or the caret last changed (GetTickCount64; UI thread)
     std::unique_ptr<CQVHighlightWorker> m_pHighlightWorker;
     // The frame's completion popup (not owned) and a completion typed but not yet opened.
     IQVCompletionPopup* m_pCompletion = nullptr;

@@ -27,9 +27,6 @@ std::shared_ptr<const QV_HIGHLIGHT_REQUEST> CQVEditorView::MakeHighlightRequest(
     request->highlight = m_highlightCondition;
     request->autoWord = m_autoCondition;
     request->selection = m_selectionCondition;
-    request->caretLine = m_autoMarkerCaret.line;
-    request->caretX = m_autoMarkerCaret.x;
-    request->caretSubRow = m_autoMarkerCaret.subRow;
     const CQVFormat* format = GetFormat();
     if (!format)
         return request;
@@ -58,7 +55,8 @@ void CQVEditorView::StartHighlightWorker()
         m_pHighlightWorker = std::make_unique<CQVHighlightWorker>(
             m_pDocument, [bar](int lane, const std::vector<QV_TRACK_MARK>& marks) { bar->SetLaneMarks(lane, marks); });
         // Each next slice goes through this thread's queue, so that a paint waiting for the
-        // document lock gets it between two slices; a busy document is tried again later.
+        // document lock gets it between two slices, and waits until keys have rested
+        // (ContinueHighlightScan); a busy document is tried again later.
         m_pHighlightWorker->SetUiCallback([this](int ask) {
             {
                 std::lock_guard<std::mutex> guard(m_queueLock);
@@ -72,6 +70,22 @@ void CQVEditorView::StartHighlightWorker()
     // The worker reads only this copy; the view's own conditions stay the UI thread's.
     m_pHighlightWorker->Publish(MakeHighlightRequest());
     m_pHighlightWorker->Start();
+}
+
+void CQVEditorView::ContinueHighlightScan()
+{
+    if (!m_pHighlightWorker || !m_hWnd)
+        return;
+    // While keys come, a scan of the whole document (a new word at the caret in a long text)
+    // goes no further than the slice each change starts; the rest follows once they rest, so
+    // that a key costs what it changed, not what the document holds.
+    const ULONGLONG quiet = ::GetTickCount64() - m_lastStirTick;
+    if (quiet >= kScanRestMs) {
+        m_pHighlightWorker->ContinueScan();
+        return;
+    }
+    ::KillTimer(m_hWnd, QV_TIMER_HIGHLIGHT);
+    ::SetTimer(m_hWnd, QV_TIMER_HIGHLIGHT, static_cast<UINT>(kScanRestMs - quiet), nullptr);
 }
 
 void CQVEditorView::PauseHighlightWorker()

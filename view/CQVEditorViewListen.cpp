@@ -67,6 +67,7 @@ void CQVEditorView::ApplyTextChange(const QV_TEXT_POS& start, const QV_TEXT_POS&
     // An edit over several lines leaves the word at the caret behind.
     if (start.line != oldEnd.line || start.line != newEnd.line)
         ClearAutoMarker();
+    m_lastStirTick = ::GetTickCount64();
     RestartTimer(QV_TIMER_HIGHLIGHT);
 }
 
@@ -555,6 +556,7 @@ void CQVEditorView::OnCaretMoved(const QV_TEXT_POS& position, int32_t unchanged,
     m_caretMoving = false;
     if (unchanged)
         return;
+    m_lastStirTick = ::GetTickCount64();
     RestartTimer(QV_TIMER_AUTO_MARKER);
     HideCompletionIfLeft();
     POINT first{}, second{};

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/SingleLock.h"
+#include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "tests/support/TestLayout.h"
 #include "view/CQVHighlightWorker.h"
@@ -103,6 +105,18 @@ std::wstring ManyLines(int count, int every, const wchar_t* word)
         text += L'\n';
     }
     return text;
+}
+
+void Insert(CQVDocument& document, int line, int column, const wchar_t* text)
+{
+    CQVCmdInsert insert(MakeTextPos(column, line), text, static_cast<int32_t>(wcslen(text)));
+    document.ExecuteCommand(&insert, false);
+}
+
+void Delete(CQVDocument& document, int line, int column, int endLine, int endColumn)
+{
+    CQVCmdDelete erase(MakeTextPos(column, line), MakeTextPos(endColumn, endLine));
+    document.ExecuteCommand(&erase, false);
 }
 
 }  // namespace
@@ -291,6 +305,71 @@ TEST(CQVHighlightWorker, AMillionLinesWhileAnotherThreadEdits)
     ASSERT_EQ(expected.size(), 40u);
     EXPECT_TRUE(WaitFor([&] { return lanes.Lines(2) == expected; }));
     EXPECT_GT(worker.GetSliceCount(), 1);
+}
+
+// Once the lanes are complete, an edit is followed from the lines it changed alone: no scan
+// step runs, and the lanes are those of a whole new scan of the text as it is now.
+TEST(CQVHighlightWorker, EditsAreFollowedFromTheLinesTheyChanged)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CQVDocument&)> edit;
+        std::vector<int> lines;  // lane 2 afterwards
+    } cases[] = {
+        {"a hit typed into a line", [](CQVDocument& d) { Insert(d, 3, 0, L"foo"); }, {1, 3, 5}},
+        {"a hit typed away", [](CQVDocument& d) { Delete(d, 1, 0, 1, 1); }, {5}},
+        {"a line with a hit put in above others", [](CQVDocument& d) { Insert(d, 0, 0, L"foo\n"); }, {0, 2, 6}},
+        {"lines taken out between hits", [](CQVDocument& d) { Delete(d, 2, 0, 4, 0); }, {1, 3}},
+        {"lines joined into a hit", [](CQVDocument& d) { Delete(d, 4, 2, 5, 0); }, {1, 4}},
+        {"several edits before the next take",
+         [](CQVDocument& d) {
+             Insert(d, 6, 0, L"foo\nfoo\n");
+             Delete(d, 0, 0, 1, 0);
+             Insert(d, 0, 0, L"fo");
+         },
+         {0, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestLayout layout;
+        layout.SetText(L"abc\nfoo one\nx\ny\nab\nfoo\nz\n");
+        Lanes lanes;
+        CQVHighlightWorker worker(&layout.document, lanes.Sink());
+        worker.Publish(Request(L"foo"));
+        worker.Start();
+        ASSERT_TRUE(WaitFor([&] { return lanes.HandOvers() == 3; }));
+        ASSERT_EQ(lanes.Lines(2), (std::vector<int>{1, 5}));
+        const int slices = worker.GetSliceCount();
+        {
+            CSingleLock lock(layout.document.GetLock());
+            c.edit(layout.document);
+        }
+        worker.Start();
+        ASSERT_TRUE(WaitFor([&] { return lanes.HandOvers() > 3; }));
+        EXPECT_EQ(lanes.Lines(2), c.lines);
+        EXPECT_EQ(worker.GetSliceCount(), slices);
+    }
+}
+
+// A new word at the caret searches its own lane again; the others keep their hits.
+TEST(CQVHighlightWorker, ANewWordAtTheCaretHandsOverItsOwnLaneOnly)
+{
+    TestLayout layout;
+    layout.SetText(L"abc\nfoo\nabc foo\nxyz\n");
+    Lanes lanes;
+    CQVHighlightWorker worker(&layout.document, lanes.Sink());
+    auto request = Request(L"foo");
+    request->autoWord = PlainCondition(L"abc");
+    worker.Publish(request);
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return lanes.HandOvers() == 3; }));
+    auto next = std::make_shared<QV_HIGHLIGHT_REQUEST>(*request);
+    next->autoWord = PlainCondition(L"xyz");
+    worker.Publish(next);
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return lanes.Lines(0) == std::vector<int>{3}; }));
+    EXPECT_EQ(lanes.HandOvers(), 4);
+    EXPECT_EQ(lanes.Lines(2), (std::vector<int>{1, 2}));
 }
 
 #include "tests/view/ViewWindow.h"

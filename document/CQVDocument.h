@@ -57,6 +57,7 @@ class TextFileW;
 class IQVDocumentArea;
 class IQVDocumentFrame;
 class IQVDocumentOutline;
+struct QV_FILE_DIGEST;
 
 // Lines [first, oldLast] of the text were replaced by lines [first, newLast].
 struct QV_LINE_EDIT {
@@ -602,9 +603,11 @@ private:
     // and the backup made. S_OK, or E_ABORT when the user said no.
     HRESULT SettleSave(const std::wstring& path, int32_t id, bool lossless, bool autoSave, bool* released);
     // The raw writer behind WriteFile (lossless, when given, says whether every unit was written
-    // exactly), the in-place write when nothing can be made beside the target, and the helper run
+    // exactly; digestOnly, when given, takes the bytes instead of the file at path, which is not
+    // touched), the in-place write when nothing can be made beside the target, and the helper run
     // of an elevated save.
-    bool WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd, bool* lossless = nullptr);
+    bool WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd, bool* lossless = nullptr,
+                    QV_FILE_DIGEST* digestOnly = nullptr);
     bool WriteInPlace(const std::wstring& path, int32_t id, int32_t lineEnd, const ReplaceGate& beforeWrite);
     HRESULT SaveElevated(const std::wstring& path, int32_t id, int32_t lineEnd);
     void NotifySaved();

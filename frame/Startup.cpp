@@ -8,7 +8,6 @@
 #include "base/Object.h"
 #include "base/Singletons.h"
 #include "base/SmallObjectPool.h"
-#include "base/TempFiles.h"
 #include "base/Utility.h"
 #include "document/CQVFileLastData.h"
 #include "document/UnfinishedSaves.h"
@@ -117,9 +116,8 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     // like a file named on the command line.
     std::wstring line = commandLine ? commandLine : L"";
     if (EnsureSettingsFolder()) {
-        RemoveLeftoverTempFiles();
         for (const std::wstring& copy :
-             RecoverUnfinishedSaves(GetSettingsFolder(), &AskAboutUnfinishedSave, &TellRecoveryTrouble))
+             RecoverAfterEndedRuns(GetSettingsFolder(), &AskAboutUnfinishedSave, &TellRecoveryTrouble))
             line += (line.empty() ? L"\"" : L" \"") + copy + L"\"";
     }
     // The formats are made here, before any frame's UI thread opens a document with them.

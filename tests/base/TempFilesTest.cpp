@@ -96,3 +96,34 @@ TEST(TempFiles, AReleaseWaitsForAListHeldForAMoment)
     RemoveLeftoverTempFiles();
     EXPECT_TRUE(PathExists(kept));
 }
+
+// The id of a run that ended comes back as another process's (under Wine as the very next
+// process's, which may be the next start itself): what the run listed goes all the same, since
+// the list names the run by its start too. A file of the run still going stays.
+TEST(TempFiles, AFileOfARunWhoseIdCameBackGoes)
+{
+    ScratchFolder settings, documents;
+    SetTempFileListFolder(settings.Path());
+    const unsigned long self = GetCurrentProcessId();
+    const uint64_t started = GetProcessStartTime(self);
+    ASSERT_NE(started, 0u);
+    const struct {
+        const char* what;
+        uint64_t started;
+        bool stays;
+    } cases[] = {
+        {"an earlier run with this id", started - 10000000, false},
+        {"this run", started, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = documents / L"vmo7E.tmp";
+        Touch(path);
+        const std::wstring line =
+            L"+" + std::to_wstring(self) + L":" + std::to_wstring(c.started) + L"\t" + path + L"\r\n";
+        ASSERT_TRUE(WriteBytes(settings / L"TempFiles.txt", WideToUtf8(line)));
+        RemoveLeftoverTempFiles();
+        EXPECT_EQ(PathExists(path), c.stays);
+        DeleteFileW(path.c_str());
+    }
+}

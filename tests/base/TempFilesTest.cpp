@@ -2,7 +2,9 @@
 // and nothing the program did not make, nor what it kept for the user, is touched.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <atomic>
 #include <string>
+#include <thread>
 #include "base/TempFiles.h"
 #include "base/Utility.h"
 #include "tests/support/ScratchFolder.h"
@@ -33,7 +35,51 @@ void Touch(const std::wstring& path)
     CloseHandle(h);
 }
 
+std::string ReadShared(const std::wstring& path)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::string bytes;
+    char block[4096];
+    DWORD got = 0;
+    while (ReadFile(h, block, sizeof block, &got, nullptr) && got > 0)
+        bytes.append(block, got);
+    CloseHandle(h);
+    return bytes;
+}
+
 }  // namespace
+
+// A run killed at any moment leaves no file the list does not name: a second thread watching the
+// folder finds every temporary file already listed the moment it can see it.
+TEST(TempFiles, AFileIsListedBeforeItExists)
+{
+    ScratchFolder settings, documents;
+    SetTempFileListFolder(settings.Path());
+    const std::wstring folder = documents.Path();
+    std::atomic<bool> done{false};
+    std::atomic<int> seen{0}, unlisted{0};
+    std::thread watcher([&] {
+        while (!done) {
+            for (const std::wstring& name : TempNames(folder)) {
+                ++seen;
+                if (ReadShared(settings / L"TempFiles.txt").find(WideToUtf8(folder + name)) == std::string::npos)
+                    ++unlisted;
+            }
+        }
+    });
+    for (int i = 0; i < 300 && seen < 50; ++i) {
+        std::wstring path;
+        ASSERT_TRUE(CreateProgramTempFile(folder, L"vmo", path));
+        DeleteFileW(path.c_str());
+        ReleaseProgramTempFile(path);
+    }
+    done = true;
+    watcher.join();
+    EXPECT_EQ(unlisted, 0) << seen << " seen";
+}
 
 TEST(TempFiles, LeftoversOfAKilledSaveGoAtTheNextStartAndNothingElse)
 {

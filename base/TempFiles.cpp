@@ -1,14 +1,17 @@
 // The list of the program's temporary files ("TempFiles.txt" in the settings folder) and the
 // removal of those a killed run left behind.
 //
-// The list is a text of lines "+<process id><TAB><path>" (made) and "-<process id><TAB><path>"
-// (released), appended as they happen and rewritten only by RemoveLeftoverTempFiles. Several
-// instances of the program may share it: a named mutex serialises the appends and the rewrite.
+// The list is a text of lines "+<run><TAB><path>" (about to be made, or made) and
+// "-<run><TAB><path>" (released), appended as they happen and rewritten only by
+// RemoveLeftoverTempFiles. A run is "<process id>:<start time>"; lines of older builds give the
+// process id alone. Several instances of the program may share the list: a named mutex
+// serialises the appends and the rewrite.
 #include "base/TempFiles.h"
 
 #include <windows.h>
 
 #include <cwctype>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -60,9 +63,29 @@ private:
     bool m_held = false;
 };
 
-void AppendLine(wchar_t mark, DWORD process, const std::wstring& path)
+// One run of the program: a process id and when that process started.
+struct Run {
+    DWORD process = 0;
+    uint64_t started = 0;  // 0: not known (a line of an older build)
+};
+
+const Run& ThisRun()
 {
-    const std::string line = WideToUtf8(std::wstring(1, mark) + std::to_wstring(process) + L"\t" + path + L"\r\n");
+    static const Run run{GetCurrentProcessId(), GetProcessStartTime(GetCurrentProcessId())};
+    return run;
+}
+
+std::wstring RunText(const Run& run)
+{
+    std::wstring text = std::to_wstring(run.process);
+    if (run.started)
+        text += L":" + std::to_wstring(run.started);
+    return text;
+}
+
+void AppendLine(wchar_t mark, const std::wstring& path)
+{
+    const std::string line = WideToUtf8(std::wstring(1, mark) + RunText(ThisRun()) + L"\t" + path + L"\r\n");
     ListLock lock;
     // Another program (a virus scanner, a backup) may hold the list for a moment. A line that
     // goes missing matters: without its release line a copy kept for the user would be taken
@@ -99,48 +122,85 @@ bool IsTempFileName(const std::wstring& path)
     return digits > 0 && stem.size() - digits <= 3;
 }
 
-// Whether the run that made a file may still be going. Any live process with that id counts,
-// whatever program it is: a reused id only puts the clean-up off, while taking a file away
-// from a run still saving would lose its text. When it cannot be told, the answer is yes.
-bool IsRunning(DWORD id)
+uint64_t StartTimeOf(HANDLE process)
 {
-    if (id == GetCurrentProcessId())
-        return true;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
-    if (!process)
-        return GetLastError() == ERROR_ACCESS_DENIED;
-    DWORD code = 0;
-    const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
-    CloseHandle(process);
-    return running;
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return 0;
+    return (uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+// "<process id>" or "<process id>:<start time>", as a line gives it.
+Run ParseRun(const std::wstring& text)
+{
+    Run run;
+    wchar_t* end = nullptr;
+    run.process = DWORD(wcstoul(text.c_str(), &end, 10));
+    if (end && *end == L':')
+        run.started = wcstoull(end + 1, nullptr, 10);
+    return run;
+}
+
+bool PathExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace
 
 bool CreateProgramTempFile(const std::wstring& folder, const wchar_t* prefix, std::wstring& path)
 {
-    // The system takes folders of at most MAX_PATH - 14 characters and writes into a buffer of
-    // MAX_PATH; a longer folder is refused here instead of being handed over.
-    if (folder.size() > MAX_PATH - 14) {
+    // The names the system's GetTempFileName gives: folders of at most MAX_PATH - 14 characters;
+    // a longer folder is refused here.
+    if (folder.empty() || folder.size() > MAX_PATH - 14) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
-    wchar_t name[MAX_PATH];
-    if (!GetTempFileNameW(folder.c_str(), prefix, 0, name))
-        return false;
-    path = name;
-    AppendLine(L'+', GetCurrentProcessId(), path);
-    SetLastError(ERROR_SUCCESS);
-    return true;
+    std::wstring stem = folder;
+    if (stem.back() != L'\\' && stem.back() != L'/')
+        stem += L'\\';
+    for (int i = 0; i < 3 && prefix && prefix[i]; ++i)
+        stem += prefix[i];
+    // The system would make the file first and let the caller list it after: a run killed in
+    // between would leave a file nobody knows of. Here the name is listed first, then made only
+    // if no file has it yet; a name taken meanwhile is released again.
+    static LONG s_counter = 0;
+    const DWORD seed = GetTickCount() + DWORD(InterlockedIncrement(&s_counter)) * 7919u + GetCurrentThreadId();
+    for (DWORD attempt = 0; attempt < 0xFFFF; ++attempt) {
+        const DWORD number = (seed + attempt) % 0xFFFF + 1;  // 1..FFFF: up to four digits
+        std::wstring digits;
+        for (DWORD n = number; n; n >>= 4)
+            digits.insert(digits.begin(), L"0123456789ABCDEF"[n & 0xF]);
+        const std::wstring candidate = stem + digits + L".tmp";
+        if (PathExists(candidate))
+            continue;
+        AppendLine(L'+', candidate);
+        HANDLE file = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            path = candidate;
+            SetLastError(ERROR_SUCCESS);
+            return true;
+        }
+        const DWORD error = GetLastError();
+        AppendLine(L'-', candidate);
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            SetLastError(error);
+            return false;
+        }
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return false;
 }
 
 void ReleaseProgramTempFile(const std::wstring& path)
 {
     if (!path.empty())
-        AppendLine(L'-', GetCurrentProcessId(), path);
+        AppendLine(L'-', path);
 }
 
-void RemoveLeftoverTempFiles()
+void RemoveLeftoverTempFiles(const std::function<bool(const std::wstring& path)>& claimed)
 {
     ListLock lock;
     const std::wstring list = ListPath();
@@ -151,8 +211,8 @@ void RemoveLeftoverTempFiles()
             DeleteFileW(list.c_str());
         return;
     }
-    // The files still listed, with the process that made them, in the order they were made.
-    std::map<std::wstring, DWORD> made;
+    // The files still listed, with the run that made them, in the order they were made.
+    std::map<std::wstring, Run> made;
     std::vector<std::wstring> order;
     const std::wstring text = Utf8ToWide(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     for (size_t at = 0; at < text.size();) {
@@ -164,14 +224,14 @@ void RemoveLeftoverTempFiles()
         const size_t tab = line.find(L'\t');
         if (line.size() < 3 || tab == std::wstring::npos || (line[0] != L'+' && line[0] != L'-'))
             continue;
-        const DWORD process = DWORD(wcstoul(line.c_str() + 1, nullptr, 10));
+        const Run run = ParseRun(line.substr(1, tab - 1));
         const std::wstring path = line.substr(tab + 1);
         if (line[0] == L'-') {
             made.erase(path);
-        } else if (made.emplace(path, process).second) {
+        } else if (made.emplace(path, run).second) {
             order.push_back(path);
         } else {
-            made[path] = process;
+            made[path] = run;
         }
     }
     std::string kept;
@@ -179,13 +239,17 @@ void RemoveLeftoverTempFiles()
         const auto it = made.find(path);
         if (it == made.end())
             continue;
-        bool stays = IsRunning(it->second);
+        bool stays = IsRunMaybeGoing(it->second.process, it->second.started);
+        if (!stays && claimed && claimed(path)) {
+            made.erase(it);
+            continue;
+        }
         if (!stays && IsTempFileName(path) && !DeleteFileW(path.c_str())) {
             const DWORD error = GetLastError();
             stays = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
         }
         if (stays)
-            kept += WideToUtf8(L"+" + std::to_wstring(it->second) + L"\t" + path + L"\r\n");
+            kept += WideToUtf8(L"+" + RunText(it->second) + L"\t" + path + L"\r\n");
         made.erase(it);
     }
     if (kept.empty()) {
@@ -201,7 +265,39 @@ void RemoveLeftoverTempFiles()
     CloseHandle(file);
 }
 
-bool IsRunMaybeGoing(unsigned long processId) { return IsRunning(processId); }
+uint64_t GetProcessStartTime(unsigned long processId)
+{
+    if (processId == GetCurrentProcessId())
+        return StartTimeOf(GetCurrentProcess());
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process)
+        return 0;
+    const uint64_t started = StartTimeOf(process);
+    CloseHandle(process);
+    return started;
+}
+
+bool IsRunMaybeGoing(unsigned long processId, uint64_t started)
+{
+    if (processId == GetCurrentProcessId() && (started == 0 || started == ThisRun().started))
+        return true;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process) {
+        // A run of this program by this user can always be asked; one whose start is known and
+        // that cannot even be looked at (a service) is another program. Without the start, any
+        // process with the id counts.
+        return started == 0 && GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    DWORD code = 0;
+    bool going = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    // Any live process with the id counts when the start is not known, whatever program it is:
+    // a reused id only puts the clean-up off, while taking a file away from a run still saving
+    // would lose its text.
+    if (going && started != 0)
+        going = StartTimeOf(process) == started;
+    CloseHandle(process);
+    return going;
+}
 
 void SetTempFileListFolder(const std::wstring& folder)
 {

@@ -3,6 +3,16 @@
 #include <algorithm>
 #include "document/CQVDocument.h"
 
+namespace {
+
+// More members than this run as a large change even without the suspend byte: each member
+// would otherwise parse, measure and hand to the outline the lines it changed, and a line that
+// member after member changes (lines joined onto it one by one) would cost its whole length each
+// time. A few members (a typed character with its indentation) keep the outline's own update.
+constexpr size_t kLargeGroup = 16;
+
+}  // namespace
+
 CQVCmdBlock::CQVCmdBlock(uint8_t suspend) : CQVCmdBase(QV_CMD_BLOCK), m_suspend(suspend)
 {
 }
@@ -39,7 +49,7 @@ std::unique_ptr<CQVCmdBase> CQVCmdBlock::Execute(CQVDocument* document, bool wan
         std::unique_ptr<CQVDocument::NotifyScope> inner;
         if (m_suspend)
             inner = std::make_unique<CQVDocument::NotifyScope>(document);
-        CQVDocument::LargeChangeScope large(document, m_suspend != 0);
+        CQVDocument::LargeChangeScope large(document, m_suspend != 0 || m_members.size() > kLargeGroup);
         for (auto& member : m_members) {
             std::unique_ptr<CQVCmdBase> u = member->Execute(document, wantInverse);
             if (u)

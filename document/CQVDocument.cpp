@@ -684,6 +684,16 @@ void CQVDocument::RecordLineEdit(int32_t first, int32_t oldLast, int32_t newLast
     m_lineEdits.push_back({{first, oldLast, newLast}, m_editOpen ? m_editFrom : serial, serial, LastLine() + 1});
     m_editOpen = false;
     ++m_editCount;
+    if (m_parseSuspend > 0) {
+        // The changed lines stay one range, followed as the lines below them move.
+        if (m_largeFirst < 0) {
+            m_largeFirst = first;
+            m_largeLast = newLast;
+        } else {
+            m_largeLast = m_largeLast > oldLast ? m_largeLast + newLast - oldLast : newLast;
+            m_largeFirst = std::min(m_largeFirst, first);
+        }
+    }
     // A pass's next slice starts at the same line as before the edit: lines below the edit move
     // with it, and edited lines the pass had gone past are looked at again.
     if (m_moveCursor != kNoMove && first >= 0 && uint32_t(first) < m_moveCursor) {

@@ -57,6 +57,7 @@ class TextFileW;
 class IQVDocumentArea;
 class IQVDocumentFrame;
 class IQVDocumentOutline;
+struct QV_FILE_DIGEST;
 
 // Lines [first, oldLast] of the text were replaced by lines [first, newLast].
 struct QV_LINE_EDIT {
@@ -525,6 +526,11 @@ private:
                           QV_TEXT_POS* outEnd, uint8_t follow, uint8_t flag2);
     std::wstring BuildIndent(int32_t line, const wchar_t* tail, int32_t tailLength);
     int32_t DisplayWidth(const CQVLine* line);
+    // The column index an edit's width update starts from; -1 (the whole line) while a large
+    // change defers the measuring, which would otherwise walk the line up to the column.
+    int32_t ChangedColumnIndex(int32_t line, int32_t column);
+    // At a large change's end: the widths of the lines it changed (they lost their parsed mark).
+    void MeasureLargeChange();
     // Under the lock: makes the text width take in a line of that many cells; true when it grew
     // (the caller tells the listeners after letting the lock go).
     bool TakeWidth(int32_t width);
@@ -599,9 +605,11 @@ private:
     // and the backup made. S_OK, or E_ABORT when the user said no.
     HRESULT SettleSave(const std::wstring& path, int32_t id, bool lossless, bool autoSave, bool* released);
     // The raw writer behind WriteFile (lossless, when given, says whether every unit was written
-    // exactly), the in-place write when nothing can be made beside the target, and the helper run
+    // exactly; digestOnly, when given, takes the bytes instead of the file at path, which is not
+    // touched), the in-place write when nothing can be made beside the target, and the helper run
     // of an elevated save.
-    bool WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd, bool* lossless = nullptr);
+    bool WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd, bool* lossless = nullptr,
+                    QV_FILE_DIGEST* digestOnly = nullptr);
     bool WriteInPlace(const std::wstring& path, int32_t id, int32_t lineEnd, const ReplaceGate& beforeWrite);
     HRESULT SaveElevated(const std::wstring& path, int32_t id, int32_t lineEnd);
     void NotifySaved();
@@ -718,6 +726,11 @@ private:
     int32_t m_pendingDocumentWide = 0;
     int32_t m_pendingParseFirst = -1;
     int32_t m_pendingParseLast = -1;
+    // The lines a large change has changed so far, numbered as they stand now (-1: none yet):
+    // their widths are measured once, when the change ends, not at each of its steps, so that a
+    // line that many steps change (lines joined onto it one after another) is measured once.
+    int32_t m_largeFirst = -1;
+    int32_t m_largeLast = -1;
     // The first line whose parse a change left for when it is read (-1: none). The lines above it
     // are parsed, and its own carried state is right; below it a line may be unparsed. Wherever a
     // line is parsed, the line after it carries the state it ends in, so a reader that parses the

@@ -133,7 +133,8 @@ bool CQVDocument::UpdateColumnWidths(int32_t column)
 
 bool CQVDocument::UpdateColumnWidthsInRange(int32_t first, int32_t last, int32_t column)
 {
-    if (m_displayMode == QV_DISPLAY_NORMAL || IsLoading())
+    // A large change measures the lines it changed once, at its end (MeasureLargeChange).
+    if (m_displayMode == QV_DISPLAY_NORMAL || IsLoading() || m_parseSuspend > 0)
         return false;
     int32_t oldWidth = m_textWidth;
     bool changed = false;

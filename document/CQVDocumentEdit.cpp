@@ -290,7 +290,7 @@ void CQVDocument::InsertText(QV_TEXT_POS& pos, const wchar_t* text, int32_t coun
     // A new line is parsed with the line it was cut from, so that it carries the state that line
     // ends in before anything reads it.
     int32_t spill = ParseLines(line, endLine);
-    UpdateColumnWidthsInRange(line, lastChanged, GetColumnIndex(line, startColumn));
+    UpdateColumnWidthsInRange(line, lastChanged, ChangedColumnIndex(line, startColumn));
     AddRowCounts(line, endLine);
     NotifyTextChanged(start, start, end, spill, follow, flag2);
 }
@@ -332,7 +332,7 @@ void CQVDocument::InsertLineBefore(QV_TEXT_POS& pos, const wchar_t* text, int32_
     if (loading)
         return;
     const int32_t spill = ParseLines(line, line);
-    UpdateColumnWidthsInRange(line, line, GetColumnIndex(line, 0));
+    UpdateColumnWidthsInRange(line, line, ChangedColumnIndex(line, 0));
     AddRowCounts(line, line);
     NotifyTextChanged(start, start, end, spill, follow, flag2);
 }
@@ -344,7 +344,7 @@ void CQVDocument::InsertLine(const QV_TEXT_POS& pos, CQVLine* record, QV_TEXT_PO
         return;
     int32_t line = std::clamp(pos.line, 0, LastLine() + 1);
     const bool atEnd = line > LastLine();
-    int32_t columnIndex = GetColumnIndex(std::min(line, LastLine()), pos.column);
+    int32_t columnIndex = ChangedColumnIndex(std::min(line, LastLine()), pos.column);
     RemoveRowCounts(line, line - 1);
     {
         CSingleLock lock(&m_lock);
@@ -435,7 +435,7 @@ void CQVDocument::DeleteRange(const QV_TEXT_POS& startIn, QV_TEXT_POS& end, QV_T
             // Whole lines: they leave as they stand (into the undo step, which puts them back as
             // they were, out of any load block), and the end line stays with its own text, so
             // deleting a line costs what the line holds, however the lines around it are stored.
-            columnIndex = GetColumnIndex(start.line, 0);
+            columnIndex = ChangedColumnIndex(start.line, 0);
             const int32_t count = end.line - start.line;
             CQVLine* last = LineAt(end.line);
             last->SetParserState(first->GetParserState());
@@ -454,7 +454,7 @@ void CQVDocument::DeleteRange(const QV_TEXT_POS& startIn, QV_TEXT_POS& end, QV_T
             if (m_parseSuspend > 0)
                 DropAttributes(last);
         } else {
-            columnIndex = GetColumnIndex(start.line, start.column);
+            columnIndex = ChangedColumnIndex(start.line, start.column);
             CQVLine* last = LineAt(end.line);
             int32_t middle = end.line - start.line - 1;
             if (removed) {
@@ -562,7 +562,7 @@ void CQVDocument::ReplaceInLine(int32_t line, int32_t column, int32_t count, con
         ParseLines(line, line);  // keeps the line for the parse at the large change's end
     if (wider)
         NotifyWidthChanged();
-    UpdateColumnWidthsInRange(line, line, GetColumnIndex(line, start.column));
+    UpdateColumnWidthsInRange(line, line, ChangedColumnIndex(line, start.column));
     AddRowCounts(line, line);
     NotifyTextChanged(start, oldEnd, newEnd, spill, follow, 0);
 }
@@ -683,20 +683,13 @@ int32_t CQVDocument::ParseLines(int32_t first, int32_t last)
             m_pendingParseFirst = std::min(m_pendingParseFirst, first);
             m_pendingParseLast = std::max(m_pendingParseLast, last);
         }
-        // Left for the parse at the large change's end, or for a reader before it.
-        int32_t lastLine;
-        {
-            CSingleLock lock(&m_lock);
-            lastLine = LastLine();
-            for (int32_t i = std::max(first, 0); i <= std::min(last, lastLine); ++i)
-                DropAttributes(LineAt(i));
-            LeaveParseFrom(std::clamp(first, 0, lastLine));
-        }
-        // Measured now, while the line numbers are those of the change: a text width only grows.
-        if (!IsLoading()) {
-            for (int32_t i = std::max(first, 0); i <= std::min(last, lastLine); ++i)
-                UpdateLineWidth(i);
-        }
+        // Left for the parse at the large change's end, or for a reader before it; measured
+        // there too (MeasureLargeChange), once however many of the change's steps touched a line.
+        CSingleLock lock(&m_lock);
+        const int32_t lastLine = LastLine();
+        for (int32_t i = std::max(first, 0); i <= std::min(last, lastLine); ++i)
+            DropAttributes(LineAt(i));
+        LeaveParseFrom(std::clamp(first, 0, lastLine));
         return 0;
     }
     const bool loading = IsLoading();
@@ -728,13 +721,59 @@ int32_t CQVDocument::ParseLines(int32_t first, int32_t last)
 
 void CQVDocument::RaiseLargeChange()
 {
-    ++m_parseSuspend;
+    if (m_parseSuspend++ == 0)
+        m_largeFirst = m_largeLast = -1;
     SuspendOutline();
+}
+
+int32_t CQVDocument::ChangedColumnIndex(int32_t line, int32_t column)
+{
+    return m_parseSuspend > 0 ? -1 : GetColumnIndex(line, column);
+}
+
+void CQVDocument::MeasureLargeChange()
+{
+    const int32_t first = m_largeFirst;
+    const int32_t last = std::min(m_largeLast, LastLine());
+    m_largeFirst = m_largeLast = -1;
+    if (first < 0 || last < first || IsLoading())
+        return;
+    // Every line the change touched lost its parsed mark; a line between them that was never
+    // parsed is measured too, which changes nothing.
+    std::vector<int32_t> changed;
+    {
+        CSingleLock lock(&m_lock);
+        for (int32_t i = first; i <= last; ++i) {
+            if (!LineAt(i)->HasFlag(QV_LINE_PARSED))
+                changed.push_back(i);
+        }
+    }
+    if (m_displayMode == QV_DISPLAY_NORMAL) {
+        if (m_areas.empty())
+            return;
+        int32_t widest = 0;
+        {
+            CSingleLock lock(&m_lock);
+            for (int32_t i : changed)
+                widest = std::max(widest, DisplayWidth(LineAt(i)));
+        }
+        WidenText(widest);
+        return;
+    }
+    const int32_t oldWidth = m_textWidth;
+    bool columns = false;
+    for (int32_t i : changed)
+        columns = MeasureColumns(i, LineAt(i), -1) || columns;
+    if (m_textWidth != oldWidth)
+        NotifyWidthChanged();
+    if (columns)
+        PostToViewWindows(WM_QV_REDRAW, 0);
 }
 
 void CQVDocument::LowerLargeChange()
 {
     if (m_parseSuspend > 0 && --m_parseSuspend == 0) {
+        MeasureLargeChange();
         const int32_t last = m_pendingParseLast;
         m_pendingParseFirst = m_pendingParseLast = -1;
         if (last >= 0) {

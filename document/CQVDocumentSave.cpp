@@ -189,14 +189,17 @@ int32_t CQVDocument::WrittenLineEnd(int32_t line, int32_t lineEnd) const
     return SeparableLineEnd(ChosenLineEnd(LineAt(line - 1), lineEnd), p->GetLength() == 0, kind);
 }
 
-bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd, bool* lossless)
+bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd, bool* lossless,
+                             QV_FILE_DIGEST* digestOnly)
 {
     m_linesToMark.valid = false;
     // Memory can run out half-way, after a target written in place was cut: that is a failed
     // write like any other, which the callers undo and report, not an exception out of the save.
     try {
         TextFileW file(id);
-        if (!file.Open(path.c_str())) {
+        if (digestOnly) {
+            file.OpenDigest();
+        } else if (!file.Open(path.c_str())) {
             m_writeError = file.GetFile().GetError() ? file.GetFile().GetError() : ERROR_WRITE_FAULT;
             return false;
         }
@@ -236,7 +239,9 @@ bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineE
         }
         if (lossless)
             *lossless = file.IsLossless();
-        if (IsBusy())
+        if (digestOnly)
+            *digestOnly = file.GetFile().GetDigest();
+        else if (IsBusy())
             m_linesToMark = marks;
         return true;
     } catch (const std::bad_alloc&) {
@@ -247,9 +252,15 @@ bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineE
 
 bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lineEnd, const ReplaceGate& beforeWrite)
 {
-    // The file is cut as soon as it is opened: whatever must be asked is asked first, and here
-    // that takes a pass of its own to learn the loss.
-    if (beforeWrite && !beforeWrite(CanEncode(id))) {
+    // The file is cut as soon as it is opened: whatever must be asked is asked first. A pass of
+    // its own learns the loss and what the file will hold once the write is whole, which the
+    // record keeps: a write killed after it finished is then told from one killed half-way.
+    QV_UNFINISHED_SAVE record;
+    bool lossless = true;
+    if (!WriteLines(path, id, lineEnd, &lossless, &record.fresh))
+        return false;
+    record.knowsFresh = true;
+    if (beforeWrite && !beforeWrite(lossless)) {
         m_writeError = ERROR_CANCELLED;
         return false;
     }
@@ -263,44 +274,51 @@ bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lin
         m_writeError = GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
         return false;
     }
-    if (!CopyFileW(path.c_str(), aside.c_str(), FALSE)) {
-        m_writeError = GetLastError();
+    const auto dropAside = [&aside] {
         DeleteFileW(aside.c_str());
         ReleaseProgramTempFile(aside);
+    };
+    if (!CopyFileW(path.c_str(), aside.c_str(), FALSE)) {
+        m_writeError = GetLastError();
+        dropAside();
         return false;
     }
-    // From here on the copy may be the only whole old text: a run killed while it writes leaves
-    // it to the user instead of to the next start's clean-up, with a record that makes the next
-    // start offer it back. Without the record the file is not cut.
-    ReleaseProgramTempFile(aside);
-    QV_UNFINISHED_SAVE record;
+    // The record makes the next start offer the copy back; without it the file is not cut. Until
+    // it is written the copy stays a listed temporary file, which the next start removes: a run
+    // killed before then had not touched the file yet.
     record.process = GetCurrentProcessId();
     record.started = GetProcessStartTime(record.process);
     record.target = path;
     record.copy = aside;
     if (!ReadFileDigest(aside, &record.old) || !WriteUnfinishedSave(record)) {
         m_writeError = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-        DeleteFileW(aside.c_str());
+        dropAside();
         return false;
     }
-    if (WriteLines(path, id, lineEnd)) {
+    // From here on the copy may be the only whole old text: it is the record's, no longer a
+    // temporary file the next start's clean-up may take.
+    ReleaseProgramTempFile(aside);
+    // The copy goes before its record: a run killed between the two leaves a record whose file
+    // holds its new text, which the next start forgets without a word.
+    const auto forgetAside = [&aside] {
         DeleteFileW(aside.c_str());
         RemoveUnfinishedSave(aside);
+    };
+    if (WriteLines(path, id, lineEnd)) {
+        forgetAside();
         return true;
     }
     // A target that could not be opened (another program holds it) was never cut: it keeps its
     // bytes and attributes, and the copy is no one's only old text.
     QV_FILE_DIGEST now;
     if (ReadFileDigest(path, &now) && record.old == now) {
-        DeleteFileW(aside.c_str());
-        RemoveUnfinishedSave(aside);
+        forgetAside();
         return false;
     }
     // The copy keeps the old attributes; the target's own would stop a copy over a hidden file.
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (CopyFileW(aside.c_str(), path.c_str(), FALSE)) {
-        DeleteFileW(aside.c_str());
-        RemoveUnfinishedSave(aside);
+        forgetAside();
     } else {
         m_keptCopy = aside;  // the old text is now only there, and the next start offers it back
     }

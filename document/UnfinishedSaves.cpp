@@ -59,34 +59,14 @@ bool ReadRecord(const std::wstring& path, const std::wstring& tempFolder, QV_UNF
     const std::wstring started = Field(text, L"Started");
     if (!started.empty())
         save.started = Number(started, 10, ok);
+    const std::wstring freshSize = Field(text, L"NewSize");
+    if (!freshSize.empty()) {
+        save.fresh.size = Number(freshSize, 10, ok);
+        save.fresh.hash = Number(Field(text, L"NewDigest"), 16, ok);
+        save.knowsFresh = true;
+    }
     return ok && !save.target.empty() && SamePath(GetFileFolder(save.copy), tempFolder) &&
            SamePath(save.copy + kRecordSuffix, path);
-}
-
-uint64_t StartTimeOf(HANDLE process)
-{
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
-        return 0;
-    return (uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
-}
-
-// Whether the run that wrote the record may still be writing. A record that names its start
-// only counts a live process that started then: after a restart its id is soon another
-// program's, and one the user cannot even look at (a service) cannot be that run. An older
-// record without its start counts any live process with the id.
-bool IsWriterMaybeGoing(const QV_UNFINISHED_SAVE& save)
-{
-    if (save.started == 0)
-        return IsRunMaybeGoing(save.process);
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, save.process);
-    if (!process)
-        return false;
-    DWORD code = 0;
-    const bool going = StartTimeOf(process) == save.started && GetExitCodeProcess(process, &code) &&
-                       code == STILL_ACTIVE;
-    CloseHandle(process);
-    return going;
 }
 
 // Held by the start that goes through the records, for the whole of it (across processes).
@@ -121,40 +101,6 @@ void Forget(const QV_UNFINISHED_SAVE& save)
 
 }  // namespace
 
-bool ReadFileDigest(const std::wstring& path, QV_FILE_DIGEST* digest)
-{
-    // Asked on the way out of a failed write too, where memory may have run out: no exception.
-    static const DWORD kBlock = 65536;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBlock]);
-    if (!block)
-        return false;
-    ScopedFileHandle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!h.Valid())
-        return false;
-    *digest = QV_FILE_DIGEST();
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(h.Get(), block.get(), kBlock, &got, nullptr))
-            return false;
-        if (got == 0)
-            return true;
-        for (DWORD i = 0; i < got; ++i)
-            digest->hash = (digest->hash ^ block[i]) * 1099511628211ull;
-        digest->size += got;
-    }
-}
-
-uint64_t GetProcessStartTime(unsigned long processId)
-{
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    if (!process)
-        return 0;
-    const uint64_t started = StartTimeOf(process);
-    CloseHandle(process);
-    return started;
-}
-
 bool WriteUnfinishedSave(const QV_UNFINISHED_SAVE& save)
 {
     const std::string text = WideToUtf8(std::wstring(kRecordTag) + L"\r\nProcess=" + std::to_wstring(save.process) +
@@ -162,7 +108,11 @@ bool WriteUnfinishedSave(const QV_UNFINISHED_SAVE& save)
                                     L"\r\nSize=" + std::to_wstring(save.old.size) +
                                     FormatText(L"\r\nDigest=%016llX\r\nStarted=%llu\r\n",
                                                static_cast<unsigned long long>(save.old.hash),
-                                               static_cast<unsigned long long>(save.started)));
+                                               static_cast<unsigned long long>(save.started)) +
+                                    (save.knowsFresh ? L"NewSize=" + std::to_wstring(save.fresh.size) +
+                                                           FormatText(L"\r\nNewDigest=%016llX\r\n",
+                                                                      static_cast<unsigned long long>(save.fresh.hash))
+                                                     : std::wstring()));
     const std::wstring path = save.copy + kRecordSuffix;
     ScopedFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                       nullptr));
@@ -210,11 +160,11 @@ std::vector<std::wstring> RecoverUnfinishedSaves(const std::wstring& settingsFol
             DeleteFileW(record.c_str());
             continue;
         }
-        if (IsWriterMaybeGoing(save))
+        if (IsRunMaybeGoing(save.process, save.started))
             continue;  // another instance is writing it right now
         QV_FILE_DIGEST copy, now;
-        if (ReadFileDigest(save.target, &now) && now == save.old) {
-            Forget(save);  // the file holds its old text: nothing was lost
+        if (ReadFileDigest(save.target, &now) && (now == save.old || (save.knowsFresh && now == save.fresh))) {
+            Forget(save);  // the file holds its old text, or the whole new one: nothing was lost
             continue;
         }
         if (!ReadFileDigest(save.copy, &copy) || !(copy == save.old)) {
@@ -258,6 +208,19 @@ std::vector<std::wstring> RecoverUnfinishedSaves(const std::wstring& settingsFol
         }
     }
     return open;
+}
+
+std::vector<std::wstring> RecoverAfterEndedRuns(const std::wstring& settingsFolder, const QV_RECOVERY_QUESTION& ask,
+                                                const QV_RECOVERY_TELL& tell)
+{
+    // A copy with a whole record beside it may be the only old text of a file cut in place: the
+    // record's run released it before the cut, but that line can have gone missing.
+    const std::wstring tempFolder = settingsFolder + L"Temp";
+    RemoveLeftoverTempFiles([&tempFolder](const std::wstring& path) {
+        QV_UNFINISHED_SAVE save;
+        return ReadRecord(path + kRecordSuffix, tempFolder, save);
+    });
+    return RecoverUnfinishedSaves(settingsFolder, ask, tell);
 }
 
 QV_RECOVERY_CHOICE AskAboutUnfinishedSave(const QV_UNFINISHED_SAVE& save)

@@ -7,20 +7,7 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-// What a file holds, enough to tell whether it still holds exactly these bytes.
-struct QV_FILE_DIGEST {
-    uint64_t size = 0;
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    bool operator==(const QV_FILE_DIGEST& o) const { return size == o.size && hash == o.hash; }
-};
-
-// False when the file cannot be read. Throws nothing, also without memory.
-bool ReadFileDigest(const std::wstring& path, QV_FILE_DIGEST* digest);
-
-// When the process with this id started (FILETIME); 0 when it cannot be told. Ids come back:
-// the id and this time together name one run.
-uint64_t GetProcessStartTime(unsigned long processId);
+#include "base/FileDigest.h"
 
 // The record of one unfinished in-place write.
 struct QV_UNFINISHED_SAVE {
@@ -29,6 +16,10 @@ struct QV_UNFINISHED_SAVE {
     std::wstring target;        // the file being written
     std::wstring copy;          // the old text, copied aside in the settings folder's Temp folder
     QV_FILE_DIGEST old;         // what the old text was
+    // What the file holds once the write is whole, so that a write that finished and was killed
+    // before its record went is not offered back. A record of an older build does not say.
+    QV_FILE_DIGEST fresh;
+    bool knowsFresh = false;
 };
 
 // Writes the record beside the copy (its path plus ".unfinished"), flushed to the disk before
@@ -56,8 +47,9 @@ enum class QV_RECOVERY_TROUBLE {
 using QV_RECOVERY_TELL = std::function<void(const QV_UNFINISHED_SAVE& save, QV_RECOVERY_TROUBLE trouble)>;
 
 // At start: every record in the settings folder's Temp folder whose run has ended. A file that
-// still holds its old text needs nothing: copy and record go without a word. A file that
-// differs is asked about; the copy and the record are deleted only after the user chose to
+// still holds its old text, or holds the whole new text (the write finished and the run was
+// killed before its record went), needs nothing: copy and record go without a word. A file that
+// differs from both is asked about; the copy and the record are deleted only after the user chose to
 // restore (and the old text is back, with the file's own attributes) or to keep the file as it
 // is. Returns the copies the user chose to open. tell reports a restore that failed (the copy
 // then stays, and so does the record), and a cut file whose copy is no longer whole (nothing
@@ -66,6 +58,12 @@ using QV_RECOVERY_TELL = std::function<void(const QV_UNFINISHED_SAVE& save, QV_R
 // leaving every record to that one.
 std::vector<std::wstring> RecoverUnfinishedSaves(const std::wstring& settingsFolder,
                                                  const QV_RECOVERY_QUESTION& ask, const QV_RECOVERY_TELL& tell);
+
+// What a start does about runs that were killed (RemoveLeftoverTempFiles, then
+// RecoverUnfinishedSaves): the program's temporary files they left go, and the files they were
+// writing in place are offered back. Returns the copies the user chose to open.
+std::vector<std::wstring> RecoverAfterEndedRuns(const std::wstring& settingsFolder, const QV_RECOVERY_QUESTION& ask,
+                                                const QV_RECOVERY_TELL& tell);
 
 // The question as the program asks it: a message box naming the file and the copy, whose
 // default button opens the copy, so that an answer given without reading loses nothing.

@@ -8,7 +8,6 @@
 #include "base/Object.h"
 #include "base/Singletons.h"
 #include "base/SmallObjectPool.h"
-#include "base/TempFiles.h"
 #include "base/Utility.h"
 #include "document/CQVFileLastData.h"
 #include "document/CrashCopies.h"
@@ -118,9 +117,8 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     // like a file named on the command line.
     std::wstring line = commandLine ? commandLine : L"";
     if (EnsureSettingsFolder()) {
-        RemoveLeftoverTempFiles();
         for (const std::wstring& copy :
-             RecoverUnfinishedSaves(GetSettingsFolder(), &AskAboutUnfinishedSave, &TellRecoveryTrouble))
+             RecoverAfterEndedRuns(GetSettingsFolder(), &AskAboutUnfinishedSave, &TellRecoveryTrouble))
             line += (line.empty() ? L"\"" : L" \"") + copy + L"\"";
         // Unsaved text that a run which faulted wrote on its way out is offered back the same way;
         // this run's own documents are written there should it fault too.

@@ -86,7 +86,9 @@ void CQVText::AddLine(const wchar_t* text, int32_t length, int32_t eol)
     if (m_nCount + 1 >= m_nCapacity) {
         if (m_nCapacity > INT32_MAX - 100)
             throw std::bad_alloc();
-        Reserve(m_nCapacity + 100);  // always one entry spare
+        // Always one entry spare. The table grows by half its size, so that a text of many
+        // lines added one by one is copied a few times in all, not once every hundred lines.
+        Reserve(m_nCapacity + std::max(100, std::min(m_nCapacity / 2, INT32_MAX - m_nCapacity)));
     }
     wchar_t* chars = nullptr;
     if (length > 0) {

@@ -53,10 +53,26 @@ void FileW::OpenCompare(const uint8_t* expected, size_t size)
     m_differs = false;
 }
 
+void FileW::OpenDigest()
+{
+    Close();
+    m_fill = 0;
+    m_failed = false;
+    m_error = ERROR_SUCCESS;
+    m_comparing = false;
+    m_digest = QV_FILE_DIGEST();
+    m_digestOpen = true;
+}
+
 void FileW::Flush()
 {
     if (m_fill == 0)
         return;
+    if (m_digestOpen) {
+        m_digest.Add(m_buffer.get(), static_cast<size_t>(m_fill));
+        m_fill = 0;
+        return;
+    }
     if (m_compareOpen) {
         const size_t n = static_cast<size_t>(m_fill);
         if (m_differs || n > m_expectedSize - m_compared || std::memcmp(m_expected + m_compared, m_buffer.get(), n) != 0)
@@ -76,6 +92,11 @@ void FileW::Flush()
 
 bool FileW::Close()
 {
+    if (m_digestOpen) {
+        Flush();
+        m_digestOpen = false;
+        return !m_failed;
+    }
     if (m_compareOpen) {
         Flush();
         m_differs = m_differs || m_compared != m_expectedSize;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/FileDigest.h"
 #include "base/Object.h"
 
 class FileW : public Object {
@@ -25,6 +26,10 @@ public:
     // outlive the writer), so a text can be checked to encode to exactly these bytes without
     // writing it anywhere. IsSameAsExpected answers after Close.
     void OpenCompare(const uint8_t* expected, size_t size);
+    // Instead of a file: every byte that would be written goes into a digest, which GetDigest
+    // gives after Close, so that what a write will put into a file is known before it is touched.
+    void OpenDigest();
+    const QV_FILE_DIGEST& GetDigest() const { return m_digest; }
     // Writes what waits, has the system put the file's data on the disk, and closes the file.
     // False when any write, that flush or the close failed since Open, so a short file is never
     // taken for a saved one, nor one whose data the system could not store. True when no file
@@ -67,7 +72,7 @@ public:
             Flush();
     }
 
-    bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE || m_compareOpen; }
+    bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE || m_compareOpen || m_digestOpen; }
     bool HasFailed() const { return m_failed; }
     int GetFill() const { return m_fill; }
     // The Win32 error of the first failure since Open.
@@ -90,4 +95,7 @@ private:
     bool m_comparing = false;    // the last open was a compare
     bool m_compareOpen = false;  // a compare is open
     bool m_differs = false;
+    // Digest mode: the bytes written so far, taken in as they are flushed.
+    QV_FILE_DIGEST m_digest;
+    bool m_digestOpen = false;
 };

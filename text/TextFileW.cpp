@@ -77,6 +77,12 @@ void TextFileW::OpenCompare(const uint8_t* expected, size_t size)
     m_file.OpenCompare(expected, size);
 }
 
+void TextFileW::OpenDigest()
+{
+    FinishParallel(true);
+    m_file.OpenDigest();
+}
+
 void TextFileW::SetRestoreAttributes(const wchar_t* path, DWORD attributes)
 {
     m_path = path ? path : L"";

@@ -48,6 +48,8 @@ public:
     bool Open(const wchar_t* path);
     // Writes nowhere: the encoded bytes are compared with expected (see FileW::OpenCompare).
     void OpenCompare(const uint8_t* expected, size_t size);
+    // Writes nowhere: the encoded bytes go into a digest (see FileW::OpenDigest).
+    void OpenDigest();
     // Records attributes to put back on path at Close (for callers that opened the FileW themselves).
     void SetRestoreAttributes(const wchar_t* path, DWORD attributes);
 

@@ -2,7 +2,9 @@
 // and nothing the program did not make, nor what it kept for the user, is touched.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <atomic>
 #include <string>
+#include <thread>
 #include "base/TempFiles.h"
 #include "base/Utility.h"
 #include "tests/support/ScratchFolder.h"
@@ -33,7 +35,51 @@ void Touch(const std::wstring& path)
     CloseHandle(h);
 }
 
+std::string ReadShared(const std::wstring& path)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::string bytes;
+    char block[4096];
+    DWORD got = 0;
+    while (ReadFile(h, block, sizeof block, &got, nullptr) && got > 0)
+        bytes.append(block, got);
+    CloseHandle(h);
+    return bytes;
+}
+
 }  // namespace
+
+// A run killed at any moment leaves no file the list does not name: a second thread watching the
+// folder finds every temporary file already listed the moment it can see it.
+TEST(TempFiles, AFileIsListedBeforeItExists)
+{
+    ScratchFolder settings, documents;
+    SetTempFileListFolder(settings.Path());
+    const std::wstring folder = documents.Path();
+    std::atomic<bool> done{false};
+    std::atomic<int> seen{0}, unlisted{0};
+    std::thread watcher([&] {
+        while (!done) {
+            for (const std::wstring& name : TempNames(folder)) {
+                ++seen;
+                if (ReadShared(settings / L"TempFiles.txt").find(WideToUtf8(folder + name)) == std::string::npos)
+                    ++unlisted;
+            }
+        }
+    });
+    for (int i = 0; i < 300 && seen < 50; ++i) {
+        std::wstring path;
+        ASSERT_TRUE(CreateProgramTempFile(folder, L"vmo", path));
+        DeleteFileW(path.c_str());
+        ReleaseProgramTempFile(path);
+    }
+    done = true;
+    watcher.join();
+    EXPECT_EQ(unlisted, 0) << seen << " seen";
+}
 
 TEST(TempFiles, LeftoversOfAKilledSaveGoAtTheNextStartAndNothingElse)
 {
@@ -95,4 +141,35 @@ TEST(TempFiles, AReleaseWaitsForAListHeldForAMoment)
     CloseHandle(releaser);
     RemoveLeftoverTempFiles();
     EXPECT_TRUE(PathExists(kept));
+}
+
+// The id of a run that ended comes back as another process's (under Wine as the very next
+// process's, which may be the next start itself): what the run listed goes all the same, since
+// the list names the run by its start too. A file of the run still going stays.
+TEST(TempFiles, AFileOfARunWhoseIdCameBackGoes)
+{
+    ScratchFolder settings, documents;
+    SetTempFileListFolder(settings.Path());
+    const unsigned long self = GetCurrentProcessId();
+    const uint64_t started = GetProcessStartTime(self);
+    ASSERT_NE(started, 0u);
+    const struct {
+        const char* what;
+        uint64_t started;
+        bool stays;
+    } cases[] = {
+        {"an earlier run with this id", started - 10000000, false},
+        {"this run", started, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = documents / L"vmo7E.tmp";
+        Touch(path);
+        const std::wstring line =
+            L"+" + std::to_wstring(self) + L":" + std::to_wstring(c.started) + L"\t" + path + L"\r\n";
+        ASSERT_TRUE(WriteBytes(settings / L"TempFiles.txt", WideToUtf8(line)));
+        RemoveLeftoverTempFiles();
+        EXPECT_EQ(PathExists(path), c.stays);
+        DeleteFileW(path.c_str());
+    }
 }

@@ -330,6 +330,70 @@ TEST(CQVCmdTest, ManyLinesPastedIntoALongLineCostWhatTheyChange)
     }
 }
 
+// A group of deletes that each join the next line onto one line (lines joined one by one), its
+// undo and its redo parse the growing line a bounded number of times, not once for every member,
+// and leave its colours, the text's width and the separated-value columns as a change of that
+// text made at once would.
+TEST(CQVCmdTest, AGroupJoiningLinesOntoOneLineCostsWhatItChanges)
+{
+    const int kLines = 400;
+    std::wstring text;
+    for (int i = 0; i < kLines; ++i)
+        text += (i ? L"\r\n" : L"") + std::wstring(i == 150 ? L"x/*y," : L"ab,cd");
+    // The first 300 lines become one; the comment opened on line 150 goes on into the lines left.
+    std::wstring joined;
+    for (int i = 0; i < 300; ++i)
+        joined += i == 150 ? L"x/*y," : L"ab,cd";
+    const struct {
+        const char* what;
+        int32_t displayMode;
+    } cases[] = {{"normal", QV_DISPLAY_NORMAL}, {"separated values", QV_DISPLAY_CSV}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFormat format;
+        format.settings.DisplayMode = c.displayMode;
+        CQVDocument doc;
+        TestArea area;
+        doc.AddArea(&area);
+        doc.SetFormat(&format);
+        SetDocText(doc, text);
+        for (int32_t i = 0; i < doc.GetLineCount(); ++i)
+            doc.GetLineAttributes(i);
+        CQVCmdBlock group;
+        int32_t length = doc.GetLineLength(0);
+        for (int i = 1; i < 300; ++i) {
+            group.Add(std::make_unique<CQVCmdDelete>(MakeTextPos(length, 0), MakeTextPos(0, 1)));
+            length += doc.GetLineLength(i);
+        }
+        const size_t bound = 4 * text.size();
+        const auto check = [&](const char* step, const std::function<void()>& run, const std::wstring& line0,
+                               int32_t lineCount, uint8_t afterJoined) {
+            format.parsedUnits = 0;
+            run();
+            EXPECT_LE(format.parsedUnits, bound) << step;
+            EXPECT_EQ(std::wstring(doc.GetLineText(0), doc.GetLineLength(0)), line0) << step;
+            EXPECT_EQ(doc.GetLineCount(), lineCount) << step;
+            for (int32_t i = 0; i < doc.GetLineCount(); ++i)
+                doc.GetLineAttributes(i);
+            EXPECT_LE(format.parsedUnits, bound) << step << ", colours read";
+            EXPECT_EQ(doc.GetLineAttributes(lineCount - 1)[0], afterJoined) << step;
+        };
+        check("run", [&] { doc.ExecuteCommand(&group); }, joined, kLines - 299, 5);
+        // The joined line is as wide as its text (in cells, one more for the caret), or holds a
+        // column for every separator in it.
+        if (c.displayMode == QV_DISPLAY_NORMAL)
+            EXPECT_EQ(doc.GetTextWidth(), static_cast<int32_t>(joined.size()) + 1);
+        else
+            EXPECT_EQ(doc.GetColumnCount(), 301);
+        check("undo", [&] { doc.Undo(); }, L"ab,cd", kLines, 5);
+        EXPECT_EQ(DocText(doc), text);
+        EXPECT_EQ(doc.GetLineAttributes(150)[1], 3);  // the comment opens where it was typed
+        EXPECT_EQ(doc.GetLineAttributes(149)[0], 0);
+        check("redo", [&] { doc.Redo(); }, joined, kLines - 299, 5);
+        doc.RemoveArea(&area);
+    }
+}
+
 namespace {
 
 // What a save does to the marks: the lines match the file, and the history learns the save point.

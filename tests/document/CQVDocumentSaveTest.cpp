@@ -1101,6 +1101,54 @@ TEST_F(DocumentSaveTest, KilledInPlaceWriteIsOfferedBackAtTheNextStart)
     }
 }
 
+// A run killed at any moment of a save written in place: after the next start (a process of its
+// own, as a start is) the file holds its old bytes or all of its new ones, a save that had
+// finished is not offered back, and nothing of the save is left in the settings folder's Temp
+// folder nor beside the file.
+TEST_F(DocumentSaveTest, AnInPlaceSaveKilledAtAnyMomentLeavesNothingAfterTheNextStart)
+{
+    const TooDeepFolder deep(folder.Path());
+    ASSERT_FALSE(deep.path.empty());
+    const std::wstring path = deep.path + L"\\t.txt";
+    const std::string original(1 << 20, 'o');  // its copy takes a while
+    std::string fresh;
+    for (int i = 0; i < 300000; ++i)
+        fresh += "a line of the new text that is long enough to take its time on the way to disk\r\n";
+    const std::wstring settings = folder / L"moments\\";
+    ASSERT_TRUE(CreateDirectoryW(settings.c_str(), nullptr));
+    const std::wstring log = folder / L"next.log";
+    const auto save = [&](const std::wstring& moment) {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_TRUE(WriteBytes(path, original));
+        return RunStandIn(L"InPlaceKilledSaveStandin.exe",
+                          QuoteArgument(settings) + L" " + QuoteArgument(path) + L" " + moment);
+    };
+    // A save left to its end tells how long one takes; the timed moments fall within that.
+    const ULONGLONG begun = GetTickCount64();
+    ASSERT_EQ(save(L"600000"), 0u);
+    const ULONGLONG whole = GetTickCount64() - begun;
+    ASSERT_EQ(ReadBytes(path), fresh);
+    std::vector<std::wstring> moments = {L"copied", L"recorded", L"cut", L"whole"};
+    for (int i = 0; i < 8; ++i)
+        moments.push_back(std::to_wstring(whole * i / 8));
+    for (const std::wstring& moment : moments) {
+        SCOPED_TRACE(WideToUtf8(moment));
+        const DWORD code = save(moment);
+        ASSERT_TRUE(code == 7 || code == 0) << code;
+        const std::string before = ReadBytes(path);
+        DeleteFileW(log.c_str());
+        ASSERT_EQ(RunStandIn(L"NextStartStandin.exe", QuoteArgument(settings) + L" " + QuoteArgument(log)), 0u);
+        // Only a cut file is asked about, and the answer puts the old bytes back.
+        const bool oldOrNew = before == original || before == fresh;
+        EXPECT_EQ(ReadBytes(log), oldOrNew ? std::string("<missing>") : WideToUtf8(L"asked " + path + L"\r\n"));
+        const std::string after = ReadBytes(path);
+        EXPECT_TRUE(after == (before == fresh ? fresh : original)) << before.size() << " " << after.size();
+        EXPECT_EQ(FilesMatching(settings + L"Temp\\", L"*"), (std::vector<std::wstring>{settings + L"Temp\\.",
+                                                                                          settings + L"Temp\\.."}));
+        EXPECT_EQ(FilesMatching(deep.path + L"\\", L"*.*").size(), 3u);  // ".", ".." and the file
+    }
+}
+
 // After a restart the id of the killed run comes back as the id of some other program (here:
 // this test's own process): the record's start time tells the two apart, so the old text is
 // offered instead of being passed over as long as that other program runs.
@@ -1145,6 +1193,54 @@ TEST_F(DocumentSaveTest, AnUnfinishedSaveWhoseRunIdCameBackIsStillOffered)
             [](const QV_UNFINISHED_SAVE&, QV_RECOVERY_TROUBLE) {});
         EXPECT_EQ(asked, c.asked ? std::vector<std::wstring>{path} : std::vector<std::wstring>{});
         EXPECT_EQ(ReadBytes(copy), "original");
+    }
+}
+
+// The copy of a save cut in place is listed as a temporary file until its record is written; a
+// run killed after the cut whose release line went missing (the list was held too long) still
+// has its copy offered back, not taken for a leftover. A copy whose record is not whole goes.
+TEST_F(DocumentSaveTest, ACopyWithARecordOutlivesTheLeftoverCleanUp)
+{
+    const std::wstring settings = folder / L"listed\\";
+    const std::wstring temp = settings + L"Temp";
+    ASSERT_TRUE(CreateDirectoryW(settings.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    SetTempFileListFolder(settings);
+    const std::wstring path = folder / L"listed.txt";
+    QV_UNFINISHED_SAVE record;
+    record.process = GetCurrentProcessId();
+    record.started = GetProcessStartTime(record.process) - 10000000;  // an earlier run with this id
+    record.target = path;
+    record.copy = temp + L"\\vmo3.tmp";
+    // A record is written whole before the file is cut.
+    const struct {
+        const char* what;
+        bool wholeRecord;
+        const char* file;
+    } cases[] = {
+        {"whole record, file cut", true, "cut"},
+        {"record cut short, file untouched", false, "original"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(path, c.file));
+        ASSERT_TRUE(WriteBytes(record.copy, "original"));
+        ASSERT_TRUE(ReadFileDigest(record.copy, &record.old));
+        ASSERT_TRUE(WriteUnfinishedSave(record));
+        if (!c.wholeRecord) {
+            ASSERT_TRUE(WriteBytes(record.copy + L".unfinished", "VemoUnfinishedSave=1\r\nProc"));
+        }
+        ASSERT_TRUE(WriteBytes(settings + L"TempFiles.txt",
+                               WideToUtf8(L"+" + std::to_wstring(record.process) + L":" +
+                                          std::to_wstring(record.started) + L"\t" + record.copy + L"\r\n")));
+        RecoverAfterEndedRuns(
+            settings, [](const QV_UNFINISHED_SAVE&) { return QV_RECOVERY_CHOICE::Restore; },
+            [](const QV_UNFINISHED_SAVE&, QV_RECOVERY_TROUBLE trouble) {
+                ADD_FAILURE() << "told " << static_cast<int>(trouble);
+            });
+        EXPECT_EQ(ReadBytes(path), "original");
+        EXPECT_EQ(ReadBytes(record.copy), "<missing>");
+        EXPECT_EQ(ReadBytes(record.copy + L".unfinished"), "<missing>");
     }
 }
 

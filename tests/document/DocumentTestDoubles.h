@@ -18,6 +18,7 @@ public:
     QV_DOCUMENT_FORMAT_SETTINGS settings;
     std::vector<CQVFormatEventer*> eventers;
     int parsedLines = 0;
+    size_t parsedUnits = 0;  // the units of the lines parsed, added up
 
     std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> GetDocumentSettings() const override
     {
@@ -26,6 +27,7 @@ public:
     int ParseLine(CQVLine* line, int state) override
     {
         ++parsedLines;
+        parsedUnits += line->GetLength();
         line->SetParserState(static_cast<uint8_t>(state));
         uint8_t* attrs = line->EnsureAttributes();
         const wchar_t* t = line->GetText();

@@ -17,6 +17,7 @@
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/search/DecodedText.h"
 #include "tests/search/LineEndPatternCases.h"
+#include "tests/support/StandIn.h"
 #include "text/CQVLine.h"
 #include "text/TextFileR.h"
 
@@ -558,7 +559,8 @@ TEST_F(ReplaceInFolderTest, MutatedFilesAreLeftAsTheyWereOrChangeInTheirMatchesA
 namespace replace_in_folder_test {
 
 // The program ended by force at twenty moments of a replace over a tree: every file holds its
-// old bytes or its new ones, never a part of either.
+// old bytes or its new ones, never a part of either, and once the next start (a process of its
+// own, as a start is) has run, no temporary file of the replace is left beside them.
 TEST_F(ReplaceInFolderTest, AProgramEndedAtAnyMomentLeavesEveryFileOldOrNew)
 {
     const std::string line = "some text foo and more text\r\n";
@@ -615,6 +617,9 @@ TEST_F(ReplaceInFolderTest, AProgramEndedAtAnyMomentLeavesEveryFileOldOrNew)
             changed += bytes == now;
         }
         mixed += changed > 0 && changed < 30;
+        ASSERT_EQ(RunStandIn(L"NextStartStandin.exe", QuoteArgument(list) + L" " + QuoteArgument(list + L"next.log")),
+                  0u);
+        EXPECT_FALSE(HasTempFiles(tree + L"\\")) << round;
     }
     // Some moments fell inside a run, not only before or after it.
     EXPECT_GT(cut, 0);

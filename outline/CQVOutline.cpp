@@ -219,7 +219,8 @@ CQVOutline::Outcome CQVOutline::Analyse(const Job& job, CQVOutlineItem& root, ui
         return Outcome::Failed;
     std::vector<int32_t> tagLines;
     if (job.type == QV_OUTLINE_TYPE_TAGS) {
-        const std::wstring path = m_document->GetPathName();
+        // The UI thread may be saving the document under another name meanwhile.
+        const std::wstring path = m_document->CopyPathName();
         IQVTagLines* tags = GetTagLines();
         if (path.empty() || !tags || !tags->GetFileLines(path, tagLines))
             tagLines.clear();

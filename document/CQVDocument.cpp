@@ -374,6 +374,18 @@ void CQVDocument::OnFormatChanged(uint32_t bits)
     ResetAreas();
 }
 
+std::wstring CQVDocument::CopyPathName() const
+{
+    std::lock_guard<std::mutex> hold(m_pathLock);
+    return m_path;
+}
+
+void CQVDocument::SetPathName(const std::wstring& path)
+{
+    std::lock_guard<std::mutex> hold(m_pathLock);
+    m_path = path;
+}
+
 std::wstring CQVDocument::GetFolder() const
 {
     return GetFileFolder(m_path);

@@ -24,6 +24,9 @@
 // - Atomics: the load state (only Open and Reload start a load, only the worker ends the load and
 //   its outline pass), the load-running flag, the read-only flag, the busy and closing flags and
 //   the auto-save mark, which the worker compares with the undo list's current edit serial.
+// - The path is set on the UI thread (open, save under another name) while a builder on the
+//   worker may read it: m_pathLock guards each change and each copy taken on another thread
+//   (CopyPathName), and is held for nothing else.
 // - The UI thread never waits for the worker's long jobs: handles are registered with the worker
 //   without waiting for it, and no lock is held while waiting on another thread.
 #pragma once
@@ -161,8 +164,11 @@ public:
     // The extension the format is chosen by: lower-cased, "NONE" when there is none, "html" for
     // an extension-less file in the Internet cache folder; a bare type name ("cpp") is its own.
     static std::wstring GetFormatExtension(const std::wstring& name);
+    // For the UI thread, which alone sets the path.
     const std::wstring& GetPathName() const { return m_path; }
-    void SetPathName(const std::wstring& path) { m_path = path; }
+    // The path as it is now, for any thread.
+    std::wstring CopyPathName() const;
+    void SetPathName(const std::wstring& path);
     // The path's folder without a trailing backslash (except after a bare drive); empty without a path.
     std::wstring GetFolder() const;
     const std::wstring& GetUntitledName() const { return m_untitledName; }
@@ -706,7 +712,8 @@ private:
     // while the loader and other frames' threads walk the list: every change and every walk goes
     // under m_lock.
     std::vector<IQVDocumentArea*> m_areas;
-    std::wstring m_path;
+    std::wstring m_path;  // written under m_pathLock
+    mutable std::mutex m_pathLock;
     QV_DOCUMENT_OPEN_INFO m_openInfo;
     // The UI thread alone adds and removes listeners; the loader tells them of its progress from
     // the worker, so changes and the worker's reads go under m_eventerLock, and the listener the

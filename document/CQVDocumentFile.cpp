@@ -121,7 +121,7 @@ HRESULT CQVDocument::Open(const std::wstring& path, const QV_DOCUMENT_OPEN_INFO&
     if (!EnterLoadState(QV_LOAD_LOADING))
         return E_FAIL;
     m_openError = ERROR_SUCCESS;
-    m_path = path;
+    SetPathName(path);
     m_openInfo = info;
     m_backupTaken = false;
     ChooseFormat(name);

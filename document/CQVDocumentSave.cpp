@@ -590,7 +590,7 @@ void CQVDocument::CommitSave(const std::wstring& path, int32_t id, int32_t lineE
     if (path != m_path)
         m_backupTaken = false;
     CarryBookmarks(path);
-    m_path = path;
+    SetPathName(path);
     m_charCode = id;
     // A copy this document wrote for itself is the user's file from now on.
     if (SamePath(path, m_tempCopyPath))

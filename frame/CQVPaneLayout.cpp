@@ -327,34 +327,106 @@ void CQVPaneLayout::SavePaneInfo(const std::wstring& ini)
     }
 }
 
-void CQVPaneLayout::RestorePaneLayout(const std::wstring& ini)
-{
-    DockingFrame& docking = m_site.GetDockingFrame();
-    int tabBoxMask = 0, autoHideMask = 0;
+namespace {
 
-    // Tab boxes: an empty box, its panes as tabs, then its place and its active tab.
+// The stored layout as one frame saved it, read whole before any pane is made.
+struct StoredLayout {
+    struct Box {
+        std::vector<int> tabs;  // pane ids, as stored (not yet checked)
+        Stored read = Stored::Missing;
+        QV_DOCK_POSITION state{};
+        int active = 0;
+    };
+    struct Pinned {
+        int id;
+        int width;  // -1: none stored that the layer could take
+    };
+    struct Docked {
+        int id;
+        Stored read;
+        QV_DOCK_POSITION record;
+    };
+    std::vector<Box> boxes;
+    std::vector<std::vector<Pinned>> bunches[4];  // indexed by side
+    std::vector<Docked> docked;                   // in the order of kRestoreOrder
+};
+
+// Reads the three layout sections while no frame's save is half done: a frame starting while
+// another closes gets one frame's whole layout, never its box count without its tabs.
+StoredLayout ReadStoredLayout(const std::wstring& ini, std::recursive_mutex& saveLock)
+{
+    std::lock_guard<std::recursive_mutex> hold(saveLock);
+    StoredLayout layout;
+    int tabBoxMask = 0, autoHideMask = 0;
     int boxCount = ReadListCount(kTabBoxSection, L"Count", ini,
                                  [](int n) { return FormatText(L"Item%02d.TabId00", n); });
     for (int n = 0; n < boxCount; ++n) {
-        TabDockingBox* box = docking.CreateFloatingBox(RECT{0, 0, 100, 100});
-        if (!box)
-            break;
+        StoredLayout::Box box;
         int tabCount = ReadListCount(kTabBoxSection, FormatText(L"Item%02d.TabCount", n), ini,
                                      [n](int m) { return FormatText(L"Item%02d.TabId%02d", n, m); });
         for (int m = 0; m < tabCount; ++m) {
             int id = ReadInt(kTabBoxSection, FormatText(L"Item%02d.TabId%02d", n, m), ini, 0);
             if (!IsPaneId(id))
                 continue;
-            m_site.CreatePane(id, box->m_hWnd, kDockLeft);
+            box.tabs.push_back(id);
             tabBoxMask |= FindPaneKind(id)->maskBit;
         }
+        box.read = ReadRecord(kTabBoxSection, FormatText(L"Item%02d.State", n).c_str(), ini, &box.state,
+                              sizeof(box.state));
+        box.active = ReadInt(kTabBoxSection, FormatText(L"Item%02d.Active", n), ini, 0);
+        layout.boxes.push_back(std::move(box));
+    }
+    for (int side : kBarOrder) {
+        int bunchCount = ReadListCount(kAutoHideSection, FormatText(L"%02d.BunchCount", side), ini,
+                                       [side](int b) { return FormatText(L"%02d.Bunch%02d.00", side, b); });
+        for (int b = 0; b < bunchCount; ++b) {
+            int count = ReadListCount(kAutoHideSection, FormatText(L"%02d.Bunch%02d.Count", side, b), ini,
+                                      [side, b](int p) { return FormatText(L"%02d.Bunch%02d.%02d", side, b, p); });
+            std::vector<StoredLayout::Pinned> bunch;
+            for (int p = 0; p < count; ++p) {
+                int id = ReadInt(kAutoHideSection, FormatText(L"%02d.Bunch%02d.%02d", side, b, p), ini, 0);
+                if (!IsPaneId(id))
+                    continue;
+                autoHideMask |= FindPaneKind(id)->maskBit;
+                int width = ReadInt(kAutoHideSection, FormatText(L"%02d.Bunch%02d.%02d.Width", side, b, p), ini, -1);
+                bunch.push_back({id, width > 0 && width <= kLargestSize ? width : -1});
+            }
+            layout.bunches[side].push_back(std::move(bunch));
+        }
+    }
+    for (int id : kRestoreOrder) {
+        const QV_PANE_KIND* kind = FindPaneKind(id);
+        if ((tabBoxMask | autoHideMask) & kind->maskBit)
+            continue;
+        StoredLayout::Docked docked{id, Stored::Missing, {}};
+        docked.read = ReadRecord(kDockingSection, kind->key, ini, &docked.record, sizeof(docked.record));
+        if (docked.read != Stored::Missing)
+            layout.docked.push_back(docked);
+    }
+    return layout;
+}
+
+}  // namespace
+
+void CQVPaneLayout::RestorePaneLayout(const std::wstring& ini)
+{
+    // The panes are made after the lock is let go: making them may wait for other windows.
+    const StoredLayout stored = ReadStoredLayout(ini, g_saveLock);
+    DockingFrame& docking = m_site.GetDockingFrame();
+
+    // Tab boxes: an empty box, its panes as tabs, then its place and its active tab.
+    for (const StoredLayout::Box& storedBox : stored.boxes) {
+        TabDockingBox* box = docking.CreateFloatingBox(RECT{0, 0, 100, 100});
+        if (!box)
+            break;
+        for (int id : storedBox.tabs)
+            m_site.CreatePane(id, box->m_hWnd, kDockLeft);
         if (box->GetTabCount() == 0) {
             box->DestroyWindow();  // none of its panes could be made: nothing to place
             continue;
         }
-        QV_DOCK_POSITION state{};
-        Stored read = ReadRecord(kTabBoxSection, FormatText(L"Item%02d.State", n).c_str(), ini, &state, sizeof(state));
-        if (read != Stored::Sound || !IsUsablePlace(state)) {
+        QV_DOCK_POSITION state = storedBox.state;
+        if (storedBox.read != Stored::Sound || !IsUsablePlace(state)) {
             // The box keeps its panes and goes where a new pane goes.
             RECT client{};
             ::GetClientRect(docking.GetFrameWindow(), &client);
@@ -364,29 +436,19 @@ void CQVPaneLayout::RestorePaneLayout(const std::wstring& ini)
             KeepRectOnScreen(state.rcFloat);
             docking.SetBoxPosition(box, state);
         }
-        int active = ReadInt(kTabBoxSection, FormatText(L"Item%02d.Active", n), ini, 0);
-        ::SendMessageW(box->m_hWnd, WM_QV_TABBOX_QUERY, kTabBoxSetActive, active);
+        ::SendMessageW(box->m_hWnd, WM_QV_TABBOX_QUERY, kTabBoxSetActive, storedBox.active);
     }
 
     // Auto-hide bars: each bunch docked as one box on its side, then pinned; then the widths.
     for (int side : kBarOrder) {
         std::map<int, int> widths;
-        int bunchCount = ReadListCount(kAutoHideSection, FormatText(L"%02d.BunchCount", side), ini,
-                                       [side](int b) { return FormatText(L"%02d.Bunch%02d.00", side, b); });
-        for (int b = 0; b < bunchCount; ++b) {
-            int count = ReadListCount(kAutoHideSection, FormatText(L"%02d.Bunch%02d.Count", side, b), ini,
-                                      [side, b](int p) { return FormatText(L"%02d.Bunch%02d.%02d", side, b, p); });
+        for (const std::vector<StoredLayout::Pinned>& bunch : stored.bunches[side]) {
             BoxedDockingWindow* first = nullptr;
-            for (int p = 0; p < count; ++p) {
-                int id = ReadInt(kAutoHideSection, FormatText(L"%02d.Bunch%02d.%02d", side, b, p), ini, 0);
-                if (!IsPaneId(id))
-                    continue;
-                HWND pane = m_site.CreatePane(id, first ? first->m_hWnd : nullptr, side);
+            for (const StoredLayout::Pinned& pinned : bunch) {
+                HWND pane = m_site.CreatePane(pinned.id, first ? first->m_hWnd : nullptr, side);
                 if (!first)
                     first = HostOf(pane);
-                autoHideMask |= FindPaneKind(id)->maskBit;
-                int width = ReadInt(kAutoHideSection, FormatText(L"%02d.Bunch%02d.%02d.Width", side, b, p), ini, -1);
-                widths[id] = width > 0 && width <= kLargestSize ? width : -1;
+                widths[pinned.id] = pinned.width;
             }
             if (first)
                 first->Pin(false);
@@ -407,22 +469,16 @@ void CQVPaneLayout::RestorePaneLayout(const std::wstring& ini)
         QV_DOCK_POSITION record;
     };
     std::vector<Kept> bySide[4];
-    for (int id : kRestoreOrder) {
-        const QV_PANE_KIND* kind = FindPaneKind(id);
-        if ((tabBoxMask | autoHideMask) & kind->maskBit)
-            continue;
-        QV_DOCK_POSITION record{};
-        Stored read = ReadRecord(kDockingSection, kind->key, ini, &record, sizeof(record));
-        if (read == Stored::Missing)
-            continue;
+    for (const StoredLayout::Docked& docked : stored.docked) {
+        QV_DOCK_POSITION record = docked.record;
         record.nHeight = std::max(0, record.nHeight - kStoredHeightEdge);
-        if (read == Stored::Damaged || !IsUsablePlace(record)) {
+        if (docked.read == Stored::Damaged || !IsUsablePlace(record)) {
             // The pane was open: it comes back where a pane without a place goes.
-            m_site.CreatePane(id, nullptr, kDockLeft);
+            m_site.CreatePane(docked.id, nullptr, kDockLeft);
             continue;
         }
         KeepRectOnScreen(record.rcFloat);
-        BoxedDockingWindow* host = HostOf(m_site.CreatePane(id, nullptr, kDockNoSide));
+        BoxedDockingWindow* host = HostOf(m_site.CreatePane(docked.id, nullptr, kDockNoSide));
         if (!host)
             continue;
         std::vector<Kept>& list = bySide[record.nSide & kDockSideMask];
@@ -439,6 +495,8 @@ void CQVPaneLayout::LoadPaneInfo(const std::wstring& ini)
 {
     if (!g_paneInfoUnread.exchange(false))
         return;
+    // Not while another frame writes the section.
+    std::lock_guard<std::recursive_mutex> hold(g_saveLock);
     // The newest search result's place is kept under its id too; it is read back with the panes'.
     for (int id = kGrepPaneId; id <= kLastPaneId; ++id) {
         if (m_paneInfo.count(id))

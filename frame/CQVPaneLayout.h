@@ -60,9 +60,11 @@ public:
 
 // Thread: the object and its windows belong to the frame's UI thread. Every frame of the process
 // writes the same sections, each frame from its own thread, so one process-wide lock is held
-// over a whole save (Save, SavePaneLayout, SavePaneInfo) and over the flush at the end of a
-// session (FlushSettings): the file gets one frame's layout, never one frame's counts with
-// another's items. The "[PaneInfo] not read yet" flag is atomic.
+// over a whole save (Save, SavePaneLayout, SavePaneInfo), over the flush at the end of a
+// session (FlushSettings) and over the reads of a start (RestorePaneLayout reads every section
+// under it and makes the panes after, LoadPaneInfo): the file gets one frame's layout, never one
+// frame's counts with another's items, and a starting frame reads a whole layout. The
+// "[PaneInfo] not read yet" flag is atomic.
 class CQVPaneLayout {
 public:
     explicit CQVPaneLayout(CQVPaneSite& site) : m_site(site) {}

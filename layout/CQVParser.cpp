@@ -180,6 +180,20 @@ int CQVParser::ParseLine(CQVLine* line, int state)
     return inside ? (((index & 15) << 4) | 2) : 0;
 }
 
+int GetMarkedLength(const CQVKeyword& markers, int number, const wchar_t* text, int available)
+{
+    if (!text || available <= 0)
+        return 0;
+    const uint32_t n = static_cast<uint32_t>(available);
+    if (const CQVKeyword::CQVItem* named = markers.GetItem(number)) {
+        const uint32_t m = static_cast<uint32_t>(named->GetLength());
+        if (m > 0 && m <= n && std::wmemcmp(text, named->GetText(), m) == 0)
+            return static_cast<int>(m);
+    }
+    uint32_t m = 0;
+    return MatchMarker(&markers, text, n, 0, &m) >= 0 ? static_cast<int>(m) : 0;
+}
+
 bool CQVParser::MatchKeyword(const wchar_t* text, int count, int* group, int* length) const
 {
     return MatchKeyword(GetKeywordWords(), text, count, group, length);

@@ -53,6 +53,13 @@ public:
     bool MatchKeyword(const wchar_t* text, int count, int* group, int* length) const;
 };
 
+// The length of the comment marker the lexer marked at text[0] with number (the number of the
+// marker's start byte), from the set a painter holds: marker number of the set when it stands
+// there, else the first of the set that does. The line may have been parsed with a set replaced
+// since (it is parsed again once the change is told), and numbers past 31 are kept as 31, so the
+// number alone may name another marker. 0 when no marker of the set stands there.
+int GetMarkedLength(const CQVKeyword& markers, int number, const wchar_t* text, int available);
+
 // A URL at the text's start: one of the prefixes "file://", "ftp://", "http://", "https://",
 // "mailto:", "tp://", "ttp://" (case-sensitive, tried in that order) and the URL characters after
 // it. true with the length.

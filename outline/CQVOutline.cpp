@@ -219,7 +219,8 @@ CQVOutline::Outcome CQVOutline::Analyse(const Job& job, CQVOutlineItem& root, ui
         return Outcome::Failed;
     std::vector<int32_t> tagLines;
     if (job.type == QV_OUTLINE_TYPE_TAGS) {
-        const std::wstring path = m_document->GetPathName();
+        // The UI thread may be saving the document under another name meanwhile.
+        const std::wstring path = m_document->CopyPathName();
         IQVTagLines* tags = GetTagLines();
         if (path.empty() || !tags || !tags->GetFileLines(path, tagLines))
             tagLines.clear();
@@ -354,63 +355,11 @@ void CQVOutline::NotifyRebuild()
 
 // ---- Listeners ---------------------------------------------------------------------------------
 
-void CQVOutline::AddEventer(CQVOutlineEventer* eventer)
-{
-    if (!eventer)
-        return;
-    std::lock_guard<std::mutex> guard(m_eventerLock);
-    if (std::find(m_eventers.begin(), m_eventers.end(), eventer) == m_eventers.end())
-        m_eventers.push_back(eventer);
-}
+void CQVOutline::AddEventer(CQVOutlineEventer* eventer) { m_eventers.Add(eventer); }
 
-void CQVOutline::RemoveEventer(CQVOutlineEventer* eventer)
-{
-    std::unique_lock<std::mutex> guard(m_eventerLock);
-    const auto it = std::find(m_eventers.begin(), m_eventers.end(), eventer);
-    if (it != m_eventers.end())
-        m_eventers.erase(it);
-    // A listener leaving from inside its own call on this thread has nothing to wait for.
-    const DWORD self = GetCurrentThreadId();
-    m_callDone.wait(guard, [&] {
-        return std::none_of(m_calls.begin(), m_calls.end(),
-                            [&](const Call& c) { return c.eventer == eventer && c.thread != self; });
-    });
-}
+void CQVOutline::RemoveEventer(CQVOutlineEventer* eventer) { m_eventers.Remove(eventer); }
 
 void CQVOutline::Notify(const QV_OUTLINE_EVENT& event)
 {
-    std::vector<CQVOutlineEventer*> listeners;
-    {
-        std::lock_guard<std::mutex> guard(m_eventerLock);
-        listeners = m_eventers;
-    }
-    const DWORD self = GetCurrentThreadId();
-    for (CQVOutlineEventer* eventer : listeners) {
-        {
-            // Only a listener still listed is called: one removed meanwhile may be gone.
-            std::lock_guard<std::mutex> guard(m_eventerLock);
-            if (std::find(m_eventers.begin(), m_eventers.end(), eventer) == m_eventers.end())
-                continue;
-            m_calls.push_back({eventer, self});
-        }
-        struct Done {
-            CQVOutline* outline;
-            CQVOutlineEventer* eventer;
-            DWORD thread;
-            ~Done()
-            {
-                {
-                    std::lock_guard<std::mutex> guard(outline->m_eventerLock);
-                    auto& calls = outline->m_calls;
-                    const auto it = std::find_if(calls.begin(), calls.end(), [&](const Call& c) {
-                        return c.eventer == eventer && c.thread == thread;
-                    });
-                    if (it != calls.end())
-                        calls.erase(it);
-                }
-                outline->m_callDone.notify_all();
-            }
-        } done{this, eventer, self};
-        eventer->OnOutlineEvent(event);
-    }
+    m_eventers.Tell([&event](CQVOutlineEventer* eventer) { eventer->OnOutlineEvent(event); });
 }

@@ -17,18 +17,17 @@
 //   m_lock, then the document lock.
 // - m_generation counts what makes a running build's result useless (an edit, a cancel, new
 //   settings); a build reads it once per line and stops when it moved.
-// - Listeners are added, removed and called under m_eventerLock's protocol: a call runs outside
-//   the guard, and RemoveEventer waits for a call in progress on another thread to return.
+// - Listeners are added, removed and called as ListenerList does: a call runs outside every
+//   lock, and RemoveEventer waits for a call in progress on another thread to return.
 #pragma once
 #include <windows.h>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 #include "base/GapBuffer.h"
+#include "base/ListenerList.h"
 #include "document/IQVDocumentOutline.h"
 #include "outline/CQVOutlineEventer.h"
 #include "outline/CQVOutlineItem.h"
@@ -165,12 +164,5 @@ private:
     int32_t m_syncLevel = 3;
     std::wstring m_filter;
 
-    struct Call {
-        CQVOutlineEventer* eventer;
-        DWORD thread;
-    };
-    std::mutex m_eventerLock;
-    std::condition_variable m_callDone;
-    std::vector<CQVOutlineEventer*> m_eventers;  // in the order added
-    std::vector<Call> m_calls;                   // calls in progress
+    ListenerList<CQVOutlineEventer> m_eventers;
 };

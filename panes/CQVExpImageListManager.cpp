@@ -63,6 +63,8 @@ CQVExpImageListManager::CQVExpImageListManager(std::wstring helperPath) : m_help
 
 CQVExpImageListManager::~CQVExpImageListManager()
 {
+    for (const auto& [thread, list] : m_threadLists)
+        ImageList_Destroy(list);
     if (m_list)
         ImageList_Destroy(m_list);
     DeleteCriticalSection(&m_cs);
@@ -103,23 +105,51 @@ void CQVExpImageListManager::EnsureList()
     m_folderIcon = AddShellIcon(L"folder", FILE_ATTRIBUTE_DIRECTORY, SHGFI_USEFILEATTRIBUTES);
 }
 
+HIMAGELIST CQVExpImageListManager::ThreadList()
+{
+    EnsureList();
+    HIMAGELIST& mine = m_threadLists[GetCurrentThreadId()];
+    if (!mine) {
+        mine = ImageList_Duplicate(m_list);
+        if (!mine)
+            return nullptr;
+        ImageList_SetBkColor(mine, CLR_NONE);
+    }
+    // Icons keep their indexes: each list holds the store's icons in the store's order.
+    for (int i = ImageList_GetImageCount(mine); i < ImageList_GetImageCount(m_list); ++i) {
+        HICON icon = ImageList_GetIcon(m_list, i, ILD_NORMAL);
+        const int added = icon ? ImageList_ReplaceIcon(mine, -1, icon) : -1;
+        if (icon)
+            DestroyIcon(icon);
+        if (added != i)
+            break;  // the next call tries again
+    }
+    return mine;
+}
+
 HIMAGELIST CQVExpImageListManager::GetImageList()
 {
     CSingleLock lock(&m_cs);
-    EnsureList();
-    return m_list;
+    return ThreadList();
 }
 
 int CQVExpImageListManager::GetFolderIconIndex()
 {
     CSingleLock lock(&m_cs);
-    EnsureList();
+    ThreadList();
     return m_folderIcon;
 }
 
 int CQVExpImageListManager::GetIconIndex(const std::wstring& path)
 {
     CSingleLock lock(&m_cs);
+    const int index = FindIconIndex(path);
+    ThreadList();
+    return index;
+}
+
+int CQVExpImageListManager::FindIconIndex(const std::wstring& path)
+{
     EnsureList();
     const std::wstring ext = ExtensionKey(path);
     if (ext == L".exe") {

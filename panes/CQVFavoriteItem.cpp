@@ -21,12 +21,7 @@ const CQVSingletonRegistrar g_favoriteRegistrar(QV_SINGLETON_FAVORITE_ROOT, &CQV
 
 struct FavoriteLocks {
     CRITICAL_SECTION tree;
-    CRITICAL_SECTION listeners;
-    FavoriteLocks()
-    {
-        InitializeCriticalSection(&tree);
-        InitializeCriticalSection(&listeners);
-    }
+    FavoriteLocks() { InitializeCriticalSection(&tree); }
 };
 
 // Made on first use and never destroyed: the root may be deleted by an exit hook late.
@@ -257,9 +252,7 @@ void CQVFavoriteItem::NotifyChanged()
             return;
         ClearModified();
     }
-    CSingleLock lock(&FavoriteLocksOf().listeners);
-    for (CQVFavoriteEventer* eventer : m_eventers)
-        eventer->OnFavoritesChanged();
+    m_eventers.Tell([](CQVFavoriteEventer* eventer) { eventer->OnFavoritesChanged(); });
 }
 
 CQVFavoriteItem* CQVFavoriteItem::AddChild(int32_t childType, const std::wstring& childName, const std::wstring& childPath)
@@ -326,19 +319,9 @@ void CQVFavoriteItem::ClearModified()
         child->ClearModified();
 }
 
-void CQVFavoriteItem::AddEventer(CQVFavoriteEventer* eventer)
-{
-    CSingleLock lock(&FavoriteLocksOf().listeners);
-    m_eventers.push_back(eventer);
-}
+void CQVFavoriteItem::AddEventer(CQVFavoriteEventer* eventer) { m_eventers.Add(eventer); }
 
-void CQVFavoriteItem::RemoveEventer(CQVFavoriteEventer* eventer)
-{
-    CSingleLock lock(&FavoriteLocksOf().listeners);
-    const auto found = std::find(m_eventers.begin(), m_eventers.end(), eventer);
-    if (found != m_eventers.end())
-        m_eventers.erase(found);
-}
+void CQVFavoriteItem::RemoveEventer(CQVFavoriteEventer* eventer) { m_eventers.Remove(eventer); }
 
 CQVFavoriteItem* CQVFavoriteItem::FindParentOf(const CQVFavoriteItem* node)
 {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ListenerList.h"
+
 enum { QV_FAVORITE_TYPE_PATH = 0, QV_FAVORITE_TYPE_FOLDER = 1 };
 
 // Statuses of Load, LoadLegacy and Save besides 0 and the HRESULTs of a file that could not
@@ -30,9 +32,9 @@ public:
 // Threads: one tree for the UI threads of every main frame. Every read or change of any node
 // happens while the tree lock is held (CQVFavoriteLock); menus and panes copy what they keep
 // past the lock and find nodes again by Id. Save and NotifyChanged take the tree lock
-// themselves and are called without it: listeners are told outside it (under the listener
-// lock, so that a removed listener is never called), because a pane of another frame that
-// is sent a message reads the tree on its own thread meanwhile.
+// themselves and are called without it. Listeners are told on the thread that made the change,
+// outside every lock (see ListenerList): a pane of another frame reads the tree on its own
+// thread meanwhile, or adds or removes itself, and a listener removed is not called afterwards.
 class CQVFavoriteItem {
 public:
     // The largest file, string and depth the readers take; more marks the file damaged.
@@ -106,7 +108,7 @@ private:
     int32_t Read(const std::wstring& file, bool legacy);
 
     bool m_loadRefused = false;  // FavoriteW.dat could not be read well: Save keeps off it
-    std::vector<CQVFavoriteEventer*> m_eventers;  // guarded by the listener lock
+    ListenerList<CQVFavoriteEventer> m_eventers;
 };
 
 // Holds the favorites tree lock for a scope.

@@ -117,8 +117,9 @@ void CQVFavoriteWnd::Fill(HTREEITEM parent, const CQVFavoriteItem& node)
 
 void CQVFavoriteWnd::OnFavoritesChanged()
 {
-    // Possibly on another frame's thread, which holds the listener lock meanwhile: a message
-    // sent across would wait on this thread while it might be waiting on that lock.
+    // Possibly on another frame's thread, which may be waiting meanwhile for this pane to leave
+    // the listeners (its close waits for the call): a message sent across would wait for this
+    // thread in turn.
     if (m_hWnd)
         PostMessage(WM_QV_FAVORITES_REBUILD);
 }

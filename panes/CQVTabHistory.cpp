@@ -101,12 +101,10 @@ void CQVTabHistory::DestroyInstance()
 CQVTabHistory::CQVTabHistory(std::wstring settingsFolder) : m_folder(std::move(settingsFolder))
 {
     InitializeCriticalSection(&m_cs);
-    InitializeCriticalSection(&m_listenerCs);
 }
 
 CQVTabHistory::~CQVTabHistory()
 {
-    DeleteCriticalSection(&m_listenerCs);
     DeleteCriticalSection(&m_cs);
 }
 
@@ -492,23 +490,11 @@ int CQVTabHistory::GetStartupIndex() const
     return m_startupIndex;
 }
 
-void CQVTabHistory::AddListener(CQVTabHistoryNotify* listener)
-{
-    CSingleLock lock(&m_listenerCs);
-    m_listeners.push_back(listener);
-}
+void CQVTabHistory::AddListener(CQVTabHistoryNotify* listener) { m_listeners.Add(listener); }
 
-void CQVTabHistory::RemoveListener(CQVTabHistoryNotify* listener)
-{
-    CSingleLock lock(&m_listenerCs);
-    const auto found = std::find(m_listeners.begin(), m_listeners.end(), listener);
-    if (found != m_listeners.end())
-        m_listeners.erase(found);
-}
+void CQVTabHistory::RemoveListener(CQVTabHistoryNotify* listener) { m_listeners.Remove(listener); }
 
 void CQVTabHistory::Notify()
 {
-    CSingleLock lock(&m_listenerCs);
-    for (CQVTabHistoryNotify* listener : m_listeners)
-        listener->OnTabHistoryChanged();
+    m_listeners.Tell([](CQVTabHistoryNotify* listener) { listener->OnTabHistoryChanged(); });
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ListenerList.h"
+
 enum { QV_TAB_HISTORY_STARTUP = 1, QV_TAB_HISTORY_PROTECTED = 2 };
 
 struct QV_TAB_HISTORY_ITEM {
@@ -32,9 +34,9 @@ protected:
 // as last read or written, and the start-up index; readers get copies, and hold item ids, never
 // pointers into the store. Save runs under TabHistory.ini's cross-process lock (other instances
 // write the file too), taken without m_cs held.
-// m_listenerCs guards the listener list and is held while listeners are told, so that a
-// listener that has removed itself is never called afterwards; listeners must not add or
-// remove listeners from inside OnTabHistoryChanged.
+// The listeners are told on the thread that made the change, outside every lock of the store
+// (see ListenerList): another frame's thread may add or remove its pane meanwhile, and a
+// listener removed is not called afterwards.
 class CQVTabHistory {
 public:
     // Items beyond this many are dropped at save, the oldest unmarked first.
@@ -120,12 +122,11 @@ private:
 
     std::wstring m_folder;
     mutable CRITICAL_SECTION m_cs;
-    CRITICAL_SECTION m_listenerCs;
     // TabHistory.ini's items and the number of item sections it names, read through the store.
     std::vector<QV_TAB_HISTORY_ITEM> ReadItems(int& startup, size_t* sections) const;
 
     std::vector<QV_TAB_HISTORY_ITEM> m_items;  // oldest first
     std::vector<QV_TAB_HISTORY_ITEM> m_base;   // the items as TabHistory.ini had them when last read or written
     int m_startupIndex = -1;
-    std::vector<CQVTabHistoryNotify*> m_listeners;
+    ListenerList<CQVTabHistoryNotify> m_listeners;
 };

@@ -300,13 +300,12 @@ private:
             run = FindRun(p) + (*p == L'\\' && Length(p) > 1 ? 1 : 0);
         } else if (int kind = AttrKind(m_attrs, m_text, p); kind == QV_ATTR_BLOCK_COMMENT_START &&
                    m_format->IsColorFlagSet(QV_ITEM_BLOCK_COMMENT + GetAttrNumber(m_attrs[p - m_text]), 1)) {
-            const CQVKeyword::CQVItem* start = m_markers->blockStarts.GetItem(GetAttrNumber(m_attrs[p - m_text]));
-            run = start ? std::min(static_cast<int>(start->GetLength()), Length(p)) : 0;
+            run = GetMarkedLength(m_markers->blockStarts, GetAttrNumber(m_attrs[p - m_text]), p, Length(p));
             blockCommentStart = true;
         } else if (kind == QV_ATTR_LINE_COMMENT_START &&
                    m_format->IsColorFlagSet(QV_ITEM_LINE_COMMENT + GetAttrNumber(m_attrs[p - m_text]), 1)) {
             m_lineCommentIndex = GetAttrNumber(m_attrs[p - m_text]);
-            run = std::min(LineCommentLength(m_lineCommentIndex), Length(p));
+            run = LineCommentLength(p);
             lineCommentStart = true;
         } else {
             run = MatchKeyword(p);
@@ -419,12 +418,12 @@ private:
         return 0;
     }
 
-    int LineCommentLength(int index) const
+    int LineCommentLength(const wchar_t* p) const
     {
-        // The lexer numbers the markers it matched in the set as the line was parsed; a set
-        // replaced since then may lack the index.
-        const CQVKeyword::CQVItem* marker = m_markers->lineComments.GetItem(index);
-        return marker ? static_cast<int>(marker->GetLength()) : 1;
+        // The marker the lexer found here, looked up in the set this painting holds; a set
+        // replaced since the parse may hold none there (the line is parsed again once told).
+        const int length = GetMarkedLength(m_markers->lineComments, m_lineCommentIndex, p, Length(p));
+        return length > 0 ? length : std::min(1, Length(p));
     }
 
     // A quote opens or closes a string; the run goes on over the string's characters of the

@@ -448,6 +448,68 @@ TEST_F(PaneLayoutTest, FramesSavingAtOnceLeaveOneFramesLayout)
         ::CloseHandle(h);
 }
 
+// A frame starting while other frames close and save reads one frame's whole layout: its panes
+// come back as that frame had them, never one frame's box count with another's tabs.
+TEST_F(PaneLayoutTest, AFrameStartingWhileOthersSaveRestoresOneWholeLayout)
+{
+    std::atomic<bool> quit{false}, ready{false};
+    std::thread others([&] {
+        PaneTestFrame x(ini), y(ini);
+        if (x.CreateHidden(kWidth, kHeight) && y.CreateHidden(kWidth, kHeight)) {
+            x.Layout();
+            x.CreatePane(1001, nullptr, kDockLeft);
+            x.CreatePane(1002, x.HostOfPane(1001)->m_hWnd, kDockLeft);
+            y.Layout();
+            y.CreatePane(1003, nullptr, kDockTop);
+            y.CreatePane(1004, y.HostOfPane(1003)->m_hWnd, kDockTop);
+            y.CreatePane(1005, y.HostOfPane(1003)->m_hWnd, kDockTop);
+            x.GetPaneLayout().Save(ini);
+        }
+        ready = true;
+        while (!quit && x.m_hWnd && y.m_hWnd) {
+            y.GetPaneLayout().Save(ini);
+            x.GetPaneLayout().Save(ini);
+        }
+        for (PaneTestFrame* frame : {&x, &y})
+            if (frame->m_hWnd)
+                frame->DestroyWindow();
+    });
+    while (!ready)
+        ::Sleep(1);
+    const std::vector<int> wholes[] = {{1001, 1002}, {1003, 1004, 1005}};
+    int torn = 0;
+    for (int round = 0; round < 40 && torn == 0; ++round) {
+        PaneTestFrame next;
+        Open(next);
+        next.GetPaneLayout().RestorePaneLayout(ini);
+        // The panes made, and those sitting together in the first one's box.
+        std::vector<int> made, boxed;
+        for (int id = kFirstPaneId; id <= kLastPaneId; ++id)
+            if (next.GetPaneWindow(id))
+                made.push_back(id);
+        if (!made.empty()) {
+            std::vector<HWND> tabs;
+            dock::SendRecord(next.HostOfPane(made[0])->GetContainer(), WM_QV_TABBOX_QUERY, kTabBoxGetTabs, &tabs);
+            for (HWND tab : tabs)
+                boxed.push_back(CQVPaneLayout::ContentIdOf(tab));
+            std::sort(boxed.begin(), boxed.end());
+        }
+        if ((made != wholes[0] && made != wholes[1]) || boxed != made) {
+            std::string text;
+            for (int id : made)
+                text += " " + std::to_string(id);
+            text += " /";
+            for (int id : boxed)
+                text += " " + std::to_string(id);
+            ADD_FAILURE() << "round " << round << ":" << text;
+            ++torn;
+        }
+        next.DestroyWindow();
+    }
+    quit = true;
+    others.join();
+}
+
 // The settings written to the disk at the end of a session never hold another frame's layout
 // half saved: its box count without its tabs.
 TEST_F(PaneLayoutTest, AFlushWhileAnotherFrameSavesWritesAWholeLayout)

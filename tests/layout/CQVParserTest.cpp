@@ -189,6 +189,68 @@ TEST(CQVParser, LongStringsAndHighMarkerIndexes)
     EXPECT_EQ(Attributes(comment), "0 1.8 2.8 2.8");
 }
 
+// A painter pairs a line parsed with one marker set with the set it holds, which another
+// window's file-type dialog may have replaced in between (the markers renumbered): every length
+// it is given is that of the marker standing in the text.
+TEST(CQVParser, MarkedLengthsFollowTheTextWhileTheMarkersAreReplaced)
+{
+    CQVFormatRecord a, b;
+    a.LineComments = {L"--", L"#"};
+    a.BlockCommentStarts = {L"{-", L"(*"};
+    a.BlockCommentEnds = {L"-}", L"*)"};
+    b.LineComments = {L"#", L"--"};
+    b.BlockCommentStarts = {L"(*", L"{-"};
+    b.BlockCommentEnds = {L"*)", L"-}"};
+    CQVFormat format(-1);
+    format.AssignRecord(a);
+    const struct {
+        std::wstring text;
+        int kind;
+        int length;
+    } lines[] = {
+        {L"-- a", QV_ATTR_LINE_COMMENT_START, 2},
+        {L"# b", QV_ATTR_LINE_COMMENT_START, 1},
+        {L"{- c -}", QV_ATTR_BLOCK_COMMENT_START, 2},
+        {L"(* d *)", QV_ATTR_BLOCK_COMMENT_START, 2},
+    };
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, wrong{0};
+    std::thread painter([&] {
+        while (!done.load()) {
+            for (const auto& l : lines) {
+                CQVLine line(l.text.c_str(), static_cast<uint32_t>(l.text.size()));
+                format.ParseLine(&line, 0);
+                const std::shared_ptr<const QV_COMMENT_MARKERS> held = format.GetParser()->GetCommentMarkers();
+                const uint8_t attr = line.GetAttributes()[0];
+                const CQVKeyword& set = l.kind == QV_ATTR_LINE_COMMENT_START ? held->lineComments : held->blockStarts;
+                if (GetAttrKind(attr) != l.kind ||
+                    GetMarkedLength(set, GetAttrNumber(attr), l.text.c_str(), static_cast<int>(l.text.size())) != l.length)
+                    ++wrong;
+            }
+            ++reads;
+        }
+    });
+    for (int round = 0; round < 2000 || reads.load() < 2000; ++round)
+        format.AssignRecord(round % 2 ? b : a);
+    done = true;
+    painter.join();
+    EXPECT_EQ(wrong.load(), 0);
+
+    // Marker 33 is numbered 31 in the line; the painter is still given its own length.
+    Markers many;
+    for (int j = 0; j < 34; ++j)
+        many.line.push_back(std::wstring(static_cast<size_t>(j) + 1, L'z') + L"!");
+    auto numbered = MakeFormat(many);
+    const std::wstring text = many.line[33] + L" x";
+    CQVLine line(text.c_str(), static_cast<uint32_t>(text.size()));
+    numbered->ParseLine(&line, 0);
+    const std::shared_ptr<const QV_COMMENT_MARKERS> set = numbered->GetParser()->GetCommentMarkers();
+    const int number = GetAttrNumber(line.GetAttributes()[0]);
+    EXPECT_EQ(number, 31);
+    EXPECT_EQ(GetMarkedLength(set->lineComments, number, text.c_str(), static_cast<int>(text.size())), 35);
+    EXPECT_EQ(GetMarkedLength(set->lineComments, number, L"x", 1), 0);
+}
+
 TEST(CQVParser, CombiningMarksAreFlagged)
 {
     auto format = MakeFormat(kCpp);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <random>
 #include <thread>
 #include "tests/outline/OutlineTestSupport.h"
@@ -174,4 +175,42 @@ TEST(CQVOutlineThreads, TimerLeavesTheWorkerWithTheOutline)
     ASSERT_EQ(doc.GetWorker().AddHandle(timer, &doc, QV_WORKER_OUTLINE_TIMER), S_OK);
     delete outline;
     EXPECT_EQ(doc.GetWorker().RemoveHandle(timer), S_FALSE);
+}
+
+// A tags outline asks for its document's tags by path on the thread that builds it, while the UI
+// thread saves the document under another name: every path asked for is one of the names whole.
+TEST(CQVOutlineThreads, ATagsBuildReadsThePathWholeWhileTheDocumentIsSavedUnderAnotherName)
+{
+    OutlineFactoryScope factory;
+    struct PathTags : IQVTagLines {
+        std::mutex lock;
+        std::vector<std::wstring> asked;
+        std::atomic<int> count{0};
+        bool GetFileLines(const std::wstring& path, std::vector<int32_t>& lines) override
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            asked.push_back(path);
+            ++count;
+            lines = {1};
+            return true;
+        }
+    } tags;
+    TagLinesScope scope(&tags);
+    // Long enough to live outside the string, and of other lengths, so each change moves the text.
+    const std::wstring names[] = {L"C:\\src\\" + std::wstring(40, L'a') + L".cpp",
+                                  L"C:\\src\\" + std::wstring(300, L'b') + L".cpp"};
+    OutlineDoc d(OutlineFormat(QV_OUTLINE_TYPE_TAGS), L"a\nb", names[0]);
+    std::atomic<bool> stop{false};
+    std::thread builder([&] {
+        while (!stop)
+            d.Outline().Build(1);
+    });
+    for (int i = 0; i < 20000 || tags.count.load() < 500; ++i)
+        d.doc.SetPathName(names[i % 2]);
+    stop = true;
+    builder.join();
+    std::lock_guard<std::mutex> guard(tags.lock);
+    ASSERT_FALSE(tags.asked.empty());
+    for (const std::wstring& path : tags.asked)
+        ASSERT_TRUE(path == names[0] || path == names[1]) << path.size();
 }

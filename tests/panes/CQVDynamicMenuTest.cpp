@@ -466,6 +466,54 @@ TEST(ExpImageListTest, IconsByExtension)
     EXPECT_NE(system, list);
 }
 
+// One frame's thread meets files of new types (its menu asks for their icons) while another
+// frame's thread draws its menu icons: the list this thread draws from stays as it is meanwhile,
+// and gets the new icons, at the indexes the other thread was given, once it asks for them.
+TEST(ExpImageListTest, IconsAddedOnAnotherThreadNeverChangeTheListBeingDrawn)
+{
+    ScratchFolder folder;
+    std::vector<std::wstring> files;
+    for (int i = 0; i < 40; ++i) {
+        files.push_back(folder / (L"f." + std::to_wstring(i) + L"x"));
+        ASSERT_TRUE(WriteBytes(files.back(), "x"));
+    }
+    CQVExpImageListManager manager;
+    HIMAGELIST mine = manager.GetImageList();
+    const int count = ImageList_GetImageCount(mine);
+    ASSERT_GT(count, 0);
+    std::vector<int> given(files.size(), -1);
+    std::atomic<bool> done{false};
+    HIMAGELIST theirs = nullptr;
+    std::thread other([&] {
+        for (size_t i = 0; i < files.size(); ++i)
+            given[i] = manager.GetIconIndex(files[i]);
+        theirs = manager.GetImageList();
+        done = true;
+    });
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    int changed = 0;
+    for (int round = 0; !done; ++round) {
+        ImageList_Draw(mine, round % count, dc, 0, 0, ILD_TRANSPARENT);
+        changed += ImageList_GetImageCount(mine) != count;
+    }
+    other.join();
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(changed, 0) << "the list was changed while this thread drew from it";
+    EXPECT_NE(theirs, mine);
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(manager.GetIconIndex(files[i]), given[i]);
+        EXPECT_LT(given[i], ImageList_GetImageCount(mine));
+    }
+    EXPECT_EQ(manager.GetImageList(), mine);
+    EXPECT_EQ(ImageList_GetImageCount(mine), ImageList_GetImageCount(theirs));
+}
+
 // Two frames change the tab history and the favorites while a third builds both menus.
 TEST_F(DynamicMenuTest, StoresChangeWhileMenusAreBuilt)
 {

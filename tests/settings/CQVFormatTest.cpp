@@ -703,6 +703,47 @@ TEST(CQVFormat, AWindowsSwitchSavesOnlyItsOwnSettingWhileAnotherWindowsDialogHol
     }
 }
 
+TEST(CQVFormat, MarkerCommandsOfOneWindowNeverSaveTheMarkerAnotherWindowsDialogHolds)
+{
+    // Another window's dialog stores and takes back a marker page (unconfirmed) in place while
+    // this window registers markers one by one and saves each.
+    Loaded f("[Config]\r\nName=Plain\r\n");
+    std::atomic<bool> done{false};
+    std::thread dialog([&] {
+        CQVMarkerItem held;
+        held.condition = QV_MARKER_CONDITION{{L"Text", L"unconfirmed"}};
+        held.color = 5;
+        while (!done) {
+            {
+                std::unique_lock<std::mutex> hold = f.format.HoldRecord();
+                CQVMarkerList& markers = f.format.GetRecord().Markers;
+                if (!markers.Remove(held.id)) {
+                    CQVMarkerItem fresh = held;
+                    fresh.id = 0;
+                    held.id = markers.Append(fresh);
+                }
+            }
+            std::this_thread::yield();
+        }
+    });
+    for (int k = 0; k < 100; ++k) {
+        CQVMarkerItem mine;
+        mine.condition = QV_MARKER_CONDITION{{L"Text", L"mine" + std::to_wstring(k)}};
+        mine.color = 3;
+        f.format.SaveMarkers([&mine](CQVMarkerList& m) { mine.id = m.Append(mine); });
+    }
+    done = true;
+    dialog.join();
+    f.profile.Flush();
+    EXPECT_EQ(ReadBytes(f.dir.Standard()).find("unconfirmed"), std::string::npos);
+    EXPECT_EQ(IniValue(ReadIni(f.dir.Standard()), L"Marker", L"Count"), L"100");
+    // The dialog's Cancel keeps every marker saved and drops its own.
+    f.format.AssignRecord(f.format.GetSavedRecord());
+    const std::vector<CQVMarkerItem> kept = f.format.GetRecord().Markers.GetItems();
+    ASSERT_EQ(kept.size(), 100u);
+    EXPECT_EQ(kept[99].condition.at(L"Text"), L"mine99");
+}
+
 TEST(CQVFormat, OtherWindowsReadTheSavedNameWhileTheDialogRenamesInPlace)
 {
     // A script in another window asks for the type's name while this window's dialog stores a

@@ -82,7 +82,7 @@ public:
     int GetOpenItem() const { return m_open; }
     int GetItemCount() const { return static_cast<int>(m_items.size()); }
     bool IsKeyboardMode() const { return m_keyboardMode; }
-    // The item whose mnemonic is the character, or -1.
+    // The first enabled top-level item whose access key is the character, or -1.
     int FindMnemonic(wchar_t ch) const;
     bool GetItemRect(int index, RECT* rect) const;
     std::wstring GetItemText(int index) const;
@@ -197,6 +197,13 @@ private:
     void ConvertPopup(HMENU popup);
     void RevertAll();
     bool RouteMenuMessage(const MSG& msg);
+    // An access key typed in an open popup that several of its items share: the selection steps
+    // to the next of them and none runs. False (the key left to the system) when fewer than two
+    // items have it.
+    bool StepToSharedAccessKey(wchar_t ch);
+    // The enabled top-level items, and the items of a popup, whose access key is the character.
+    std::vector<int> TopItemsWithKey(wchar_t ch) const;
+    std::vector<int> PopupItemsWithKey(HMENU popup, wchar_t ch) const;
     static LRESULT CALLBACK MessageFilter(int code, WPARAM wParam, LPARAM lParam);
 
     static constexpr int kChevron = -2;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FrameTestSupport.h"
+#include "automation/IQVCommandRecorder.h"
 #include "base/Folders.h"
 #include "base/ProgramMessages.h"
 #include "frame/CMainFrame.h"
@@ -234,6 +235,72 @@ TEST_F(CommandBarFrameTest, AnAccessKeyOpensItsMenuTheArrowsMoveOnAndAnItemsKeyR
     KillTimer(nullptr, second);
     ASSERT_TRUE(shownAgain);
     EXPECT_EQ(g_opened, std::vector<HMENU>{GetSubMenu(shown, 1)});
+}
+
+// Keys typed into the open menu one at a time, a key every tick of a thread timer (which fires
+// only once the key before and all it posted have been handled).
+std::vector<WORD> g_menuKeys;
+size_t g_menuKeysSent = 0;
+void CALLBACK TypeMenuKeyEachTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (AnyPopupShown() && g_menuKeysSent < g_menuKeys.size())
+        TypeKeys({g_menuKeys[g_menuKeysSent++]});
+}
+
+// The commands the frame is given.
+class CommandsSeen : public IQVCommandRecorder {
+public:
+    CommandsSeen() : m_previous(SetCommandRecorder(this)) {}
+    ~CommandsSeen() override { SetCommandRecorder(m_previous); }
+    void RecordCommand(UINT id) override { ids.push_back(id); }
+    bool Saw(UINT id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+    std::vector<UINT> ids;
+
+private:
+    IQVCommandRecorder* m_previous;
+};
+
+// The view menu of a document's window has three items with the access key M (the menu bar, the
+// tabs in several rows, the macro pane): M steps from the selected item (the first, the menu bar,
+// when the keyboard opens the menu) to the next of them and runs none; Enter runs the one
+// selected.
+TEST_F(CommandBarFrameTest, AnAccessKeyThatItemsShareStepsBetweenThemUntilEnter)
+{
+    ScopedFrame<> frame;
+    frame->NewDocument();
+    Activate(*frame.get());
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    ASSERT_NE(bar->GetMenu(), frame->GetFrameMenu()) << "the document's menu";
+    const struct {
+        const char* what;
+        std::vector<WORD> keys;
+        bool macroPane;
+    } cases[] = {
+        {"once, then Escape", {'M', VK_ESCAPE}, false},
+        {"twice, then Enter", {'M', 'M', VK_RETURN}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandsSeen seen;
+        g_menuKeys = c.keys;
+        g_menuKeysSent = 0;
+        const UINT_PTR driver = SetTimer(nullptr, 0, 100, &TypeMenuKeyEachTick);
+        TypeKeys({VK_MENU});
+        ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return bar->IsKeyboardMode(); }));
+        TypeKeys({'V'});
+        const bool typed = PumpFrameUntil(*frame.get(), [&] { return g_menuKeysSent == c.keys.size() && !AnyPopupShown(); });
+        KillTimer(nullptr, driver);
+        ASSERT_TRUE(typed) << "keys typed " << g_menuKeysSent;
+        PumpFrameUntil(*frame.get(), [] { return false; }, 200);
+        EXPECT_FALSE(seen.Saw(ID_VIEW_MENUBAR));
+        EXPECT_FALSE(seen.Saw(ID_VIEW_MULTIROW_TABS));
+        EXPECT_EQ(seen.Saw(ID_VIEW_MACRO), c.macroPane) << testing::PrintToString(seen.ids);
+        EXPECT_TRUE(IsWindowVisible(bar->m_hWnd));
+        if (bar->IsKeyboardMode()) {
+            TypeKeys({VK_ESCAPE});
+            PumpFrameUntil(*frame.get(), [&] { return !bar->IsKeyboardMode(); }, 3000);
+        }
+    }
 }
 
 TEST_F(CommandBarFrameTest, TheBarShowsTheMenuOfTheActiveDocumentWindow)

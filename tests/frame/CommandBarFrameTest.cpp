@@ -14,6 +14,7 @@
 #include "base/Folders.h"
 #include "base/ProgramMessages.h"
 #include "frame/CMainFrame.h"
+#include "panes/CQVTabHistory.h"
 #include "resources/MainFrameIds.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVToolList.h"
@@ -615,6 +616,104 @@ TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMenuOpen)
     // The dialog saved the layout: the other tests start from the default one again.
     CQVProfile::GetInstance()->DeleteKey(L"Toolbar", L"Toolbar59392", GetSettingsIniPath().c_str());
     CQVProfile::GetInstance()->SaveFile(GetSettingsIniPath().c_str());
+}
+
+// The favorites and the tab history menus list their entries below their own commands, in the
+// frame's menu (no document) and in a document's menu alike: opening them leaves those commands
+// where they are.
+TEST_F(CommandBarFrameTest, TheListsOfTheMenuBarKeepTheirOwnCommands)
+{
+    ScopedFrame<> frame;
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    const UINT_PTR closer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (AnyPopupShown())
+            EndMenu();
+    });
+    const struct {
+        const wchar_t* menu;
+        std::vector<UINT> fixed;  // then a separator
+    } lists[] = {{L"お気に入り(&A)", {33274, 33275}}, {L"タブ履歴", {36011}}};
+    for (const char* what : {"the frame's menu", "a document's menu"}) {
+        SCOPED_TRACE(what);
+        if (std::string(what) != "the frame's menu") {
+            frame->NewDocument();
+            PumpMessages();
+        }
+        for (const auto& list : lists) {
+            SCOPED_TRACE(testing::PrintToString(std::wstring(list.menu)));
+            int index = -1;
+            for (int i = 0; i < bar->GetItemCount(); ++i)
+                if (bar->GetItemText(i) == list.menu)
+                    index = i;
+            ASSERT_GE(index, 0);
+            HMENU popup = GetSubMenu(bar->GetMenu(), index);
+            for (int opened = 0; opened < 2; ++opened) {
+                bar->OpenMenu(index, false);
+                for (size_t i = 0; i < list.fixed.size(); ++i)
+                    EXPECT_EQ(GetMenuItemID(popup, static_cast<int>(i)), list.fixed[i]);
+                EXPECT_EQ(GetMenuState(popup, static_cast<UINT>(list.fixed.size()), MF_BYPOSITION) & MF_SEPARATOR,
+                          static_cast<UINT>(MF_SEPARATOR));
+            }
+        }
+    }
+    KillTimer(nullptr, closer);
+}
+
+// A picture of the tab history menu with a protected, a start-up and an unmarked set, one set's
+// submenu open, for a person to look at.
+TEST_F(CommandBarFrameTest, PictureOfTheTabHistoryMenuWithItsMarks)
+{
+    if (FrameShotsFolder().empty())
+        GTEST_SKIP() << "VEMO_FRAME_SHOTS names no folder";
+    CQVTabHistory* store = CQVTabHistory::GetInstance();
+    store->Clear();
+    const struct {
+        const wchar_t* name;
+        int32_t flags;
+        std::vector<std::wstring> files;
+    } sets[] = {
+        {L"仕事のファイル", QV_TAB_HISTORY_PROTECTED, {L"C:\\work\\report.txt", L"C:\\work\\plan.txt"}},
+        {nullptr, 0, {L"C:\\memo\\todo.txt"}},
+        {L"朝に開く", QV_TAB_HISTORY_STARTUP, {L"C:\\memo\\todo.txt", L"C:\\memo\\日記.txt"}},
+    };
+    for (const auto& set : sets) {
+        store->AddCurrentTabs(set.name, set.files);
+        store->SetFlags(store->GetItems().back().Id, set.flags);
+    }
+    {
+        ScopedFrame<> frame;
+        frame->SetWindowPos(nullptr, 20, 20, 700, 500, SWP_NOZORDER);
+        Activate(*frame.get());
+        CQVCommandBarCtrl* bar = frame->GetCommandBar();
+        int history = -1;
+        for (int i = 0; i < bar->GetItemCount(); ++i)
+            if (bar->GetItemText(i) == L"タブ履歴")
+                history = i;
+        ASSERT_GE(history, 0);
+        PumpFrameUntil(*frame.get(), [] { return false; }, 300);
+        // Down to the first set and Right into its submenu, then the picture.
+        g_menuKeys = {VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT};
+        g_menuKeysSent = 0;
+        static bool s_taken;
+        s_taken = false;
+        const UINT_PTR driver = SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (!AnyPopupShown())
+                return;
+            if (g_menuKeysSent < g_menuKeys.size()) {
+                TypeKeys({g_menuKeys[g_menuKeysSent++]});
+                return;
+            }
+            HBITMAP shot = CaptureScreen(RECT{0, 0, 760, 560});
+            SaveBitmap(shot, FrameShotsFolder() + L"\\tab-history-menu.bmp");
+            DeleteObject(shot);
+            s_taken = true;
+            EndMenu();
+        });
+        bar->OpenMenu(history, false);
+        KillTimer(nullptr, driver);
+        EXPECT_TRUE(s_taken);
+    }
+    store->Clear();
 }
 
 }  // namespace

@@ -238,7 +238,6 @@ void CommandBarCtrl::LayOutItems()
     RECT client{};
     if (m_hWnd)
         GetClientRect(&client);
-    client.right -= GetReservedRight();
     if (m_hWnd && client.right > 0 && x > client.right) {
         // The items that do not fit go behind the chevron at the right end.
         const int room = client.right - kChevronWidth;
@@ -251,7 +250,7 @@ void CommandBarCtrl::LayOutItems()
 
 int CommandBarCtrl::GetIdealWidth() const
 {
-    return (m_items.empty() ? 0 : static_cast<int>(m_items.back().rect.right)) + GetReservedRight();
+    return (m_items.empty() ? 0 : static_cast<int>(m_items.back().rect.right)) + GetNonClientWidth();
 }
 
 bool CommandBarCtrl::GetItemRect(int index, RECT* rect) const
@@ -387,7 +386,6 @@ LRESULT CommandBarCtrl::OnPaint(UINT message, WPARAM wParam, LPARAM, BOOL&)
                 DrawLine(dc, cx - 3 + 4 * k + j, cy + 3 - j, cx - 3 + 4 * k + j + 1, cy + 3 - j, GetSysColor(COLOR_BTNTEXT));
             }
     }
-    DrawReserved(dc, client);
     if (message != WM_PRINTCLIENT)
         EndPaint(m_hWnd, &ps);
     return 0;

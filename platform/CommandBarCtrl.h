@@ -56,7 +56,7 @@ public:
     HIMAGELIST GetImageList() const { return m_images; }
     int GetImageIndex(UINT command) const;
     HFONT GetMenuFont() const { return m_font; }
-    // Width the bar needs for all its items; its height.
+    // Width the bar's window needs for all its items and its non-client parts; its height.
     int GetIdealWidth() const;
     int GetBarHeight() const { return m_itemHeight; }
 
@@ -138,16 +138,9 @@ protected:
     virtual void OnMenuCommand(WPARAM wParam, LPARAM lParam);
     // The system settings: menu font, keyboard cues, flat menus.
     virtual void ReadSystemSettings();
-    // Width kept free at the bar's right end (for a maximised window's buttons), and what is
-    // drawn there after the items.
-    virtual int GetReservedRight() const { return 0; }
-    virtual void DrawReserved(HDC, const RECT& /*client*/) {}
-    // Lays the items out again (after the reserved width changed).
-    void UpdateItemLayout()
-    {
-        LayOutItems();
-        Invalidate();
-    }
+    // Width of the parts that a subclass keeps outside the client area, left and right together
+    // (a maximised window's buttons).
+    virtual int GetNonClientWidth() const { return 0; }
     // Text drawn with its access key underlined or not as the cues say.
     UINT CueFlags() const { return ShowsKeyboardCues() ? 0 : DT_HIDEPREFIX; }
     HWND GetCommandTarget() const { return m_target; }

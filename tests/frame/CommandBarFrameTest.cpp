@@ -1,7 +1,9 @@
 // The frame's menu bar used as a person uses it, through the system's keyboard input: Alt alone
 // and the arrow keys move over the bar, an access key opens its menu, the arrow keys move from
-// one open menu to the next, and an item's access key runs its command. Also the popups the
-// frame shows through the bar, and the bars' right-click menu.
+// one open menu to the next, an item's access key runs its command and a key that several items
+// share steps between them. Also the popups the frame shows through the bar, the bars'
+// right-click menu, the lists' own commands, a maximised document's buttons on the bar, and the
+// bar drawn after a set of tabs is restored.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -545,6 +547,97 @@ TEST_F(CommandBarFrameTest, EveryCommandOfTheDefaultLayoutHasItsOwnPicture)
             EXPECT_NE(otherPixels, pixels) << "the same picture as " << other;
         seen.emplace_back(command, pixels);
     }
+}
+
+// A click on one of the bar's caption buttons of the maximised document, as the mouse gives it:
+// the press outside the bar's client area, the release while the bar holds the mouse.
+void ClickCaptionButton(CQVCommandBarCtrl* bar, int which)
+{
+    RECT window{}, close{}, restore{}, minimize{};
+    bar->GetWindowRect(&window);
+    bar->CalcButtonRects(window.right - window.left, window.bottom - window.top, close, restore, minimize);
+    const RECT& button = which == HTCLOSE ? close : which == HTMAXBUTTON ? restore : minimize;
+    POINT at{window.left + (button.left + button.right) / 2, window.top + (button.top + button.bottom) / 2};
+    ASSERT_EQ(bar->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)), HTBORDER);
+    bar->SendMessage(WM_NCLBUTTONDOWN, HTBORDER, MAKELPARAM(at.x, at.y));
+    ScreenToClient(bar->m_hWnd, &at);
+    bar->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+}
+
+// While a document window is maximised the bar carries its minimise, restore and close buttons
+// (the window has no caption of its own then), and they do that to the document's window.
+TEST_F(CommandBarFrameTest, TheMaximisedDocumentsButtonsMinimiseRestoreAndCloseIt)
+{
+    ScopedFrame<> frame;
+    frame->SetWindowPos(nullptr, 20, 20, 700, 500, SWP_NOZORDER);
+    frame->ShowWindow(SW_SHOWNOACTIVATE);
+    frame->NewDocument();
+    frame->NewDocument();
+    PumpMessages();
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    HWND client = frame->GetMDIClient();
+    const auto Maximise = [&](HWND child) {
+        SendMessageW(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+        PumpMessages();
+        ASSERT_TRUE(IsZoomed(child));
+        ASSERT_EQ(bar->GetMaximizedChild(), child);
+    };
+    HWND child = frame->GetActiveChild();
+    ASSERT_NE(child, nullptr);
+
+    Maximise(child);
+    ClickCaptionButton(bar, HTMAXBUTTON);
+    PumpMessages();
+    EXPECT_FALSE(IsZoomed(child));
+    EXPECT_FALSE(IsIconic(child));
+    EXPECT_EQ(bar->GetMaximizedChild(), nullptr);
+
+    Maximise(child);
+    ClickCaptionButton(bar, HTMINBUTTON);
+    PumpMessages();
+    EXPECT_TRUE(IsIconic(child));
+    EXPECT_NE(bar->GetMaximizedChild(), child) << "the buttons stay for a minimised window";
+
+    SendMessageW(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child), 0);
+    Maximise(child);
+    ClickCaptionButton(bar, HTCLOSE);
+    PumpMessages();
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_NE(bar->GetMaximizedChild(), child);
+}
+
+// Pictures of the bar with a maximised document's buttons: at rest, the close button under the
+// pointer, and the restore button pressed; for a person to look at.
+TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMaximisedDocumentsButtons)
+{
+    if (FrameShotsFolder().empty())
+        GTEST_SKIP() << "VEMO_FRAME_SHOTS names no folder";
+    ScopedFrame<> frame;
+    frame->SetWindowPos(nullptr, 20, 20, 700, 300, SWP_NOZORDER);
+    frame->NewDocument();
+    Activate(*frame.get());
+    HWND child = frame->GetActiveChild();
+    SendMessageW(frame->GetMDIClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+    PumpFrameUntil(*frame.get(), [] { return false; }, 300);
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    ASSERT_EQ(bar->GetMaximizedChild(), child);
+    RECT window{}, close{}, restore{}, minimize{};
+    bar->GetWindowRect(&window);
+    bar->CalcButtonRects(window.right - window.left, window.bottom - window.top, close, restore, minimize);
+    const auto Shoot = [&](const wchar_t* name) {
+        PumpFrameUntil(*frame.get(), [] { return false; }, 200);
+        HBITMAP shot = CaptureScreen(RECT{0, 0, 760, 160});
+        SaveBitmap(shot, FrameShotsFolder() + L"\\" + name);
+        DeleteObject(shot);
+    };
+    Shoot(L"caption-buttons.bmp");
+    POINT hot{window.left + (close.left + close.right) / 2, window.top + (close.top + close.bottom) / 2};
+    bar->SendMessage(WM_NCMOUSEMOVE, HTBORDER, MAKELPARAM(hot.x, hot.y));
+    Shoot(L"caption-buttons-hot.bmp");
+    POINT pressed{window.left + (restore.left + restore.right) / 2, window.top + (restore.top + restore.bottom) / 2};
+    bar->SendMessage(WM_NCLBUTTONDOWN, HTBORDER, MAKELPARAM(pressed.x, pressed.y));
+    Shoot(L"caption-buttons-pressed.bmp");
+    ReleaseCapture();
 }
 
 // A picture of the frame with its menu bar and a menu dropped down, for a person to look at.

@@ -1,6 +1,7 @@
 // The dynamic menus: each fills its popup when it opens (items, ids, submenus, the empty and
 // the full list) and leaves only the fixed items when the menu closes; their commands reach
-// the frame; the icon list; and frames changing the stores while another builds the menus.
+// the frame; the icon list and the tab history's marks; and frames changing the stores while
+// another builds the menus.
 #include <gtest/gtest.h>
 #include <windows.h>
 

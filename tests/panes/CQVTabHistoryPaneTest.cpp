@@ -1,6 +1,7 @@
 // The tab history pane: its captions, shortened paths and tips, the refresh that keeps the nodes
 // of items still shown and inserts new ones, the filter, the marks, deleting (a protected item
-// only after asking), and a second frame's thread changing the store while the pane refreshes.
+// only after asking), double click and Enter, and a second frame's thread changing the store
+// while the pane refreshes.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>

@@ -1,6 +1,7 @@
 // The menu bar's popups: items owner-drawn only while a popup is open and given back exactly,
 // the x of a popup moved onto a monitor, the popup request checked before it is honoured,
-// owner-draw requests with foreign item data left alone, and the colour-space pair.
+// owner-draw requests with foreign item data left alone, access keys that several items share,
+// and the colour-space pair.
 #include <gtest/gtest.h>
 #include <windows.h>
 

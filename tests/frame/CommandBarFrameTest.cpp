@@ -20,6 +20,7 @@
 #include "resources/MainFrameIds.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVToolList.h"
+#include "tests/support/DibCanvas.h"
 #include "tests/support/SaveBitmap.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -547,6 +548,53 @@ TEST_F(CommandBarFrameTest, EveryCommandOfTheDefaultLayoutHasItsOwnPicture)
             EXPECT_NE(otherPixels, pixels) << "the same picture as " << other;
         seen.emplace_back(command, pixels);
     }
+}
+
+// The pixels of a part of the screen.
+std::vector<COLORREF> ScreenPixels(const RECT& rect)
+{
+    DibCanvas canvas(rect.right - rect.left, rect.bottom - rect.top);
+    HDC screen = GetDC(nullptr);
+    BitBlt(canvas.dc(), 0, 0, rect.right - rect.left, rect.bottom - rect.top, screen, rect.left, rect.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < rect.bottom - rect.top; ++y)
+        for (int x = 0; x < rect.right - rect.left; ++x)
+            pixels.push_back(canvas.At(x, y));
+    return pixels;
+}
+
+// A set of tabs restored in place of the open ones (as the tab history pane and menu restore it:
+// every tab closed, then the set's files opened, each new window over the maximised one before
+// it) leaves the menu bar drawn with the documents' menu, as drawing it afresh draws it. The bar
+// is caught half drawn (its background erased, its items still to come) when the second file
+// opens: while a window is made over a maximised one the frame draws nothing, and what its bars
+// had still to draw is dropped then.
+TEST_F(CommandBarFrameTest, TheBarIsDrawnAfterASetOfTabsIsRestored)
+{
+    ScratchFolder folder;
+    const std::vector<std::wstring> set = {folder / L"a.txt", folder / L"b.txt"};
+    for (const std::wstring& file : set)
+        WriteFileBytes(file, "text\r\n");
+    ScopedFrame<> frame;
+    frame->SetWindowPos(HWND_TOP, 20, 20, 700, 400, SWP_SHOWWINDOW);
+    frame->NewDocument();
+    Activate(*frame.get());
+    PumpFrameUntil(*frame.get(), [] { return false; }, 300);
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    frame->CloseAllTabsFromMenu();
+    frame->RequestOpenFromMenu(set[0]);
+    ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return frame->GetTabWindows().size() == 1; }));
+    RedrawWindow(bar->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ERASENOW);
+    frame->RequestOpenFromMenu(set[1]);
+    ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return frame->GetTabWindows().size() == 2; }));
+    PumpFrameUntil(*frame.get(), [] { return false; }, 300);
+    RECT rect{};
+    bar->GetWindowRect(&rect);
+    const std::vector<COLORREF> shown = ScreenPixels(rect);
+    RedrawWindow(bar->m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    PumpFrameUntil(*frame.get(), [] { return false; }, 300);
+    EXPECT_TRUE(shown == ScreenPixels(rect)) << "the bar shows something else than its menu";
 }
 
 // A click on one of the bar's caption buttons of the maximised document, as the mouse gives it:

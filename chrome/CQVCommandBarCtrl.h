@@ -34,9 +34,10 @@ public:
     // Whether a command id belongs to one of the dynamic menus (favorites, tab history, macros,
     // tools, the two tab lists, the recent files by folder).
     static bool IsDynamicCommand(UINT id);
-    // The frame's dynamic menus draw their items' images: (dc, x, y, command id, greyed) gives
-    // false when no menu owns the id.
-    void SetDynamicImageDrawer(std::function<bool(HDC, int, int, UINT, bool)> drawer) { m_drawDynamicImage = std::move(drawer); }
+    // The frame's dynamic menus draw their items' images: (dc, x, y, command id, greyed, colour of a
+    // greyed image) gives false when no menu owns the id.
+    using DynamicImageDrawer = std::function<bool(HDC, int, int, UINT, bool, COLORREF)>;
+    void SetDynamicImageDrawer(DynamicImageDrawer drawer) { m_drawDynamicImage = std::move(drawer); }
 
     // The maximised document window whose buttons the bar shows; null for none.
     HWND GetMaximizedChild() const { return m_hWndChildMaximized; }
@@ -84,7 +85,7 @@ protected:
     void ReadSystemSettings() override;
     void DrawMenuItem(const DRAWITEMSTRUCT& draw, const CommandBarMenuItem& item) override;
     int GetNonClientWidth() const override;
-    void DrawDynamicImage(HDC dc, int x, int y, UINT id, bool grayed) override;
+    void DrawDynamicImage(HDC dc, int x, int y, UINT id, bool grayed, COLORREF grayColour) override;
 
 private:
     static LRESULT CALLBACK ClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
@@ -119,7 +120,7 @@ private:
     // The skin's small caption buttons, when it has them.
     bool HasSkinButtons() const;
 
-    std::function<bool(HDC, int, int, UINT, bool)> m_drawDynamicImage;
+    DynamicImageDrawer m_drawDynamicImage;
     HWND m_client = nullptr;
 
     bool m_bChildMaximized = false;

@@ -102,3 +102,8 @@
 #define IDS_UPDATE_RECOVERY_EDITOR_NAMED 169  // %s: the editor that stayed open, by title and PID
 #define IDS_UPDATE_NOT_INSTALLED_AFTER_LEFTOVER 171  // before the text of an earlier install that could not be put right
 #define IDS_UPDATE_ASK_NOT_NEWER 170  // %s: the archive's version, the installed version, the archive
+// An archive refused before anything was unpacked: %s the entry that came twice, the most entries
+// or the most megabytes a release may hold; then %s the archive.
+#define IDS_UPDATE_REPEATED_ENTRY 172
+#define IDS_UPDATE_TOO_MANY_ENTRIES 173
+#define IDS_UPDATE_ARCHIVE_TOO_LARGE 174

@@ -552,17 +552,8 @@ LRESULT CQVTabHistoryForm::OnToolbarDropDown(int, NMHDR* header, BOOL& handled)
 LRESULT CQVTabHistoryForm::OnRun(int, NMHDR*, BOOL&)
 {
     std::wstring path;
-    if (SelectedFile(path)) {
-        if (m_host)
-            m_host->OpenFromMenu(path);
-        return 0;
-    }
-    // Enter or a double click on a set restores it in place of the open tabs, as its menu's
-    // restore does (the tabs closed are kept as a set of their own first). Posted: the tree ends
-    // its click before the tabs close and the tree is refreshed.
-    QV_TAB_HISTORY_ITEM item;
-    if (SelectedItem(item) && !item.Files.empty())
-        PostMessage(WM_COMMAND, ID_TAB_HISTORY_RESTORE);
+    if (SelectedFile(path) && m_host)
+        m_host->OpenFromMenu(path);
     return 0;
 }
 

@@ -7,7 +7,6 @@
 #include <commctrl.h>
 
 #include <atomic>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -347,9 +346,10 @@ TEST_F(TabHistoryPaneTest, CommandsOpenWhatTheSelectedNodeNames)
     EXPECT_TRUE(m_menuHost.opened.empty());
 }
 
-// Double click and Enter run the node under them: a file node opens its file; a set's node
-// restores the set in place of the open tabs, as the set's restore command does.
-TEST_F(TabHistoryPaneTest, DoubleClickAndEnterOpenAFileAndRestoreASet)
+// Double click and Enter run the node under them as the pane's Open does: a file node opens its
+// file; a set's node is no file and opens nothing (the double click opens or closes it in the
+// tree, as it does any node with children); a set is restored only by its own command.
+TEST_F(TabHistoryPaneTest, DoubleClickAndEnterOpenAFileAndLeaveASetToItsCommands)
 {
     Add(L"set", {L"C:\\p\\1.txt", L"C:\\p\\2.txt"});
     Open();
@@ -357,39 +357,39 @@ TEST_F(TabHistoryPaneTest, DoubleClickAndEnterOpenAFileAndRestoreASet)
     m_form->GetTree().m_flags = CQVPanelWnd::PanelBehaviour(m_form->GetTree().m_flags, 0);
     const HTREEITEM set = TabTopNodes(Tree())[0];
     const HTREEITEM file = TreeView_GetNextSibling(Tree(), TreeView_GetChild(Tree(), set));
-    const auto DoubleClick = [&](HTREEITEM node) {
+    const auto Middle = [&](HTREEITEM node) {
         RECT r{};
         TreeView_GetItemRect(Tree(), node, &r, TRUE);
-        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    const auto DoubleClick = [&](HTREEITEM node) {
+        const LPARAM at = Middle(node);
         ::SendMessageW(Tree(), WM_LBUTTONDOWN, MK_LBUTTON, at);
         ::SendMessageW(Tree(), WM_LBUTTONUP, 0, at);
         ::SendMessageW(Tree(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
         ::SendMessageW(Tree(), WM_LBUTTONUP, 0, at);
+        PumpTabPane();
     };
     const auto Enter = [&](HTREEITEM node) {
         TreeView_SelectItem(Tree(), node);
         ::SendMessageW(Tree(), WM_KEYDOWN, VK_RETURN, 0x001C0001);
         ::SendMessageW(Tree(), WM_KEYUP, VK_RETURN, 0xC01C0001);
-    };
-    const std::vector<std::wstring> restored = {L"<close all>", L"C:\\p\\1.txt", L"C:\\p\\2.txt"};
-    const struct {
-        const char* what;
-        std::function<void(HTREEITEM)> run;
-        HTREEITEM node;
-        std::vector<std::wstring> opened;
-    } cases[] = {
-        {"double click on a file", DoubleClick, file, {L"C:\\p\\2.txt"}},
-        {"Enter on a file", Enter, file, {L"C:\\p\\2.txt"}},
-        {"double click on a set", DoubleClick, set, restored},
-        {"Enter on a set", Enter, set, restored},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        m_menuHost.opened.clear();
-        c.run(c.node);
         PumpTabPane();
-        EXPECT_EQ(m_menuHost.opened, c.opened);
-    }
+    };
+    const auto Expanded = [&] { return (TreeView_GetItemState(Tree(), set, TVIS_EXPANDED) & TVIS_EXPANDED) != 0; };
+    ASSERT_TRUE(Expanded());
+    DoubleClick(set);
+    EXPECT_FALSE(Expanded());
+    EXPECT_TRUE(m_menuHost.opened.empty());
+    DoubleClick(set);
+    EXPECT_TRUE(Expanded());
+    Enter(set);
+    EXPECT_TRUE(m_menuHost.opened.empty());
+    DoubleClick(file);
+    EXPECT_EQ(m_menuHost.opened, std::vector<std::wstring>{L"C:\\p\\2.txt"});
+    m_menuHost.opened.clear();
+    Enter(file);
+    EXPECT_EQ(m_menuHost.opened, std::vector<std::wstring>{L"C:\\p\\2.txt"});
 }
 
 // A second frame's thread records tabs while this pane refreshes on its own thread: the pane

@@ -112,12 +112,15 @@ constexpr UINT QV_TVN_RUN = static_cast<UINT>(-98);
 //   QV_UPDATE_CLOSE_LATER: its thread is in the middle of its own work (a dialog, a message box,
 //     a question): nothing was closed; ask again;
 //   QV_UPDATE_CLOSE_ASKING: it is asking its user about its documents for this job right now;
-//   QV_UPDATE_CLOSE_KEPT: its user kept a document for this job; the frame stays.
+//   QV_UPDATE_CLOSE_KEPT: its user kept a document for this job; the frame stays;
+//   QV_UPDATE_CLOSE_REFUSED: the job is no update helper that this program started and that still
+//     runs: nothing was closed (the helper takes it as a busy editor).
 enum : LRESULT {
     QV_UPDATE_CLOSE_GOING = 0,
     QV_UPDATE_CLOSE_LATER = 1,
     QV_UPDATE_CLOSE_ASKING = 2,
     QV_UPDATE_CLOSE_KEPT = 3,
+    QV_UPDATE_CLOSE_REFUSED = 4,
 };
 
 // The window class of every main frame; a second start finds the first through it.

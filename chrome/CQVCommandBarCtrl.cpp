@@ -1,4 +1,5 @@
-// CQVCommandBarCtrl: the MDI client's menu changes and the dynamic menus' items.
+// CQVCommandBarCtrl: the MDI client's menu changes, the dynamic menus' items and the caption
+// buttons of a maximised document window.
 #include "chrome/CQVCommandBarCtrl.h"
 
 #include <commctrl.h>
@@ -7,14 +8,44 @@
 
 #include <windowsx.h>
 
+#include "base/Utility.h"
+#include "base/VersionInfo.h"
+#include "base/WindowHelpers.h"
 #include "platform/GdiDraw.h"
 #include "platform/TabbedMdiMessages.h"
 #include "widgets/CQVSkinManager.h"
 
 namespace {
+
 constexpr UINT_PTR kClientSubclassId = 0x4D42;  // the bar's subclass of the MDI client
-constexpr int kButtonGap = 2;                   // between restore and close, and at the right end
 constexpr int kGlyphButtonSize = 16;
+// The left part while a child is maximised, from a settings refresh until the next resize.
+constexpr int kLeftPartAfterSettings = 4;
+
+// The theme library's drawing of a parent's background behind a child's whole client area (the
+// DC's origin at the client's), looked up at run time; false when the library or the function is
+// missing. Callers clip the DC to what they want drawn: a part given to the call itself is placed
+// at the DC's origin by some versions of the library.
+bool DrawParentBackground(HWND window, HDC dc)
+{
+    HMODULE theme = LoadSystemLibrary(L"uxtheme.dll");
+    if (!theme)
+        return false;
+    using DrawFn = HRESULT(WINAPI*)(HWND, HDC, const RECT*);
+    auto draw = reinterpret_cast<DrawFn>(reinterpret_cast<void*>(GetProcAddress(theme, "DrawThemeParentBackground")));
+    const bool drawn = draw && SUCCEEDED(draw(window, dc, nullptr));
+    FreeLibrary(theme);
+    return drawn;
+}
+
+// Each channel of the colour moved towards the other by the percentage.
+COLORREF Towards(COLORREF from, COLORREF to, int percent)
+{
+    const auto channel = [&](int a, int b) { return a + (b - a) * percent / 100; };
+    return RGB(channel(GetRValue(from), GetRValue(to)), channel(GetGValue(from), GetGValue(to)),
+               channel(GetBValue(from), GetBValue(to)));
+}
+
 }  // namespace
 
 CQVCommandBarCtrl::~CQVCommandBarCtrl()
@@ -81,26 +112,29 @@ LRESULT CALLBACK CQVCommandBarCtrl::ClientProc(HWND window, UINT message, WPARAM
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-// ---- the maximised document window's buttons ----
+// ---- the maximised document window's buttons: state and layout ----
 
-void CQVCommandBarCtrl::OnChildMaximized(HWND child)
+LRESULT CQVCommandBarCtrl::OnCreateBar(UINT, WPARAM, LPARAM, BOOL& handled)
 {
-    if (child == m_hWndChildMaximized)
-        return;
-    m_hWndChildMaximized = child;
-    UpdateItemLayout();
+    m_bOldWindows = IsWindowsMajor5();
+    m_bWindows8 = IsWindows6OrLater(2);
+    m_bNoTheme = IsThemeUnavailable(m_hWnd);
+    handled = FALSE;  // the bar's own creation reads the settings next
+    return 0;
 }
 
-void CQVCommandBarCtrl::OnChildUnmaximized(HWND child)
+void CQVCommandBarCtrl::ReadSystemSettings()
 {
-    // Another window than the maximised one changes nothing.
-    if (!child || child != m_hWndChildMaximized)
-        return;
-    m_hWndChildMaximized = nullptr;
-    m_nHotButton = 0;
-    m_bButtonPressed = false;
-    m_bPressedOutside = false;
-    UpdateItemLayout();
+    CQVSkinCommandBarCtrl::ReadSystemSettings();
+    AdjustButtonSize();
+    m_cxLeft = kLeftPartAfterSettings;
+}
+
+LRESULT CQVCommandBarCtrl::OnSizeBar(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    AdjustButtonSize();
+    handled = FALSE;  // the items are laid out again by the bar itself
+    return 0;
 }
 
 bool CQVCommandBarCtrl::HasSkinButtons() const
@@ -108,73 +142,314 @@ bool CQVCommandBarCtrl::HasSkinButtons() const
     return CQVSkinManager::GetInstance()->IsGroupLoaded(QV_SKIN_ITEM_MINI_BUTTONS);
 }
 
-int CQVCommandBarCtrl::GetReservedRight() const
+void CQVCommandBarCtrl::AdjustButtonSize()
 {
-    if (!m_hWndChildMaximized)
+    m_cxLeft = 0;
+    if (HasSkinButtons()) {
+        m_cxBtnWidth = CQVSkinManager::GetInstance()->GetMetric(QV_SKIN_METRIC_MINI_BUTTON_WIDTH);
+        m_cyBtnHeight = CQVSkinManager::GetInstance()->GetMetric(QV_SKIN_METRIC_MINI_BUTTON_HEIGHT);
+    } else {
+        m_cxBtnWidth = kGlyphButtonSize;
+        m_cyBtnHeight = kGlyphButtonSize;
+    }
+    m_cxRight = 3 * m_cxBtnWidth + m_cxyOffset;
+}
+
+int CQVCommandBarCtrl::GetNonClientWidth() const
+{
+    return m_bChildMaximized ? m_cxLeft + m_cxRight : 0;
+}
+
+void CQVCommandBarCtrl::OnChildMaximized(HWND child)
+{
+    const bool wasMaximized = m_bChildMaximized;
+    const HICON oldIcon = m_hIconChildMaximized;
+    m_bChildMaximized = true;
+    if (child != m_hWndChildMaximized) {
+        m_hWndChildMaximized = child;
+        HICON icon = reinterpret_cast<HICON>(::SendMessageW(child, WM_GETICON, ICON_SMALL, 0));
+        if (!icon)
+            icon = reinterpret_cast<HICON>(GetClassLongPtrW(child, GCLP_HICONSM));
+        if (!icon)
+            icon = reinterpret_cast<HICON>(GetClassLongPtrW(child, GCLP_HICON));
+        m_hIconChildMaximized = icon;
+    }
+    RefreshMaximizedState(!wasMaximized, m_hIconChildMaximized != oldIcon);
+}
+
+void CQVCommandBarCtrl::OnChildUnmaximized(HWND child)
+{
+    // Another window than the maximised one changes nothing.
+    if (!child || child != m_hWndChildMaximized)
+        return;
+    const bool wasMaximized = m_bChildMaximized;
+    const bool hadIcon = m_hIconChildMaximized != nullptr;
+    m_bChildMaximized = false;
+    m_hWndChildMaximized = nullptr;
+    m_hIconChildMaximized = nullptr;
+    m_nHotButton = 0;
+    m_bButtonPressed = false;
+    m_bPressedOutside = false;
+    if (m_hWnd && GetCapture() == m_hWnd)
+        ReleaseCapture();
+    RefreshMaximizedState(wasMaximized, hadIcon);
+}
+
+void CQVCommandBarCtrl::RefreshMaximizedState(bool stateChanged, bool iconChanged)
+{
+    if (!m_hWnd)
+        return;
+    if (stateChanged)
+        SetMaximizedBandWidth(m_bChildMaximized);
+    if (!stateChanged && !iconChanged)
+        return;
+    // The non-client parts are measured again only when the window's size changes: a size of
+    // one pixel and back, unseen.
+    RECT rect{};
+    GetWindowRect(&rect);
+    SetRedraw(FALSE);
+    SetWindowPos(nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetRedraw(TRUE);
+    RedrawWindow(m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void CQVCommandBarCtrl::SetMaximizedBandWidth(bool maximized)
+{
+    HWND rebar = GetParent();
+    wchar_t name[32] = L"";
+    if (!rebar || !GetClassNameW(rebar, name, 32) || lstrcmpiW(name, REBARCLASSNAMEW) != 0)
+        return;
+    const int count = static_cast<int>(::SendMessageW(rebar, RB_GETBANDCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        REBARBANDINFOW band{};
+        band.cbSize = sizeof band;
+        band.fMask = RBBIM_CHILD | RBBIM_STYLE | RBBIM_CHILDSIZE | RBBIM_IDEALSIZE;
+        if (!::SendMessageW(rebar, RB_GETBANDINFOW, i, reinterpret_cast<LPARAM>(&band)) || band.hwndChild != m_hWnd)
+            continue;
+        // Only a band that shows a chevron hides what does not fit: it has to know the buttons.
+        if (!(band.fStyle & RBBS_USECHEVRON))
+            return;
+        // The restore takes off what the maximise added, even when the parts changed meanwhile.
+        const int change = maximized ? m_cxLeft + m_cxRight - m_bandWidthAdded : -m_bandWidthAdded;
+        m_bandWidthAdded = maximized ? m_cxLeft + m_cxRight : 0;
+        band.fMask = RBBIM_CHILDSIZE | RBBIM_IDEALSIZE;
+        band.cxMinChild = static_cast<UINT>(std::max(0, static_cast<int>(band.cxMinChild) + change));
+        band.cxIdeal = static_cast<UINT>(std::max(0, static_cast<int>(band.cxIdeal) + change));
+        ::SendMessageW(rebar, RB_SETBANDINFOW, i, reinterpret_cast<LPARAM>(&band));
+        return;
+    }
+}
+
+LRESULT CQVCommandBarCtrl::OnNcCalcSize(UINT message, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    const LRESULT result = DefWindowProc(message, wParam, lParam);
+    if (m_bChildMaximized && lParam) {
+        RECT& client = wParam ? reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : *reinterpret_cast<RECT*>(lParam);
+        const bool rightToLeft = (GetExStyle() & WS_EX_LAYOUTRTL) != 0;
+        client.left += rightToLeft ? m_cxRight : m_cxLeft;
+        client.right -= rightToLeft ? m_cxLeft : m_cxRight;
+        client.right = std::max(client.right, client.left);
+    }
+    return result;
+}
+
+LRESULT CQVCommandBarCtrl::OnNcHitTest(UINT, WPARAM, LPARAM lParam, BOOL& handled)
+{
+    if (!m_bChildMaximized) {
+        handled = FALSE;
         return 0;
-    const int width = HasSkinButtons() ? CQVSkinManager::GetInstance()->GetMetric(QV_SKIN_METRIC_MINI_BUTTON_WIDTH) : kGlyphButtonSize;
-    return 3 * width + 2 * kButtonGap;
+    }
+    const POINT at = ToWindow(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, true);
+    RECT window{};
+    GetWindowRect(&window);
+    const bool rightToLeft = (GetExStyle() & WS_EX_LAYOUTRTL) != 0;
+    const int left = rightToLeft ? m_cxRight : m_cxLeft;
+    const int right = rightToLeft ? m_cxLeft : m_cxRight;
+    if (at.x < left || at.x >= window.right - window.left - right)
+        return HTBORDER;
+    handled = FALSE;
+    return 0;
+}
+
+// ---- the buttons' places ----
+
+void CQVCommandBarCtrl::CalcButtonRects(const QV_CAPTION_BUTTON_LOOK& look, int width, int height, RECT& close,
+                                        RECT& restore, RECT& minimize)
+{
+    // A bar with a visual style keeps two pixels free at its right end.
+    if (!look.oldWindows && !look.noTheme)
+        width -= 2;
+    const int top = std::max(0, (height - look.height) / 2);
+    close = RECT{width - look.width, top, width, top + look.height};
+    restore = close;
+    OffsetRect(&restore, -(look.noTheme ? look.width + look.offset : look.width), 0);
+    minimize = restore;
+    OffsetRect(&minimize, -look.width, 0);
+    if (look.oldWindows)
+        return;
+    if (look.skin && !look.noTheme) {
+        // The skin's pictures sit a little higher on a themed bar.
+        for (RECT* button : {&close, &restore, &minimize}) {
+            button->top -= 2;
+            button->bottom -= 3;
+        }
+    } else if (look.noTheme) {
+        OffsetRect(&close, -2, 0);
+    }
+    if (look.windows8)
+        for (RECT* button : {&close, &restore, &minimize})
+            OffsetRect(button, 0, 2);
+}
+
+QV_CAPTION_BUTTON_LOOK CQVCommandBarCtrl::GetButtonLook() const
+{
+    QV_CAPTION_BUTTON_LOOK look;
+    look.oldWindows = m_bOldWindows;
+    look.windows8 = m_bWindows8;
+    look.noTheme = m_bNoTheme;
+    look.skin = HasSkinButtons();
+    look.width = m_cxBtnWidth;
+    look.height = m_cyBtnHeight;
+    look.offset = m_cxyOffset;
+    return look;
 }
 
 void CQVCommandBarCtrl::CalcButtonRects(int width, int height, RECT& close, RECT& restore, RECT& minimize) const
 {
-    const bool skin = HasSkinButtons();
-    const int w = skin ? CQVSkinManager::GetInstance()->GetMetric(QV_SKIN_METRIC_MINI_BUTTON_WIDTH) : kGlyphButtonSize;
-    const int h = skin ? CQVSkinManager::GetInstance()->GetMetric(QV_SKIN_METRIC_MINI_BUTTON_HEIGHT) : kGlyphButtonSize;
-    const int top = std::max(0, (height - h) / 2);
-    const int right = width - kButtonGap;
-    close = RECT{right - w, top, right, top + h};
-    restore = close;
-    OffsetRect(&restore, -(w + kButtonGap), 0);
-    minimize = restore;
-    OffsetRect(&minimize, -w, 0);
+    CalcButtonRects(GetButtonLook(), width, height, close, restore, minimize);
 }
 
-int CQVCommandBarCtrl::HitTestButtons(POINT client) const
+int CQVCommandBarCtrl::HitTestButtons(POINT window) const
 {
-    if (!m_hWndChildMaximized || !m_hWnd)
+    if (!m_bChildMaximized || !m_hWnd)
         return 0;
     RECT bounds{}, close{}, restore{}, minimize{};
-    ::GetClientRect(m_hWnd, &bounds);
-    CalcButtonRects(bounds.right, bounds.bottom, close, restore, minimize);
-    if (PtInRect(&close, client))
+    ::GetWindowRect(m_hWnd, &bounds);
+    CalcButtonRects(bounds.right - bounds.left, bounds.bottom - bounds.top, close, restore, minimize);
+    if (PtInRect(&close, window))
         return HTCLOSE;
-    if (PtInRect(&restore, client))
+    if (PtInRect(&restore, window))
         return HTMAXBUTTON;
-    if (PtInRect(&minimize, client))
+    if (PtInRect(&minimize, window))
         return HTMINBUTTON;
     return 0;
 }
 
-void CQVCommandBarCtrl::DrawReserved(HDC dc, const RECT& client)
+POINT CQVCommandBarCtrl::ToWindow(POINT point, bool screen) const
 {
-    if (!m_hWndChildMaximized)
+    if (!screen)
+        ::ClientToScreen(m_hWnd, &point);
+    RECT window{};
+    ::GetWindowRect(m_hWnd, &window);
+    return POINT{point.x - window.left, point.y - window.top};
+}
+
+// ---- painting ----
+
+LRESULT CQVCommandBarCtrl::OnNcPaint(UINT message, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    // Only the frame: the items are drawn transparently over an erased background, and a client
+    // area painted again without erasing would draw each text over itself (a new layout of the
+    // parts resizes the client area, which erases and paints it anyway).
+    const LRESULT result = DefWindowProc(message, wParam, lParam);
+    if (m_bChildMaximized)
+        PaintButtons();
+    return result;
+}
+
+LRESULT CQVCommandBarCtrl::OnEraseBar(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    // The buttons outside the client area are painted again once the erasing is through.
+    if (m_bChildMaximized)
+        PostMessage(WM_QV_CMDBAR_GETWND_);
+    handled = FALSE;
+    return 0;
+}
+
+LRESULT CQVCommandBarCtrl::OnRepaintButtons(UINT, WPARAM, LPARAM, BOOL&)
+{
+    if (m_bChildMaximized)
+        PaintButtons();
+    return reinterpret_cast<LRESULT>(m_hWnd);
+}
+
+void CQVCommandBarCtrl::RedrawFrame()
+{
+    // At once and the buttons alone: the client area's items have not changed.
+    if (m_bChildMaximized)
+        PaintButtons();
+}
+
+void CQVCommandBarCtrl::PaintButtons()
+{
+    HDC dc = GetWindowDC(m_hWnd);
+    if (!dc)
         return;
+    RECT window{};
+    GetWindowRect(&window);
+    const int width = window.right - window.left, height = window.bottom - window.top;
+    const RECT area{width - m_cxRight, 0, width, height};
+    const bool skin = HasSkinButtons();
+    if (skin) {
+        // The parent (the rebar and its skin) erases its own background into the area.
+        HWND parent = GetParent();
+        POINT origin{window.left, window.top};
+        ::ScreenToClient(parent, &origin);
+        const int saved = SaveDC(dc);
+        SetViewportOrgEx(dc, -origin.x, -origin.y, nullptr);
+        IntersectClipRect(dc, area.left + origin.x, area.top + origin.y, area.right + origin.x, area.bottom + origin.y);
+        ::SendMessageW(parent, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        RestoreDC(dc, saved);
+    } else {
+        bool drawn = false;
+        if (!m_bNoTheme) {
+            // The theme library draws relative to the client area, m_cxLeft to the right.
+            const int saved = SaveDC(dc);
+            SetViewportOrgEx(dc, m_cxLeft, 0, nullptr);
+            IntersectClipRect(dc, area.left - m_cxLeft, area.top, area.right - m_cxLeft, area.bottom);
+            drawn = DrawParentBackground(m_hWnd, dc);
+            RestoreDC(dc, saved);
+        }
+        if (!drawn)
+            FillSolidRect(dc, area, GetSysColor(COLOR_3DFACE));
+    }
     RECT rects[3]{};
-    CalcButtonRects(client.right, client.bottom, rects[2], rects[1], rects[0]);
+    CalcButtonRects(width, height, rects[2], rects[1], rects[0]);
     const int codes[3] = {HTMINBUTTON, HTMAXBUTTON, HTCLOSE};
-    if (HasSkinButtons()) {
-        CQVSkinManager* skin = CQVSkinManager::GetInstance();
+    if (skin) {
+        CQVSkinManager* manager = CQVSkinManager::GetInstance();
         CQVSkinLock lock;
         const int parts[3] = {QV_SKIN_PART_MINI_MIN, QV_SKIN_PART_MINI_RESTORE, QV_SKIN_PART_MINI_CLOSE};
         for (int i = 0; i < 3; ++i) {
-            const CQVSkinImage& image = skin->GetImage(parts[i]);
+            const CQVSkinImage& image = manager->GetImage(parts[i]);
             const int column = image.GetWidth() / 3;
-            int state = 0;
+            int state = 0;  // normal, and pressed with the pointer off the button
             if (m_nHotButton == codes[i])
-                state = m_bButtonPressed ? (m_bPressedOutside ? 0 : 2) : 1;
+                state = !m_bButtonPressed ? 1 : m_bPressedOutside ? 0 : 2;
             image.Draw(dc, rects[i], RECT{column * state, 0, column * (state + 1), image.GetHeight()});
         }
-        return;
+    } else {
+        for (int i = 0; i < 3; ++i)
+            DrawButtonGlyph(dc, rects[i], codes[i]);
     }
-    for (int i = 0; i < 3; ++i)
-        DrawButtonGlyph(dc, rects[i], codes[i]);
+    ReleaseDC(m_hWnd, dc);
 }
 
 void CQVCommandBarCtrl::DrawButtonGlyph(HDC dc, const RECT& button, int which) const
 {
-    if (m_nHotButton == which)
-        DrawHighlightRect(dc, button, false, false);
+    if (m_nHotButton == which) {
+        const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+        HPEN outline = CreatePen(PS_SOLID, 1, highlight);
+        HBRUSH fill = CreateSolidBrush(Towards(highlight, GetSysColor(COLOR_WINDOW), 70));
+        HGDIOBJ oldPen = SelectObject(dc, outline);
+        HGDIOBJ oldBrush = SelectObject(dc, fill);
+        Rectangle(dc, button.left, button.top, button.right, button.bottom);
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldPen);
+        DeleteObject(fill);
+        DeleteObject(outline);
+    }
     const bool pressed = m_nHotButton == which && m_bButtonPressed && !m_bPressedOutside;
     RECT g = button;
     InflateRect(&g, -2, -2);
@@ -202,35 +477,61 @@ void CQVCommandBarCtrl::DrawButtonGlyph(HDC dc, const RECT& button, int which) c
     }
 }
 
+// ---- the mouse over the buttons ----
+
+void CQVCommandBarCtrl::TrackHover(int hit)
+{
+    if (hit == m_nHotButton)
+        return;
+    const bool wasHot = m_nHotButton != 0;
+    m_nHotButton = hit;
+    RedrawFrame();
+    // Held while a button is hot, so that leaving it is seen wherever the pointer goes.
+    if (!wasHot && hit)
+        SetCapture(m_hWnd);
+    else if (wasHot && !hit && GetCapture() == m_hWnd)
+        ReleaseCapture();
+}
+
+LRESULT CQVCommandBarCtrl::OnNcMouseMove(UINT, WPARAM, LPARAM lParam, BOOL& handled)
+{
+    if (!m_bChildMaximized) {
+        handled = FALSE;
+        return 0;
+    }
+    TrackHover(HitTestButtons(ToWindow(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, true)));
+    return 0;
+}
+
 LRESULT CQVCommandBarCtrl::OnButtonMouseMove(UINT, WPARAM, LPARAM lParam, BOOL& handled)
 {
-    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    const int hit = HitTestButtons(at);
+    if (!m_bChildMaximized) {
+        handled = FALSE;
+        return 0;
+    }
+    const int hit = HitTestButtons(ToWindow(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false));
     if (m_bButtonPressed) {
         const bool outside = hit != m_nHotButton;
         if (outside != m_bPressedOutside) {
             m_bPressedOutside = outside;
-            Invalidate(FALSE);
+            RedrawFrame();
         }
         return 0;
     }
-    if (hit != m_nHotButton) {
-        const bool wasHot = m_nHotButton != 0;
-        m_nHotButton = hit;
-        Invalidate(FALSE);
-        if (!wasHot && hit)
-            SetCapture(m_hWnd);
-        else if (wasHot && !hit && GetCapture() == m_hWnd)
-            ReleaseCapture();
-    }
+    TrackHover(hit);
     // Over no button the bar's own hot tracking goes on.
-    handled = hit != 0;
+    handled = m_nHotButton != 0;
     return 0;
 }
 
-LRESULT CQVCommandBarCtrl::OnButtonDown(UINT, WPARAM, LPARAM lParam, BOOL& handled)
+LRESULT CQVCommandBarCtrl::OnButtonDown(UINT message, WPARAM, LPARAM lParam, BOOL& handled)
 {
-    const int hit = HitTestButtons(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    if (!m_bChildMaximized) {
+        handled = FALSE;
+        return 0;
+    }
+    const bool screen = message == WM_NCLBUTTONDOWN || message == WM_NCLBUTTONDBLCLK;
+    const int hit = HitTestButtons(ToWindow(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, screen));
     if (!hit) {
         handled = FALSE;
         return 0;
@@ -238,27 +539,27 @@ LRESULT CQVCommandBarCtrl::OnButtonDown(UINT, WPARAM, LPARAM lParam, BOOL& handl
     m_nHotButton = hit;
     m_bButtonPressed = true;
     m_bPressedOutside = false;
+    RedrawFrame();
     if (GetCapture() != m_hWnd)
         SetCapture(m_hWnd);
-    Invalidate(FALSE);
     return 0;
 }
 
-LRESULT CQVCommandBarCtrl::OnButtonUp(UINT, WPARAM, LPARAM lParam, BOOL& handled)
+LRESULT CQVCommandBarCtrl::OnButtonUp(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
-    if (!m_bButtonPressed) {
-        handled = FALSE;
+    if (!m_bButtonPressed)
         return 0;
-    }
-    const int hit = HitTestButtons(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    const int hit = HitTestButtons(ToWindow(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false));
+    // Taken before the capture goes: losing it clears the pressed button.
     const int pressed = m_nHotButton;
     HWND child = m_hWndChildMaximized;
+    if (GetCapture() == m_hWnd)
+        ReleaseCapture();
     m_nHotButton = 0;
     m_bButtonPressed = false;
     m_bPressedOutside = false;
-    if (GetCapture() == m_hWnd)
-        ReleaseCapture();
-    Invalidate(FALSE);
+    RedrawFrame();
+    // A press that moved off its button and was let go elsewhere does nothing.
     if (hit && hit == pressed && child) {
         const WPARAM command = hit == HTMINBUTTON ? SC_MINIMIZE : hit == HTMAXBUTTON ? SC_RESTORE : SC_CLOSE;
         ::SendMessageW(child, WM_SYSCOMMAND, command, 0);
@@ -266,16 +567,14 @@ LRESULT CQVCommandBarCtrl::OnButtonUp(UINT, WPARAM, LPARAM lParam, BOOL& handled
     return 0;
 }
 
-LRESULT CQVCommandBarCtrl::OnButtonCaptureChanged(UINT, WPARAM, LPARAM lParam, BOOL& handled)
+LRESULT CQVCommandBarCtrl::OnButtonCaptureChanged(UINT, WPARAM, LPARAM, BOOL&)
 {
-    // Our own release (after the click was handled) or another window taking the mouse: no
-    // button stays pressed.
+    // Our own release, or another window taking the mouse: no button stays hot or pressed.
     const bool wasHot = m_nHotButton != 0;
     m_nHotButton = 0;
     m_bButtonPressed = false;
     m_bPressedOutside = false;
     if (wasHot)
-        Invalidate(FALSE);
-    handled = reinterpret_cast<HWND>(lParam) != m_hWnd;
+        RedrawFrame();
     return 0;
 }

@@ -30,6 +30,7 @@
 #include "frame/CQVRecentList.h"
 #include "frame/FrameMouseHost.h"
 #include "frame/HandOverClaim.h"
+#include "frame/UpdateHandOff.h"
 #include "view/CQVEditorQuickView.h"
 #include "chrome/CQVMouseHook.h"
 #include "chrome/CQVSkinDlg.h"
@@ -669,6 +670,10 @@ LRESULT CMainFrame::OnCloseFromUpdate(UINT, WPARAM wParam, LPARAM, BOOL& handled
         handled = FALSE;   // the name could not be registered: the entry stands for no message
         return 0;
     }
+    // Any program on the desktop can send a registered message: only the update helper that this
+    // program started, while it runs, closes the frames (it sends its own process id).
+    if (!UpdateHandOff::IsExpected(wParam))
+        return QV_UPDATE_CLOSE_REFUSED;
     // The same job asking again while the documents' questions are open, after its user kept a
     // document, or while the frame goes, gets that answer: the user is not asked twice for one
     // update.

@@ -1,7 +1,6 @@
 // The main frame's update commands: the check on request, its answer, and an update from a
 // chosen archive. The elevated helper does the installing.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <atomic>
 #include <thread>
@@ -13,6 +12,7 @@
 #include "frame/CMainFrame.h"
 #include "frame/CQVUpdateConfirmDlg.h"
 #include "frame/UpdateCheckFlow.h"
+#include "frame/UpdateHandOff.h"
 #include "platform/FileDialog.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
@@ -28,18 +28,11 @@ public:
 };
 
 // Starts the helper for an update; it asks for elevation where the system has it. The frame
-// does not wait: the helper closes the editors itself before it installs.
+// does not wait: the helper closes the editors itself before it installs, and the frames honour
+// its request while it runs.
 void StartUpdateHelper(const std::wstring& parameters)
 {
-    const std::wstring helper = GetModuleFolder() + L"VemoHelper.exe";
-    SHELLEXECUTEINFOW info{sizeof info};
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
-    info.lpVerb = IsWindowsMajor5() ? nullptr : L"runas";
-    info.lpFile = helper.c_str();
-    info.lpParameters = parameters.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    if (ShellExecuteExW(&info) && info.hProcess)
-        CloseHandle(info.hProcess);
+    UpdateHandOff::Start(GetModuleFolder() + L"VemoHelper.exe", parameters, IsWindowsMajor5() ? nullptr : L"runas");
 }
 
 std::wstring RunningVersionText()

@@ -1,9 +1,14 @@
 #include "panes/CQVTabHistoryMenu.h"
 
+#include <commctrl.h>
+
+#include "base/WindowHelpers.h"
+
 #include "panes/CQVExpImageListManager.h"
 #include "panes/CQVTabHistory.h"
 #include "panes/IQVMenuHost.h"
 #include "platform/WideFormat.h"
+#include "resources/PaneIds.h"
 
 namespace {
 
@@ -17,6 +22,12 @@ int CQVTabHistoryMenu::s_anchorPosition = 0;
 CQVTabHistoryMenu::CQVTabHistoryMenu(IQVMenuHost* host, CQVTabHistory* store)
     : CQVDynamicMenu(host, kFirstId, kLastId), m_store(store)
 {
+}
+
+CQVTabHistoryMenu::~CQVTabHistoryMenu()
+{
+    if (m_marks)
+        ImageList_Destroy(m_marks);
 }
 
 CQVTabHistory* CQVTabHistoryMenu::Store() const { return m_store ? m_store : CQVTabHistory::GetInstance(); }
@@ -41,6 +52,8 @@ void CQVTabHistoryMenu::OnInitMenuPopup(HMENU popup)
     if (popup != m_popup)
         return;
     EnsureImages();
+    if (!m_marks)
+        m_marks = CreateImageListFromBitmap(IDB_TAB_HISTORY_MARKS);
     ResetIds();
     RemoveFromAnchor(popup, kAnchorId, s_anchorPosition);
     m_itemFlags.clear();
@@ -88,8 +101,12 @@ void CQVTabHistoryMenu::DrawItemImage(HDC dc, int x, int y, UINT id)
 {
     if (!m_iconManager)
         return;
-    if (m_itemFlags.count(id)) {
-        DrawImage(dc, x, y, m_folderIcon);
+    if (const auto item = m_itemFlags.find(id); item != m_itemFlags.end()) {
+        // A marked item shows its mark as the pane does: start-up over protected.
+        if (item->second != 0 && m_marks)
+            ImageList_Draw(m_marks, (item->second & QV_TAB_HISTORY_STARTUP) ? 1 : 0, dc, x, y, ILD_TRANSPARENT);
+        else
+            DrawImage(dc, x, y, m_folderIcon);
         return;
     }
     const auto file = m_files.find(id);

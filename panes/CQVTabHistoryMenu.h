@@ -1,6 +1,6 @@
 // CQVTabHistoryMenu: fills the menu bar's "タブ履歴" popup with the saved sets of tabs, newest
 // first; each is a submenu to open all its files, to restore it in place of the current tabs,
-// or to open one file.
+// or to open one file, shown with the protected or start-up mark that the tab history pane shows.
 #pragma once
 #include <windows.h>
 
@@ -22,6 +22,7 @@ public:
 
     // store: the tab history to show; null means the process's store.
     explicit CQVTabHistoryMenu(IQVMenuHost* host, CQVTabHistory* store = nullptr);
+    ~CQVTabHistoryMenu() override;
 
     void DrawItemImage(HDC dc, int x, int y, UINT id) override;
 
@@ -39,6 +40,7 @@ private:
     void AppendItems(HMENU popup);
 
     CQVTabHistory* m_store;
+    HIMAGELIST m_marks = nullptr;  // owned, made on the first fill: the protected and the start-up mark
     std::map<UINT, int> m_itemFlags;  // item submenu to the item's Flags
     std::map<UINT, std::wstring> m_files;
     std::map<UINT, std::vector<std::wstring>> m_openAll;

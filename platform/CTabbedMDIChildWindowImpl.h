@@ -39,8 +39,9 @@ public:
 protected:
     LRESULT OnTabbedSize(UINT, WPARAM wParam, LPARAM, BOOL& handled)
     {
+        // Minimised from maximised is no longer maximised either: the menu bar takes its buttons away.
         bool maximized = wParam == SIZE_MAXIMIZED;
-        if (wParam != SIZE_MINIMIZED && maximized != m_maximized) {
+        if (maximized != m_maximized) {
             m_maximized = maximized;
             ::SendMessageW(this->GetMDIClient(),
                            maximized ? UWM_MDICHILDMAXIMIZED_MSG : UWM_MDICHILDUNMAXIMIZED_MSG,

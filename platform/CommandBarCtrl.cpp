@@ -14,7 +14,7 @@
 
 namespace {
 
-// The bar whose drop-down loop runs on this thread; the message filter hook works for it.
+// The bar whose popup is open on this thread; the message filter hook works for it.
 platform::ThreadValue<CommandBarCtrl*> g_trackingBar;
 
 constexpr int kItemPadding = 7;   // left and right of an item's text
@@ -36,6 +36,66 @@ wchar_t AccessKeyOf(const std::wstring& text)
 }
 
 wchar_t LowerChar(wchar_t ch) { return static_cast<wchar_t>(reinterpret_cast<UINT_PTR>(CharLowerW(reinterpret_cast<LPWSTR>(ch)))); }
+
+// Of the items (positions in order), the first after the given one, else the first of all: the
+// order in which a shared access key steps through them.
+int NextAfter(const std::vector<int>& items, int after)
+{
+    for (int item : items)
+        if (item > after)
+            return item;
+    return items.front();
+}
+
+// The type and state bits of a popup's item (GetMenuState puts a submenu's item count over them).
+MENUITEMINFOW ItemTypeAndState(HMENU popup, int position)
+{
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_STATE;
+    if (!GetMenuItemInfoW(popup, static_cast<UINT>(position), TRUE, &info))
+        info.fType = info.fState = 0;
+    return info;
+}
+
+// The selected item of a popup, or -1.
+int SelectedPosition(HMENU popup)
+{
+    const int count = GetMenuItemCount(popup);
+    for (int i = 0; i < count; ++i)
+        if (ItemTypeAndState(popup, i).fState & MFS_HILITE)
+            return i;
+    return -1;
+}
+
+// Adds the menu of a shown popup window to the list (lParam).
+BOOL CALLBACK AddShownPopup(HWND window, LPARAM list)
+{
+    wchar_t name[16] = L"";
+    GetClassNameW(window, name, 16);
+    if (wcscmp(name, L"#32768") == 0 && IsWindowVisible(window))
+        if (HMENU menu = reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0)))
+            reinterpret_cast<std::vector<HMENU>*>(list)->push_back(menu);
+    return TRUE;
+}
+
+// The popup of this thread that the keys go to: the innermost one shown, the one that opens no
+// other shown popup.
+HMENU InnermostShownPopup()
+{
+    std::vector<HMENU> shown;
+    EnumThreadWindows(GetCurrentThreadId(), &AddShownPopup, reinterpret_cast<LPARAM>(&shown));
+    for (HMENU menu : shown) {
+        bool opensAnother = false;
+        for (int i = 0, count = GetMenuItemCount(menu); i < count && !opensAnother; ++i) {
+            HMENU sub = GetSubMenu(menu, i);
+            opensAnother = sub && std::find(shown.begin(), shown.end(), sub) != shown.end();
+        }
+        if (!opensAnother)
+            return menu;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -178,7 +238,6 @@ void CommandBarCtrl::LayOutItems()
     RECT client{};
     if (m_hWnd)
         GetClientRect(&client);
-    client.right -= GetReservedRight();
     if (m_hWnd && client.right > 0 && x > client.right) {
         // The items that do not fit go behind the chevron at the right end.
         const int room = client.right - kChevronWidth;
@@ -191,7 +250,7 @@ void CommandBarCtrl::LayOutItems()
 
 int CommandBarCtrl::GetIdealWidth() const
 {
-    return (m_items.empty() ? 0 : static_cast<int>(m_items.back().rect.right)) + GetReservedRight();
+    return (m_items.empty() ? 0 : static_cast<int>(m_items.back().rect.right)) + GetNonClientWidth();
 }
 
 bool CommandBarCtrl::GetItemRect(int index, RECT* rect) const
@@ -226,11 +285,50 @@ int CommandBarCtrl::HitTest(POINT client) const
 
 int CommandBarCtrl::FindMnemonic(wchar_t ch) const
 {
+    const std::vector<int> items = TopItemsWithKey(ch);
+    return items.empty() ? -1 : items.front();
+}
+
+std::vector<int> CommandBarCtrl::TopItemsWithKey(wchar_t ch) const
+{
     const wchar_t key = LowerChar(ch);
-    for (size_t i = 0; i < m_items.size(); ++i)
+    std::vector<int> items;
+    for (size_t i = 0; key && i < m_items.size(); ++i)
         if (!m_items[i].disabled && AccessKeyOf(m_items[i].text) == key)
-            return static_cast<int>(i);
-    return -1;
+            items.push_back(static_cast<int>(i));
+    return items;
+}
+
+std::vector<int> CommandBarCtrl::PopupItemsWithKey(HMENU popup, wchar_t ch) const
+{
+    const wchar_t key = LowerChar(ch);
+    std::vector<int> items;
+    const int count = key ? GetMenuItemCount(popup) : 0;
+    for (int i = 0; i < count; ++i) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_DATA | MIIM_STRING;
+        if (!GetMenuItemInfoW(popup, static_cast<UINT>(i), TRUE, &info) || (info.fType & MFT_SEPARATOR))
+            continue;
+        std::wstring text;
+        if (info.fType & MFT_OWNERDRAW) {
+            // While the bar draws it the record holds its text; another owner's drawing has none.
+            if (!IsOwnRecord(info.dwItemData))
+                continue;
+            text = reinterpret_cast<const CommandBarMenuItem*>(info.dwItemData)->text;
+        } else {
+            std::vector<wchar_t> buffer(static_cast<size_t>(info.cch) + 1, L'\0');
+            info.fMask = MIIM_STRING;
+            info.dwTypeData = buffer.data();
+            info.cch = static_cast<UINT>(buffer.size());
+            if (!GetMenuItemInfoW(popup, static_cast<UINT>(i), TRUE, &info))
+                continue;
+            text = buffer.data();
+        }
+        if (AccessKeyOf(text) == key)
+            items.push_back(i);
+    }
+    return items;
 }
 
 // ---- painting ----
@@ -288,7 +386,6 @@ LRESULT CommandBarCtrl::OnPaint(UINT message, WPARAM wParam, LPARAM, BOOL&)
                 DrawLine(dc, cx - 3 + 4 * k + j, cy + 3 - j, cx - 3 + 4 * k + j + 1, cy + 3 - j, GetSysColor(COLOR_BTNTEXT));
             }
     }
-    DrawReserved(dc, client);
     if (message != WM_PRINTCLIENT)
         EndPaint(m_hWnd, &ps);
     return 0;
@@ -479,16 +576,22 @@ BOOL CommandBarCtrl::PreTranslateMessage(MSG* msg)
         return FALSE;
     }
     if (message == WM_SYSCHAR || (message == WM_CHAR && m_keyboardMode)) {
-        const int index = FindMnemonic(static_cast<wchar_t>(msg->wParam));
-        if (index < 0) {
+        const std::vector<int> items = TopItemsWithKey(static_cast<wchar_t>(msg->wParam));
+        if (items.empty()) {
             if (m_keyboardMode && message == WM_CHAR) {
                 MessageBeep(0);
                 return TRUE;
             }
             return FALSE;
         }
+        if (items.size() > 1) {
+            // A key that several items share selects the next of them and opens none, as the
+            // system's menus do; Enter or Down opens the one selected.
+            EnterKeyboardMode(NextAfter(items, m_keyboardMode ? m_hot : -1));
+            return TRUE;
+        }
         m_keyboardMode = false;
-        OpenMenu(index, true);
+        OpenMenu(items.front(), true);
         return TRUE;
     }
     // An Alt held for a click, a drag (a box selection) or the wheel served that: its release is
@@ -556,17 +659,10 @@ void CommandBarCtrl::TrackDropDowns(int index, bool byKeyboard)
         m_selectedMenu = nullptr;
         if (byKeyboard)
             ::PostMessageW(m_hWnd, WM_KEYDOWN, VK_DOWN, 0);
-        g_trackingBar.Set(this);
-        m_hook = SetWindowsHookExW(WH_MSGFILTER, &CommandBarCtrl::MessageFilter, nullptr, GetCurrentThreadId());
         const UINT flags = TPM_LEFTALIGN | TPM_TOPALIGN | TPM_VERTICAL | TPM_LEFTBUTTON
                            | (first && !byKeyboard ? TPM_VERPOSANIMATION : TPM_NOANIMATION);
         first = false;
         DoTrackPopupMenu(item.popup, flags, r.left, r.bottom, &exclude);
-        if (m_hook) {
-            UnhookWindowsHookEx(m_hook);
-            m_hook = nullptr;
-        }
-        g_trackingBar.Set(nullptr);
         m_dropMenu = nullptr;
         index = m_next;
         byKeyboard = m_nextByKeyboard;
@@ -618,10 +714,14 @@ LRESULT CALLBACK CommandBarCtrl::MessageFilter(int code, WPARAM wParam, LPARAM l
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-// Messages of the open drop-down's loop: moving to another top-level item ends this popup and
-// names the next one.
+// Messages of an open popup's loop: an access key that several items share; and in the bar's own
+// drop-downs, moving to another top-level item ends this popup and names the next one.
 bool CommandBarCtrl::RouteMenuMessage(const MSG& msg)
 {
+    if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR)
+        return StepToSharedAccessKey(static_cast<wchar_t>(msg.wParam));
+    if (!m_dropMenu)
+        return false;
     if (msg.message == WM_MOUSEMOVE) {
         POINT at = msg.pt;
         ScreenToClient(&at);
@@ -667,6 +767,35 @@ bool CommandBarCtrl::RouteMenuMessage(const MSG& msg)
     return false;
 }
 
+bool CommandBarCtrl::StepToSharedAccessKey(wchar_t ch)
+{
+    // The system's menus run the first item of a shared key at once (those that look at the
+    // items' own texts), so the key is answered here before they see it.
+    HMENU popup = InnermostShownPopup();
+    if (!popup)
+        return false;
+    const std::vector<int> items = PopupItemsWithKey(popup, ch);
+    if (items.size() < 2)
+        return false;
+    const int selected = SelectedPosition(popup);
+    const int target = NextAfter(items, selected);
+    // The menu's loop moves the selection by Down only, one item that is no separator at a time
+    // and round the end; as many Downs as such items lie after the selected one up to the target.
+    const int count = GetMenuItemCount(popup);
+    int steps = 0;
+    for (int i = selected + 1;; ++i) {
+        if (i >= count)
+            i = 0;
+        if (!(ItemTypeAndState(popup, i).fType & MFT_SEPARATOR))
+            ++steps;
+        if (i == target)
+            break;
+    }
+    for (int i = 0; i < steps; ++i)
+        ::PostMessageW(m_hWnd, WM_KEYDOWN, VK_DOWN, 0);
+    return true;
+}
+
 LRESULT CommandBarCtrl::OnMenuSelect(UINT message, WPARAM wParam, LPARAM lParam, BOOL&)
 {
     const UINT flags = HIWORD(wParam);
@@ -685,7 +814,7 @@ LRESULT CommandBarCtrl::OnMenuSelect(UINT message, WPARAM wParam, LPARAM lParam,
 
 UINT CommandBarCtrl::DoTrackPopupMenu(HMENU menu, UINT flags, int x, int y, TPMPARAMS* exclude)
 {
-    if (!menu || !m_hWnd || m_tracking)
+    if (!menu || !m_hWnd || m_tracking || g_trackingBar.Get())
         return 0;
     const POINT at{x, y};
     if (!MonitorFromPoint(at, MONITOR_DEFAULTTONULL)) {
@@ -695,7 +824,14 @@ UINT CommandBarCtrl::DoTrackPopupMenu(HMENU menu, UINT flags, int x, int y, TPMP
             x = std::clamp<int>(x, info.rcWork.left, info.rcWork.right);
     }
     m_tracking = true;
+    g_trackingBar.Set(this);
+    m_hook = SetWindowsHookExW(WH_MSGFILTER, &CommandBarCtrl::MessageFilter, nullptr, GetCurrentThreadId());
     const UINT result = static_cast<UINT>(TrackPopupMenuEx(menu, flags, x, y, m_hWnd, exclude));
+    if (m_hook) {
+        UnhookWindowsHookEx(m_hook);
+        m_hook = nullptr;
+    }
+    g_trackingBar.Set(nullptr);
     m_tracking = false;
     RevertAll();
     OnPopupsClosed();
@@ -819,7 +955,7 @@ void CommandBarCtrl::RevertOwnerDraw(HMENU popup)
         back.fType = item.type;
         back.dwItemData = item.data;
         // The state as it is now (enabled and checked by the command-UI walk), not as it was.
-        back.fState = GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & (MFS_CHECKED | MFS_DISABLED | MFS_DEFAULT);
+        back.fState = ItemTypeAndState(popup, i).fState & (MFS_CHECKED | MFS_DISABLED | MFS_DEFAULT);
         std::wstring text = item.text;
         back.dwTypeData = text.data();
         back.cch = static_cast<UINT>(text.size());
@@ -860,25 +996,12 @@ LRESULT CommandBarCtrl::OnMenuChar(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
     // Owner-drawn items have no text the system can search for their access keys.
     HMENU menu = reinterpret_cast<HMENU>(lParam);
-    const wchar_t key = LowerChar(static_cast<wchar_t>(LOWORD(wParam)));
-    const int count = GetMenuItemCount(menu);
-    int first = -1, matches = 0;
-    for (int i = 0; i < count; ++i) {
-        MENUITEMINFOW info{};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_DATA | MIIM_STATE;
-        if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info) || !IsOwnRecord(info.dwItemData))
-            continue;
-        const auto* item = reinterpret_cast<const CommandBarMenuItem*>(info.dwItemData);
-        if (AccessKeyOf(item->text) != key)
-            continue;
-        if (first < 0)
-            first = i;
-        ++matches;
-    }
-    if (first < 0)
+    const std::vector<int> items = PopupItemsWithKey(menu, static_cast<wchar_t>(LOWORD(wParam)));
+    if (items.empty())
         return MAKELRESULT(0, MNC_IGNORE);
-    return MAKELRESULT(first, matches == 1 ? MNC_EXECUTE : MNC_SELECT);
+    if (items.size() == 1)
+        return MAKELRESULT(items.front(), MNC_EXECUTE);
+    return MAKELRESULT(NextAfter(items, SelectedPosition(menu)), MNC_SELECT);
 }
 
 LRESULT CommandBarCtrl::OnCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL&)

@@ -56,7 +56,7 @@ public:
     HIMAGELIST GetImageList() const { return m_images; }
     int GetImageIndex(UINT command) const;
     HFONT GetMenuFont() const { return m_font; }
-    // Width the bar needs for all its items; its height.
+    // Width the bar's window needs for all its items and its non-client parts; its height.
     int GetIdealWidth() const;
     int GetBarHeight() const { return m_itemHeight; }
 
@@ -82,7 +82,7 @@ public:
     int GetOpenItem() const { return m_open; }
     int GetItemCount() const { return static_cast<int>(m_items.size()); }
     bool IsKeyboardMode() const { return m_keyboardMode; }
-    // The item whose mnemonic is the character, or -1.
+    // The first enabled top-level item whose access key is the character, or -1.
     int FindMnemonic(wchar_t ch) const;
     bool GetItemRect(int index, RECT* rect) const;
     std::wstring GetItemText(int index) const;
@@ -138,16 +138,9 @@ protected:
     virtual void OnMenuCommand(WPARAM wParam, LPARAM lParam);
     // The system settings: menu font, keyboard cues, flat menus.
     virtual void ReadSystemSettings();
-    // Width kept free at the bar's right end (for a maximised window's buttons), and what is
-    // drawn there after the items.
-    virtual int GetReservedRight() const { return 0; }
-    virtual void DrawReserved(HDC, const RECT& /*client*/) {}
-    // Lays the items out again (after the reserved width changed).
-    void UpdateItemLayout()
-    {
-        LayOutItems();
-        Invalidate();
-    }
+    // Width of the parts that a subclass keeps outside the client area, left and right together
+    // (a maximised window's buttons).
+    virtual int GetNonClientWidth() const { return 0; }
     // Text drawn with its access key underlined or not as the cues say.
     UINT CueFlags() const { return ShowsKeyboardCues() ? 0 : DT_HIDEPREFIX; }
     HWND GetCommandTarget() const { return m_target; }
@@ -197,6 +190,13 @@ private:
     void ConvertPopup(HMENU popup);
     void RevertAll();
     bool RouteMenuMessage(const MSG& msg);
+    // An access key typed in an open popup that several of its items share: the selection steps
+    // to the next of them and none runs. False (the key left to the system) when fewer than two
+    // items have it.
+    bool StepToSharedAccessKey(wchar_t ch);
+    // The enabled top-level items, and the items of a popup, whose access key is the character.
+    std::vector<int> TopItemsWithKey(wchar_t ch) const;
+    std::vector<int> PopupItemsWithKey(HMENU popup, wchar_t ch) const;
     static LRESULT CALLBACK MessageFilter(int code, WPARAM wParam, LPARAM lParam);
 
     static constexpr int kChevron = -2;

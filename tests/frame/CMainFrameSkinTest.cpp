@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FrameTestSupport.h"
+#include "chrome/CQVCommandBarCtrl.h"
 #include "base/Folders.h"
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
@@ -363,6 +364,74 @@ TEST_F(CMainFrameSkinTest, ACaptionButtonActsOnlyWhenReleasedOverIt)
     SendMessageW(hwnd, WM_MOUSEMOVE, 0, ClientPoint(hwnd, away));
     EXPECT_EQ(skinFrame.GetHotPart(), HTNOWHERE);
     EXPECT_NE(GetCapture(), hwnd);
+}
+
+// A maximised document's buttons on the menu bar are the skin's small pictures, at their size:
+// each picture's left third at rest, its middle third under the pointer, its right third while
+// pressed; a press that leaves the button shows it at rest and closes nothing, a click closes
+// the document.
+TEST_F(CMainFrameSkinTest, TheMenuBarShowsTheSkinsSmallButtonsOfAMaximisedDocument)
+{
+    const uint32_t thirds[3] = {0xFFC00000u, 0xFF00C000u, 0xFF0000C0u};
+    InstalledSkin skin(L"FrameMiniButtonSkin", kFrameSkinIni, {}, [&](const std::wstring& file, int x, int) {
+        return file.compare(0, 9, L"mini_sys_") == 0 ? thirds[x / 12] : 0xFF808080u;
+    });
+    ASSERT_TRUE(skin.Loaded());
+    SkinSetting setting(L"FrameMiniButtonSkin");
+    ScopedFrame<> frame;
+    SetWindowPos(frame.hwnd(), HWND_TOP, 40, 30, 600, 400, SWP_SHOWWINDOW);
+    frame->NewDocument();
+    HWND child = frame->GetActiveChild();
+    ASSERT_NE(child, nullptr);
+    SendMessageW(frame->GetMDIClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+    PumpMessages();
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    ASSERT_EQ(bar->GetMaximizedChild(), child);
+    // Three pictures of 12 pixels and the gap.
+    EXPECT_EQ(bar->GetRightPart(), 3 * 12 + 2);
+    RECT window{}, close{}, restore{}, minimize{};
+    bar->GetWindowRect(&window);
+    bar->CalcButtonRects(window.right - window.left, window.bottom - window.top, close, restore, minimize);
+    EXPECT_EQ(close.right - close.left, 12);
+    const auto Middle = [&](const RECT& r) {
+        return POINT{window.left + (r.left + r.right) / 2, window.top + (r.top + r.bottom) / 2};
+    };
+    const auto Shown = [&](const RECT& r) {
+        PumpMessages();
+        const POINT at = Middle(r);
+        HDC screen = GetDC(nullptr);
+        const COLORREF colour = GetPixel(screen, at.x, at.y);
+        ReleaseDC(nullptr, screen);
+        return colour;
+    };
+    const COLORREF rest = RGB(0xC0, 0, 0), hot = RGB(0, 0xC0, 0), pressed = RGB(0, 0, 0xC0);
+    EXPECT_EQ(Shown(minimize), rest);
+    EXPECT_EQ(Shown(restore), rest);
+    EXPECT_EQ(Shown(close), rest);
+
+    const POINT onClose = Middle(close);
+    ASSERT_EQ(bar->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(onClose.x, onClose.y)), HTBORDER);
+    bar->SendMessage(WM_NCMOUSEMOVE, HTBORDER, MAKELPARAM(onClose.x, onClose.y));
+    EXPECT_EQ(Shown(close), hot);
+    EXPECT_EQ(Shown(restore), rest);
+    bar->SendMessage(WM_NCLBUTTONDOWN, HTBORDER, MAKELPARAM(onClose.x, onClose.y));
+    EXPECT_EQ(Shown(close), pressed);
+    POINT off{onClose.x, onClose.y + 120};
+    ScreenToClient(bar->m_hWnd, &off);
+    bar->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(off.x, off.y));
+    EXPECT_EQ(Shown(close), rest);
+    bar->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(off.x, off.y));
+    PumpMessages();
+    EXPECT_TRUE(IsWindow(child));
+    EXPECT_NE(GetCapture(), bar->m_hWnd);
+
+    bar->SendMessage(WM_NCLBUTTONDOWN, HTBORDER, MAKELPARAM(onClose.x, onClose.y));
+    POINT up = onClose;
+    ScreenToClient(bar->m_hWnd, &up);
+    bar->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(up.x, up.y));
+    PumpMessages();
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_EQ(bar->GetMaximizedChild(), nullptr);
 }
 
 // Input given while the system menu opened from the icon is up: a key, or a click at a point.

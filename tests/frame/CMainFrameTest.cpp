@@ -18,6 +18,7 @@
 #include "frame/CChildFrame.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CommandLine.h"
+#include "frame/UpdateHandOff.h"
 #include "platform/CommandProbe.h"
 #include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
@@ -729,6 +730,43 @@ TEST_F(CMainFrameTest, ExitAllClosesEveryFrameUnlessOneRefuses)
     }
 }
 
+// Stand-ins for update helpers that this program started, as the frame starts them: each runs
+// (the stand-in that hangs while its file lies beside it, copied into a folder of this object's
+// own) until End or the object's end.
+class UpdateHelpers {
+public:
+    UpdateHelpers()
+    {
+        const std::wstring standIn = GetModuleFolder() + L"standins\\SlowHelper\\VemoHelper.exe";
+        EXPECT_TRUE(CopyFileW(standIn.c_str(), (m_folder / L"VemoHelper.exe").c_str(), FALSE)) << "build the stand-in helper";
+        CloseHandle(CreateFileW((m_folder / L"VemoHelper.hang").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    }
+    ~UpdateHelpers() { End(); }
+    UpdateHelpers(const UpdateHelpers&) = delete;
+    UpdateHelpers& operator=(const UpdateHelpers&) = delete;
+
+    // Starts one more; its job number (its process id).
+    WPARAM Start()
+    {
+        const DWORD id = UpdateHandOff::Start(m_folder / L"VemoHelper.exe", L"UpdateFromLocal \"none.zip\"", nullptr);
+        EXPECT_NE(id, 0u) << "the stand-in helper did not start";
+        m_jobs.push_back(id);
+        return id;
+    }
+    // Every one ends; returns once the program sees them ended.
+    void End()
+    {
+        DeleteFileW((m_folder / L"VemoHelper.hang").c_str());
+        for (WPARAM job : m_jobs)
+            EXPECT_TRUE(PumpUntil([job] { return !UpdateHandOff::IsExpected(job); }, 30000));
+        m_jobs.clear();
+    }
+
+private:
+    ScratchFolder m_folder;
+    std::vector<WPARAM> m_jobs;
+};
+
 // The update's close request as the helper sends it, from another thread with its job number;
 // this thread answers its messages meanwhile, as a modal loop does. 98 when the send failed.
 LRESULT AskToCloseForUpdate(HWND frame, WPARAM job)
@@ -752,6 +790,9 @@ LRESULT AskToCloseForUpdate(HWND frame, WPARAM job)
 // again; a new job asks again.
 TEST_F(CMainFrameTest, CloseFromUpdateSentByTheHelperAsksTheUserOnce)
 {
+    UpdateHelpers helpers;
+    const WPARAM job = helpers.Start();
+    const WPARAM nextJob = helpers.Start();
     ScopedFrame<> frame;
     HWND child = CreateChild(frame->GetMDIClient(), true);
     int asked = 0;
@@ -759,17 +800,17 @@ TEST_F(CMainFrameTest, CloseFromUpdateSentByTheHelperAsksTheUserOnce)
     Recorders()[child].onClose = [&] {
         // The helper asks again while this document's question is open.
         if (++asked == 1)
-            duringQuestion = AskToCloseForUpdate(frame.hwnd(), 7);
+            duringQuestion = AskToCloseForUpdate(frame.hwnd(), job);
     };
-    EXPECT_EQ(AskToCloseForUpdate(frame.hwnd(), 7), QV_UPDATE_CLOSE_ASKING);
+    EXPECT_EQ(AskToCloseForUpdate(frame.hwnd(), job), QV_UPDATE_CLOSE_ASKING);
     EXPECT_EQ(duringQuestion, QV_UPDATE_CLOSE_ASKING);
-    EXPECT_EQ(AskToCloseForUpdate(frame.hwnd(), 7), QV_UPDATE_CLOSE_KEPT);
+    EXPECT_EQ(AskToCloseForUpdate(frame.hwnd(), job), QV_UPDATE_CLOSE_KEPT);
     EXPECT_EQ(asked, 1);
     PumpMessages();
     EXPECT_TRUE(IsWindow(frame.hwnd()));
     EXPECT_TRUE(IsWindow(child));
     Recorders()[child].refuseClose = false;
-    EXPECT_EQ(AskToCloseForUpdate(frame.hwnd(), 8), QV_UPDATE_CLOSE_ASKING);
+    EXPECT_EQ(AskToCloseForUpdate(frame.hwnd(), nextJob), QV_UPDATE_CLOSE_ASKING);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame.hwnd()); }));
 }
 
@@ -778,12 +819,14 @@ TEST_F(CMainFrameTest, CloseFromUpdateSentByTheHelperAsksTheUserOnce)
 // asked again; once the thread is back in its loop the same request closes the frame.
 TEST_F(CMainFrameTest, CloseFromUpdateWaitsUntilTheFrameIsBackInItsLoop)
 {
+    UpdateHelpers helpers;
+    const WPARAM job = helpers.Start();
     ScopedFrame<> frame;
     HWND child = CreateChild(frame->GetMDIClient());
     LRESULT inside = -1;
     bool bothThere = false;
     Recorders()[child].onCommand = [&] {
-        inside = AskToCloseForUpdate(frame.hwnd(), 9);
+        inside = AskToCloseForUpdate(frame.hwnd(), job);
         PumpMessages();
         bothThere = IsWindow(child) && IsWindow(frame.hwnd());
     };
@@ -792,24 +835,65 @@ TEST_F(CMainFrameTest, CloseFromUpdateWaitsUntilTheFrameIsBackInItsLoop)
     EXPECT_TRUE(bothThere);
     ASSERT_TRUE(IsWindow(frame.hwnd()));
     Recorders()[child].onCommand = nullptr;
-    EXPECT_EQ(AskToCloseForUpdate(frame.hwnd(), 9), QV_UPDATE_CLOSE_ASKING);
+    EXPECT_EQ(AskToCloseForUpdate(frame.hwnd(), job), QV_UPDATE_CLOSE_ASKING);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame.hwnd()); }));
 }
 
 TEST_F(CMainFrameTest, CloseFromUpdateClosesTheFrame)
 {
+    UpdateHelpers helpers;
+    const WPARAM job = helpers.Start();
     ScopedFrame<> frame;
-    PostMessageW(frame.hwnd(), RegisterWindowMessageW(L"VemoCloseFromUpdate"), 0, 0);
+    PostMessageW(frame.hwnd(), RegisterWindowMessageW(L"VemoCloseFromUpdate"), job, 0);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame.hwnd()); }));
+}
+
+// Any program can send the registered close message: only an update helper that this program
+// started and that still runs closes the frames with it; from anyone else nothing is closed and
+// nobody is asked.
+TEST_F(CMainFrameTest, CloseFromUpdateIsRefusedUnlessOurRunningUpdateHelperAsks)
+{
+    UpdateHelpers ended;
+    const WPARAM endedJob = ended.Start();
+    ended.End();
+    UpdateHelpers running;
+    const struct {
+        const char* what;
+        bool helperRuns;
+        WPARAM job;
+    } cases[] = {
+        {"no helper of ours runs", false, 7},
+        {"a helper of ours has ended", false, endedJob},
+        {"another program while our helper runs", true, GetCurrentProcessId()},
+        {"no job number while our helper runs", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.helperRuns)
+            running.Start();
+        ScopedFrame<> frame;
+        HWND child = CreateChild(frame->GetMDIClient());
+        int asked = 0;
+        Recorders()[child].onClose = [&] { ++asked; };
+        EXPECT_EQ(AskToCloseForUpdate(frame.hwnd(), c.job), QV_UPDATE_CLOSE_REFUSED);
+        PostMessageW(frame.hwnd(), RegisterWindowMessageW(L"VemoCloseFromUpdate"), c.job, 0);
+        PumpMessages();
+        EXPECT_TRUE(IsWindow(frame.hwnd()));
+        EXPECT_TRUE(IsWindow(child));
+        EXPECT_EQ(asked, 0);
+        Recorders()[child].onClose = nullptr;
+    }
 }
 
 // The update's close request goes through the documents' own close, which asks about unsaved
 // text: a document whose user keeps it keeps the frame open, and the update waits for it.
 TEST_F(CMainFrameTest, CloseFromUpdateStopsAtADocumentThatStays)
 {
+    UpdateHelpers helpers;
+    const WPARAM job = helpers.Start();
     ScopedFrame<> frame;
     HWND child = CreateChild(frame->GetMDIClient(), true);
-    PostMessageW(frame.hwnd(), RegisterWindowMessageW(L"VemoCloseFromUpdate"), 0, 0);
+    PostMessageW(frame.hwnd(), RegisterWindowMessageW(L"VemoCloseFromUpdate"), job, 0);
     PumpMessages();
     EXPECT_TRUE(IsWindow(frame.hwnd()));
     EXPECT_TRUE(IsWindow(child));

@@ -1,7 +1,9 @@
 // The frame's menu bar used as a person uses it, through the system's keyboard input: Alt alone
 // and the arrow keys move over the bar, an access key opens its menu, the arrow keys move from
-// one open menu to the next, and an item's access key runs its command. Also the popups the
-// frame shows through the bar, and the bars' right-click menu.
+// one open menu to the next, an item's access key runs its command and a key that several items
+// share steps between them. Also the popups the frame shows through the bar, the bars'
+// right-click menu, the lists' own commands, a maximised document's buttons on the bar, and the
+// bar drawn after a set of tabs is restored.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,14 +13,17 @@
 #include <vector>
 
 #include "FrameTestSupport.h"
+#include "automation/IQVCommandRecorder.h"
 #include "base/Folders.h"
 #include "base/ProgramMessages.h"
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
 #include "frame/CMainFrame.h"
+#include "panes/CQVTabHistory.h"
 #include "resources/MainFrameIds.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVToolList.h"
+#include "tests/support/DibCanvas.h"
 #include "tests/support/SaveBitmap.h"
 #include "tests/support/ScratchFolder.h"
 #include "view/CQVEditorView.h"
@@ -243,6 +248,72 @@ TEST_F(CommandBarFrameTest, AnAccessKeyOpensItsMenuTheArrowsMoveOnAndAnItemsKeyR
     KillTimer(nullptr, second);
     ASSERT_TRUE(shownAgain);
     EXPECT_EQ(g_opened, std::vector<HMENU>{GetSubMenu(shown, 1)});
+}
+
+// Keys typed into the open menu one at a time, a key every tick of a thread timer (which fires
+// only once the key before and all it posted have been handled).
+std::vector<WORD> g_menuKeys;
+size_t g_menuKeysSent = 0;
+void CALLBACK TypeMenuKeyEachTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (AnyPopupShown() && g_menuKeysSent < g_menuKeys.size())
+        TypeKeys({g_menuKeys[g_menuKeysSent++]});
+}
+
+// The commands the frame is given.
+class CommandsSeen : public IQVCommandRecorder {
+public:
+    CommandsSeen() : m_previous(SetCommandRecorder(this)) {}
+    ~CommandsSeen() override { SetCommandRecorder(m_previous); }
+    void RecordCommand(UINT id) override { ids.push_back(id); }
+    bool Saw(UINT id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+    std::vector<UINT> ids;
+
+private:
+    IQVCommandRecorder* m_previous;
+};
+
+// The view menu of a document's window has three items with the access key M (the menu bar, the
+// tabs in several rows, the macro pane): M steps from the selected item (the first, the menu bar,
+// when the keyboard opens the menu) to the next of them and runs none; Enter runs the one
+// selected.
+TEST_F(CommandBarFrameTest, AnAccessKeyThatItemsShareStepsBetweenThemUntilEnter)
+{
+    ScopedFrame<> frame;
+    frame->NewDocument();
+    Activate(*frame.get());
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    ASSERT_NE(bar->GetMenu(), frame->GetFrameMenu()) << "the document's menu";
+    const struct {
+        const char* what;
+        std::vector<WORD> keys;
+        bool macroPane;
+    } cases[] = {
+        {"once, then Escape", {'M', VK_ESCAPE}, false},
+        {"twice, then Enter", {'M', 'M', VK_RETURN}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandsSeen seen;
+        g_menuKeys = c.keys;
+        g_menuKeysSent = 0;
+        const UINT_PTR driver = SetTimer(nullptr, 0, 100, &TypeMenuKeyEachTick);
+        TypeKeys({VK_MENU});
+        ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return bar->IsKeyboardMode(); }));
+        TypeKeys({'V'});
+        const bool typed = PumpFrameUntil(*frame.get(), [&] { return g_menuKeysSent == c.keys.size() && !AnyPopupShown(); });
+        KillTimer(nullptr, driver);
+        ASSERT_TRUE(typed) << "keys typed " << g_menuKeysSent;
+        PumpFrameUntil(*frame.get(), [] { return false; }, 200);
+        EXPECT_FALSE(seen.Saw(ID_VIEW_MENUBAR));
+        EXPECT_FALSE(seen.Saw(ID_VIEW_MULTIROW_TABS));
+        EXPECT_EQ(seen.Saw(ID_VIEW_MACRO), c.macroPane) << testing::PrintToString(seen.ids);
+        EXPECT_TRUE(IsWindowVisible(bar->m_hWnd));
+        if (bar->IsKeyboardMode()) {
+            TypeKeys({VK_ESCAPE});
+            PumpFrameUntil(*frame.get(), [&] { return !bar->IsKeyboardMode(); }, 3000);
+        }
+    }
 }
 
 TEST_F(CommandBarFrameTest, TheBarShowsTheMenuOfTheActiveDocumentWindow)
@@ -623,6 +694,144 @@ TEST_F(CommandBarFrameTest, EveryCommandOfTheBarHasItsOwnPictureAndName)
     }
 }
 
+// The pixels of a part of the screen.
+std::vector<COLORREF> ScreenPixels(const RECT& rect)
+{
+    DibCanvas canvas(rect.right - rect.left, rect.bottom - rect.top);
+    HDC screen = GetDC(nullptr);
+    BitBlt(canvas.dc(), 0, 0, rect.right - rect.left, rect.bottom - rect.top, screen, rect.left, rect.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < rect.bottom - rect.top; ++y)
+        for (int x = 0; x < rect.right - rect.left; ++x)
+            pixels.push_back(canvas.At(x, y));
+    return pixels;
+}
+
+// A set of tabs restored in place of the open ones (as the tab history pane and menu restore it:
+// every tab closed, then the set's files opened, each new window over the maximised one before
+// it) leaves the menu bar drawn with the documents' menu, as drawing it afresh draws it. The bar
+// is caught half drawn (its background erased, its items still to come) when the second file
+// opens: while a window is made over a maximised one the frame draws nothing, and what its bars
+// had still to draw is dropped then.
+TEST_F(CommandBarFrameTest, TheBarIsDrawnAfterASetOfTabsIsRestored)
+{
+    ScratchFolder folder;
+    const std::vector<std::wstring> set = {folder / L"a.txt", folder / L"b.txt"};
+    for (const std::wstring& file : set)
+        WriteFileBytes(file, "text\r\n");
+    ScopedFrame<> frame;
+    frame->SetWindowPos(HWND_TOP, 20, 20, 700, 400, SWP_SHOWWINDOW);
+    frame->NewDocument();
+    Activate(*frame.get());
+    PumpFrameUntil(*frame.get(), [] { return false; }, 300);
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    frame->CloseAllTabsFromMenu();
+    frame->RequestOpenFromMenu(set[0]);
+    ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return frame->GetTabWindows().size() == 1; }));
+    RedrawWindow(bar->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ERASENOW);
+    frame->RequestOpenFromMenu(set[1]);
+    ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return frame->GetTabWindows().size() == 2; }));
+    PumpFrameUntil(*frame.get(), [] { return false; }, 300);
+    RECT rect{};
+    bar->GetWindowRect(&rect);
+    const std::vector<COLORREF> shown = ScreenPixels(rect);
+    RedrawWindow(bar->m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    PumpFrameUntil(*frame.get(), [] { return false; }, 300);
+    EXPECT_TRUE(shown == ScreenPixels(rect)) << "the bar shows something else than its menu";
+}
+
+// A click on one of the bar's caption buttons of the maximised document, as the mouse gives it:
+// the press outside the bar's client area, the release while the bar holds the mouse.
+void ClickCaptionButton(CQVCommandBarCtrl* bar, int which)
+{
+    RECT window{}, close{}, restore{}, minimize{};
+    bar->GetWindowRect(&window);
+    bar->CalcButtonRects(window.right - window.left, window.bottom - window.top, close, restore, minimize);
+    const RECT& button = which == HTCLOSE ? close : which == HTMAXBUTTON ? restore : minimize;
+    POINT at{window.left + (button.left + button.right) / 2, window.top + (button.top + button.bottom) / 2};
+    ASSERT_EQ(bar->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)), HTBORDER);
+    bar->SendMessage(WM_NCLBUTTONDOWN, HTBORDER, MAKELPARAM(at.x, at.y));
+    ScreenToClient(bar->m_hWnd, &at);
+    bar->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+}
+
+// While a document window is maximised the bar carries its minimise, restore and close buttons
+// (the window has no caption of its own then), and they do that to the document's window.
+TEST_F(CommandBarFrameTest, TheMaximisedDocumentsButtonsMinimiseRestoreAndCloseIt)
+{
+    ScopedFrame<> frame;
+    frame->SetWindowPos(nullptr, 20, 20, 700, 500, SWP_NOZORDER);
+    frame->ShowWindow(SW_SHOWNOACTIVATE);
+    frame->NewDocument();
+    frame->NewDocument();
+    PumpMessages();
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    HWND client = frame->GetMDIClient();
+    const auto Maximise = [&](HWND child) {
+        SendMessageW(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+        PumpMessages();
+        ASSERT_TRUE(IsZoomed(child));
+        ASSERT_EQ(bar->GetMaximizedChild(), child);
+    };
+    HWND child = frame->GetActiveChild();
+    ASSERT_NE(child, nullptr);
+
+    Maximise(child);
+    ClickCaptionButton(bar, HTMAXBUTTON);
+    PumpMessages();
+    EXPECT_FALSE(IsZoomed(child));
+    EXPECT_FALSE(IsIconic(child));
+    EXPECT_EQ(bar->GetMaximizedChild(), nullptr);
+
+    Maximise(child);
+    ClickCaptionButton(bar, HTMINBUTTON);
+    PumpMessages();
+    EXPECT_TRUE(IsIconic(child));
+    EXPECT_NE(bar->GetMaximizedChild(), child) << "the buttons stay for a minimised window";
+
+    SendMessageW(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child), 0);
+    Maximise(child);
+    ClickCaptionButton(bar, HTCLOSE);
+    PumpMessages();
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_NE(bar->GetMaximizedChild(), child);
+}
+
+// Pictures of the bar with a maximised document's buttons: at rest, the close button under the
+// pointer, and the restore button pressed; for a person to look at.
+TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMaximisedDocumentsButtons)
+{
+    if (FrameShotsFolder().empty())
+        GTEST_SKIP() << "VEMO_FRAME_SHOTS names no folder";
+    ScopedFrame<> frame;
+    frame->SetWindowPos(nullptr, 20, 20, 700, 300, SWP_NOZORDER);
+    frame->NewDocument();
+    Activate(*frame.get());
+    HWND child = frame->GetActiveChild();
+    SendMessageW(frame->GetMDIClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+    PumpFrameUntil(*frame.get(), [] { return false; }, 300);
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    ASSERT_EQ(bar->GetMaximizedChild(), child);
+    RECT window{}, close{}, restore{}, minimize{};
+    bar->GetWindowRect(&window);
+    bar->CalcButtonRects(window.right - window.left, window.bottom - window.top, close, restore, minimize);
+    const auto Shoot = [&](const wchar_t* name) {
+        PumpFrameUntil(*frame.get(), [] { return false; }, 200);
+        HBITMAP shot = CaptureScreen(RECT{0, 0, 760, 160});
+        SaveBitmap(shot, FrameShotsFolder() + L"\\" + name);
+        DeleteObject(shot);
+    };
+    Shoot(L"caption-buttons.bmp");
+    POINT hot{window.left + (close.left + close.right) / 2, window.top + (close.top + close.bottom) / 2};
+    bar->SendMessage(WM_NCMOUSEMOVE, HTBORDER, MAKELPARAM(hot.x, hot.y));
+    Shoot(L"caption-buttons-hot.bmp");
+    POINT pressed{window.left + (restore.left + restore.right) / 2, window.top + (restore.top + restore.bottom) / 2};
+    bar->SendMessage(WM_NCLBUTTONDOWN, HTBORDER, MAKELPARAM(pressed.x, pressed.y));
+    Shoot(L"caption-buttons-pressed.bmp");
+    ReleaseCapture();
+}
+
 // A picture of the frame with its menu bar and a menu dropped down, for a person to look at.
 TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMenuOpen)
 {
@@ -699,6 +908,104 @@ TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMenuOpen)
     // The dialog saved the layout: the other tests start from the default one again.
     CQVProfile::GetInstance()->DeleteKey(L"Toolbar", L"Toolbar59392", GetSettingsIniPath().c_str());
     CQVProfile::GetInstance()->SaveFile(GetSettingsIniPath().c_str());
+}
+
+// The favorites and the tab history menus list their entries below their own commands, in the
+// frame's menu (no document) and in a document's menu alike: opening them leaves those commands
+// where they are.
+TEST_F(CommandBarFrameTest, TheListsOfTheMenuBarKeepTheirOwnCommands)
+{
+    ScopedFrame<> frame;
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    const UINT_PTR closer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (AnyPopupShown())
+            EndMenu();
+    });
+    const struct {
+        const wchar_t* menu;
+        std::vector<UINT> fixed;  // then a separator
+    } lists[] = {{L"お気に入り(&A)", {33274, 33275}}, {L"タブ履歴", {36011}}};
+    for (const char* what : {"the frame's menu", "a document's menu"}) {
+        SCOPED_TRACE(what);
+        if (std::string(what) != "the frame's menu") {
+            frame->NewDocument();
+            PumpMessages();
+        }
+        for (const auto& list : lists) {
+            SCOPED_TRACE(testing::PrintToString(std::wstring(list.menu)));
+            int index = -1;
+            for (int i = 0; i < bar->GetItemCount(); ++i)
+                if (bar->GetItemText(i) == list.menu)
+                    index = i;
+            ASSERT_GE(index, 0);
+            HMENU popup = GetSubMenu(bar->GetMenu(), index);
+            for (int opened = 0; opened < 2; ++opened) {
+                bar->OpenMenu(index, false);
+                for (size_t i = 0; i < list.fixed.size(); ++i)
+                    EXPECT_EQ(GetMenuItemID(popup, static_cast<int>(i)), list.fixed[i]);
+                EXPECT_EQ(GetMenuState(popup, static_cast<UINT>(list.fixed.size()), MF_BYPOSITION) & MF_SEPARATOR,
+                          static_cast<UINT>(MF_SEPARATOR));
+            }
+        }
+    }
+    KillTimer(nullptr, closer);
+}
+
+// A picture of the tab history menu with a protected, a start-up and an unmarked set, one set's
+// submenu open, for a person to look at.
+TEST_F(CommandBarFrameTest, PictureOfTheTabHistoryMenuWithItsMarks)
+{
+    if (FrameShotsFolder().empty())
+        GTEST_SKIP() << "VEMO_FRAME_SHOTS names no folder";
+    CQVTabHistory* store = CQVTabHistory::GetInstance();
+    store->Clear();
+    const struct {
+        const wchar_t* name;
+        int32_t flags;
+        std::vector<std::wstring> files;
+    } sets[] = {
+        {L"仕事のファイル", QV_TAB_HISTORY_PROTECTED, {L"C:\\work\\report.txt", L"C:\\work\\plan.txt"}},
+        {nullptr, 0, {L"C:\\memo\\todo.txt"}},
+        {L"朝に開く", QV_TAB_HISTORY_STARTUP, {L"C:\\memo\\todo.txt", L"C:\\memo\\日記.txt"}},
+    };
+    for (const auto& set : sets) {
+        store->AddCurrentTabs(set.name, set.files);
+        store->SetFlags(store->GetItems().back().Id, set.flags);
+    }
+    {
+        ScopedFrame<> frame;
+        frame->SetWindowPos(nullptr, 20, 20, 700, 500, SWP_NOZORDER);
+        Activate(*frame.get());
+        CQVCommandBarCtrl* bar = frame->GetCommandBar();
+        int history = -1;
+        for (int i = 0; i < bar->GetItemCount(); ++i)
+            if (bar->GetItemText(i) == L"タブ履歴")
+                history = i;
+        ASSERT_GE(history, 0);
+        PumpFrameUntil(*frame.get(), [] { return false; }, 300);
+        // Down to the first set and Right into its submenu, then the picture.
+        g_menuKeys = {VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT};
+        g_menuKeysSent = 0;
+        static bool s_taken;
+        s_taken = false;
+        const UINT_PTR driver = SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (!AnyPopupShown())
+                return;
+            if (g_menuKeysSent < g_menuKeys.size()) {
+                TypeKeys({g_menuKeys[g_menuKeysSent++]});
+                return;
+            }
+            HBITMAP shot = CaptureScreen(RECT{0, 0, 760, 560});
+            SaveBitmap(shot, FrameShotsFolder() + L"\\tab-history-menu.bmp");
+            DeleteObject(shot);
+            s_taken = true;
+            EndMenu();
+        });
+        bar->OpenMenu(history, false);
+        KillTimer(nullptr, driver);
+        EXPECT_TRUE(s_taken);
+    }
+    store->Clear();
 }
 
 }  // namespace

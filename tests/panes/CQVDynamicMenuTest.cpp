@@ -1,11 +1,13 @@
 // The dynamic menus: each fills its popup when it opens (items, ids, submenus, the empty and
 // the full list) and leaves only the fixed items when the menu closes; their commands reach
-// the frame; the icon list; and frames changing the stores while another builds the menus.
+// the frame; the icon list and the tab history's marks; and frames changing the stores while
+// another builds the menus.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -22,7 +24,10 @@
 #include "base/WindowHelpers.h"
 #include "resources/PaneIds.h"
 #include "document/CQVFileLastData.h"
+#include "base/WindowHelpers.h"
+#include "resources/PaneIds.h"
 #include "settings/CQVProfile.h"
+#include "tests/support/DibCanvas.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -231,6 +236,65 @@ TEST_F(DynamicMenuTest, TabHistoryListsNewestFirst)
     EXPECT_TRUE(Choose(menu, 8193));  // open all of "named"
     EXPECT_EQ(m_host.calls, (std::vector<std::wstring>{L"close all", L"request C:\\a.txt", L"request C:\\b.txt",
                                                        L"open C:\\b.txt", L"request C:\\c.txt"}));
+    DestroyMenu(popup);
+}
+
+// The 16 x 16 pixels that a drawing leaves on a white ground.
+std::vector<COLORREF> Drawn(const std::function<void(HDC)>& draw)
+{
+    DibCanvas canvas(16, 16);
+    draw(canvas.dc());
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            pixels.push_back(canvas.At(x, y));
+    return pixels;
+}
+
+// An item's image beside its submenu shows its marks as the pane does: the start-up mark (also
+// on an item that is protected too), the protected mark, or a folder for an unmarked item.
+TEST_F(DynamicMenuTest, TabHistoryItemsShowTheirMarks)
+{
+    CQVTabHistory store(m_folder.Path());
+    const struct {
+        const wchar_t* name;
+        int32_t flags;
+        int mark;  // image of the mark list; -1 the folder
+    } cases[] = {
+        {L"plain", 0, -1},
+        {L"protected", QV_TAB_HISTORY_PROTECTED, 0},
+        {L"startup", QV_TAB_HISTORY_STARTUP, 1},
+        {L"both", QV_TAB_HISTORY_STARTUP | QV_TAB_HISTORY_PROTECTED, 1},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(store.AddCurrentTabs(c.name, {L"C:\\a.txt"}));
+        ASSERT_TRUE(store.SetFlags(store.GetItems().back().Id, c.flags));
+    }
+    HIMAGELIST marks = CreateImageListFromBitmap(IDB_TAB_HISTORY_MARKS);
+    ASSERT_NE(marks, nullptr);
+    HIMAGELIST icons = CQVExpImageListManager::GetInstance()->GetImageList();
+    const int folder = CQVExpImageListManager::GetInstance()->GetFolderIconIndex();
+    HMENU popup = PopupWithFixedItems({{36011, L"save"}, {0, nullptr}, {36052, L"anchor"}});
+    CQVTabHistoryMenu menu(&m_host, &store);
+    menu.SetPopup(popup);
+    Open(menu, popup);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+        UINT id = 0;
+        for (const MenuLine& line : MenuLines(popup))
+            if (line.text == c.name)
+                id = line.id;
+        ASSERT_NE(id, 0u);
+        const std::vector<COLORREF> expected = Drawn([&](HDC dc) {
+            ImageList_Draw(c.mark < 0 ? icons : marks, c.mark < 0 ? folder : c.mark, dc, 0, 0, ILD_TRANSPARENT);
+        });
+        EXPECT_EQ(Drawn([&](HDC dc) { menu.DrawItemImage(dc, 0, 0, id); }), expected);
+    }
+    EXPECT_NE(Drawn([&](HDC dc) { ImageList_Draw(marks, 0, dc, 0, 0, ILD_TRANSPARENT); }),
+              Drawn([&](HDC dc) { ImageList_Draw(marks, 1, dc, 0, 0, ILD_TRANSPARENT); }))
+        << "the two marks look alike";
+    Close(menu);
+    ImageList_Destroy(marks);
     DestroyMenu(popup);
 }
 

@@ -1,6 +1,7 @@
 // The tab history pane: its captions, shortened paths and tips, the refresh that keeps the nodes
 // of items still shown and inserts new ones, the filter, the marks, deleting (a protected item
-// only after asking), and a second frame's thread changing the store while the pane refreshes.
+// only after asking), double click and Enter, and a second frame's thread changing the store
+// while the pane refreshes.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "panes/CQVPanelWnd.h"
 #include "panes/CQVTabHistoryForm.h"
 #include "platform/WindowImpl.h"
 #include "settings/CQVProfile.h"
@@ -342,6 +344,52 @@ TEST_F(TabHistoryPaneTest, CommandsOpenWhatTheSelectedNodeNames)
     m_menuHost.opened.clear();
     Command(ID_TAB_HISTORY_OPEN);
     EXPECT_TRUE(m_menuHost.opened.empty());
+}
+
+// Double click and Enter run the node under them as the pane's Open does: a file node opens its
+// file; a set's node is no file and opens nothing (the double click opens or closes it in the
+// tree, as it does any node with children); a set is restored only by its own command.
+TEST_F(TabHistoryPaneTest, DoubleClickAndEnterOpenAFileAndLeaveASetToItsCommands)
+{
+    Add(L"set", {L"C:\\p\\1.txt", L"C:\\p\\2.txt"});
+    Open();
+    // The tree's clicks as the pane window sets them by default: a double click runs.
+    m_form->GetTree().m_flags = CQVPanelWnd::PanelBehaviour(m_form->GetTree().m_flags, 0);
+    const HTREEITEM set = TabTopNodes(Tree())[0];
+    const HTREEITEM file = TreeView_GetNextSibling(Tree(), TreeView_GetChild(Tree(), set));
+    const auto Middle = [&](HTREEITEM node) {
+        RECT r{};
+        TreeView_GetItemRect(Tree(), node, &r, TRUE);
+        return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    const auto DoubleClick = [&](HTREEITEM node) {
+        const LPARAM at = Middle(node);
+        ::SendMessageW(Tree(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        ::SendMessageW(Tree(), WM_LBUTTONUP, 0, at);
+        ::SendMessageW(Tree(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        ::SendMessageW(Tree(), WM_LBUTTONUP, 0, at);
+        PumpTabPane();
+    };
+    const auto Enter = [&](HTREEITEM node) {
+        TreeView_SelectItem(Tree(), node);
+        ::SendMessageW(Tree(), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+        ::SendMessageW(Tree(), WM_KEYUP, VK_RETURN, 0xC01C0001);
+        PumpTabPane();
+    };
+    const auto Expanded = [&] { return (TreeView_GetItemState(Tree(), set, TVIS_EXPANDED) & TVIS_EXPANDED) != 0; };
+    ASSERT_TRUE(Expanded());
+    DoubleClick(set);
+    EXPECT_FALSE(Expanded());
+    EXPECT_TRUE(m_menuHost.opened.empty());
+    DoubleClick(set);
+    EXPECT_TRUE(Expanded());
+    Enter(set);
+    EXPECT_TRUE(m_menuHost.opened.empty());
+    DoubleClick(file);
+    EXPECT_EQ(m_menuHost.opened, std::vector<std::wstring>{L"C:\\p\\2.txt"});
+    m_menuHost.opened.clear();
+    Enter(file);
+    EXPECT_EQ(m_menuHost.opened, std::vector<std::wstring>{L"C:\\p\\2.txt"});
 }
 
 // A second frame's thread records tabs while this pane refreshes on its own thread: the pane

@@ -1,6 +1,7 @@
 // The menu bar's popups: items owner-drawn only while a popup is open and given back exactly,
 // the x of a popup moved onto a monitor, the popup request checked before it is honoured,
-// owner-draw requests with foreign item data left alone, and the colour-space pair.
+// owner-draw requests with foreign item data left alone, access keys that several items share,
+// and the colour-space pair.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -107,6 +108,12 @@ TEST(CommandBarCtrlTest, APopupIsOwnerDrawnWhileOpenAndGivenBackExactly)
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING | MF_GRAYED, 102, L"灰色");
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"サブ(&S)");
+    // A submenu of sixteen items: the count that the system's item-state call puts over the
+    // state bits reads as "default" there.
+    HMENU many = CreatePopupMenu();
+    for (UINT i = 0; i < 16; ++i)
+        AppendMenuW(many, MF_STRING, 300 + i, L"項目");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(many), L"多い");
     // A recent file's item: its number and a path as long as a stored one may be.
     const std::wstring longPath = L"&1 C:\\" + std::wstring(256, L'長');
     AppendMenuW(menu, MF_STRING, 103, longPath.c_str());
@@ -335,6 +342,120 @@ TEST(CommandBarCtrlTest, OnlyAnAltLetGoAloneEntersTheBar)
         MSG escape{b.host, WM_KEYDOWN, VK_ESCAPE, 0x00010001};
         b.bar.PreTranslateMessage(&escape);
     }
+    b.bar.SetMenu(nullptr);
+    DestroyMenu(menu);
+}
+
+// Keys given to this thread's open popup one at a time, each once the one before has been
+// handled (a thread timer fires only when no posted message waits), with the position of the
+// selected item of the popup noted before each key.
+class KeysInsidePopup {
+public:
+    KeysInsidePopup(HMENU menu, HWND target, std::vector<MSG> keys) : m_timer(SetTimer(nullptr, 0, 30, &Tick))
+    {
+        s_menu = menu;
+        s_target = target;
+        s_keys = std::move(keys);
+        s_next = 0;
+        s_selected.clear();
+    }
+    ~KeysInsidePopup() { KillTimer(nullptr, m_timer); }
+    // The selected position after each key but the last (-1 for none).
+    static std::vector<int> SelectedAfterKeys()
+    {
+        return s_selected.size() > 1 ? std::vector<int>(s_selected.begin() + 1, s_selected.end()) : std::vector<int>{};
+    }
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        if (!OwnPopup())
+            return;
+        int selected = -1;
+        for (int i = 0; i < GetMenuItemCount(s_menu); ++i)
+            if (GetMenuState(s_menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_HILITE)
+                selected = i;
+        s_selected.push_back(selected);
+        if (s_next < s_keys.size()) {
+            const MSG& key = s_keys[s_next++];
+            PostMessageW(s_target, key.message, key.wParam, key.lParam);
+        } else {
+            EndMenu();  // the keys left it open
+        }
+    }
+    UINT_PTR m_timer;
+    static inline HMENU s_menu = nullptr;
+    static inline HWND s_target = nullptr;
+    static inline std::vector<MSG> s_keys;
+    static inline size_t s_next = 0;
+    static inline std::vector<int> s_selected;
+};
+
+// Items that share an access key: the key steps from one to the next (after the selected one,
+// round to the first) and runs none of them; Enter runs the one selected. A key that only one
+// item has runs it at once.
+TEST(CommandBarCtrlTest, AnAccessKeySharedByItemsOfAPopupStepsBetweenThemAndRunsNone)
+{
+    Bar b;
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 11, L"閉じる(&C)");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, 12, L"削除(&D)");
+    AppendMenuW(menu, MF_STRING, 13, L"文字コードを変更(&C)");
+    AppendMenuW(menu, MF_STRING, 14, L"その他");
+    const auto Char = [&](wchar_t c) { return MSG{b.bar.m_hWnd, WM_CHAR, c, 1}; };
+    const MSG enter{b.bar.m_hWnd, WM_KEYDOWN, VK_RETURN, 1};
+    const MSG escape{b.bar.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 1};
+    const struct {
+        const char* what;
+        std::vector<MSG> keys;
+        std::vector<int> selected;
+        UINT chosen;
+    } cases[] = {
+        {"the key once, then Escape", {Char(L'c'), escape}, {0}, 0},
+        {"the capital letter alike", {Char(L'C'), escape}, {0}, 0},
+        {"the key twice, then Enter", {Char(L'c'), Char(L'c'), enter}, {0, 3}, 13},
+        {"round to the first", {Char(L'c'), Char(L'c'), Char(L'c'), enter}, {0, 3, 0}, 11},
+        {"a key of one item", {Char(L'd')}, {}, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeysInsidePopup keys(menu, b.bar.m_hWnd, c.keys);
+        const UINT chosen = b.bar.DoTrackPopupMenu(menu, TPM_RETURNCMD, 100, 100);
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_EQ(KeysInsidePopup::SelectedAfterKeys(), c.selected);
+    }
+    DestroyMenu(menu);
+}
+
+// On the bar itself, Alt with a key that two top-level items share selects the first without
+// opening it; the key again moves to the next.
+TEST(CommandBarCtrlTest, AnAccessKeySharedByTopLevelItemsSelectsWithoutOpening)
+{
+    Bar b;
+    HMENU menu = CreateMenu();
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), L"ファイル(&F)");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), L"表示(&V)");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), L"フォルダ(&F)");
+    b.bar.SetMenu(menu);
+    b.bar.SetWindowPos(nullptr, 0, 0, 600, b.bar.GetBarHeight(), SWP_NOZORDER);
+    ShowWindow(b.host, SW_SHOWNOACTIVATE);
+    b.bar.ShowWindow(SW_SHOWNOACTIVATE);
+    // A popup that opened all the same is closed at once, so that the test goes on.
+    InsidePopup closer(nullptr);
+    MSG altF{b.host, WM_SYSCHAR, L'f', 0x20210001};
+    EXPECT_TRUE(b.bar.PreTranslateMessage(&altF));
+    EXPECT_FALSE(InsidePopup::Done()) << "a menu opened";
+    EXPECT_TRUE(b.bar.IsKeyboardMode());
+    EXPECT_EQ(b.bar.GetHotItem(), 0);
+    MSG f{b.host, WM_CHAR, L'f', 0x00210001};
+    EXPECT_TRUE(b.bar.PreTranslateMessage(&f));
+    EXPECT_EQ(b.bar.GetHotItem(), 2);
+    EXPECT_TRUE(b.bar.PreTranslateMessage(&f));
+    EXPECT_EQ(b.bar.GetHotItem(), 0);
+    EXPECT_FALSE(InsidePopup::Done()) << "a menu opened";
+    MSG escape{b.host, WM_KEYDOWN, VK_ESCAPE, 0x00010001};
+    b.bar.PreTranslateMessage(&escape);
     b.bar.SetMenu(nullptr);
     DestroyMenu(menu);
 }

@@ -38,8 +38,11 @@ void StartUpdateHelper(const std::wstring& parameters)
     info.lpFile = helper.c_str();
     info.lpParameters = parameters.c_str();
     info.nShow = SW_SHOWNORMAL;
-    if (ShellExecuteExW(&info) && info.hProcess)
+    if (ShellExecuteExW(&info) && info.hProcess) {
+        // The helper's progress and its messages come to the front over this window.
+        AllowSetForegroundWindow(GetProcessId(info.hProcess));
         CloseHandle(info.hProcess);
+    }
 }
 
 std::wstring RunningVersionText()

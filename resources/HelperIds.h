@@ -102,3 +102,5 @@
 #define IDS_UPDATE_RECOVERY_EDITOR_NAMED 169  // %s: the editor that stayed open, by title and PID
 #define IDS_UPDATE_NOT_INSTALLED_AFTER_LEFTOVER 171  // before the text of an earlier install that could not be put right
 #define IDS_UPDATE_ASK_NOT_NEWER 170  // %s: the archive's version, the installed version, the archive
+#define IDS_UPDATE_SIGNATURE_MISSING 172  // %s: the signature's address
+#define IDS_UPDATE_SIGNATURE_UNREADABLE 173  // %s: the signature's address

@@ -162,3 +162,4 @@
 #define IDS_PRINT_POS_RIGHT 115
 #define IDS_PRINT_NO_PRINTER 60043     // "印刷できるプリンタがありません。..."
 #define IDS_PRINT_FAILED 60044         // "\"%s\"\n\n印刷できませんでした。..."
+#define IDS_PRINT_NUMBER_RANGE 60071   // "「%s」には %s から %s までの数を入力してください。"

@@ -75,6 +75,12 @@ void CMainFramePanes::FollowInExplorer() const
         pane->FollowActiveDocument();
 }
 
+void CMainFramePanes::RefreshExplorerListing() const
+{
+    if (auto* pane = dynamic_cast<CQVExplorerWnd*>(GetPane(kExplorerPaneId)))
+        pane->RefreshListedFolders();
+}
+
 HWND CMainFramePanes::GetPaneWindow(int paneId) const
 {
     CQVPanelWnd* pane = GetPane(paneId);

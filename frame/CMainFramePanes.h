@@ -46,6 +46,9 @@ public:
     // The explorer pane, while it is open, selects the active document's file when it follows
     // the window.
     void FollowInExplorer() const;
+    // The explorer pane, while it is open, lists its folders again: the user is back from
+    // another program, which may have changed them.
+    void RefreshExplorerListing() const;
 
     // A host for a pane already made: floating at rcFloat, then joining target or docked on side
     // with rcDock's width across the side and its height along it. Null when no host could be made.

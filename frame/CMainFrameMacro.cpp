@@ -133,7 +133,8 @@ LRESULT CMainFrame::OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&
     case kMacroRunEnd: {
         m_bMacroPlaying = false;
         m_bStatusSuppressed = false;
-        SetStatusMessage(m_statusBar.GetPaneText(ID_PANE_DEFAULT));
+        // The hint that Escape stops the run is no longer true; what the steps said was held back.
+        ResetStatusMessage();
         if (lParam == kMacroRunDone && manager.NextRepeat()) {
             PostMessage(WM_QV_MACRO_STEP, kMacroRunStart, 0);
             break;

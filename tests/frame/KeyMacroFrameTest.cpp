@@ -169,6 +169,24 @@ TEST_F(KeyMacroFrameTest, EscapeStopsTheRunAndTheRepetitions)
     EXPECT_FALSE(frame->IsMacroPlaying());
 }
 
+// "Esc stops the run" is shown only while a run goes on: it goes once the run ends, stopped or
+// done, instead of staying as the frame's message.
+TEST_F(KeyMacroFrameTest, TheEscapeHintGoesWhenTheRunEnds)
+{
+    ASSERT_TRUE(NewDocumentView());
+    QV_KEY_MACRO_RECORD record;
+    record.type = QV_MACRO_TEXT;
+    record.text = L"x";
+    manager.AddRecord(record);
+    for (int escapeAfter : {-1, 2}) {
+        frame->stepsAsked = 0;
+        frame->escapeAfterSteps = escapeAfter;
+        EXPECT_TRUE(frame->PlayMacroTimes(L"3"));
+        RunToEnd();
+        EXPECT_EQ(StatusText(frame->GetStatusBar()), L"レディ") << escapeAfter;
+    }
+}
+
 // The named texts cannot be written: the user hears of it once when the repetition ends, not
 // after every run.
 TEST_F(KeyMacroFrameTest, AFailedWriteOfTheNamedTextsIsToldOnce)

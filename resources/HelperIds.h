@@ -104,3 +104,6 @@
 #define IDS_UPDATE_ASK_NOT_NEWER 170  // %s: the archive's version, the installed version, the archive
 #define IDS_UPDATE_SIGNATURE_MISSING 172  // %s: the signature's address
 #define IDS_UPDATE_SIGNATURE_UNREADABLE 173  // %s: the signature's address
+#define IDS_SETTINGS_MADE 174             // %s: the settings folder
+#define IDS_SETTINGS_ALREADY_THERE 175    // %s: the settings folder
+#define IDS_SETTINGS_NOT_MADE 176         // %s: the settings folder

@@ -1062,19 +1062,15 @@ int32_t CQVInputSupportWnd::RunStep(int32_t state, const Request& request)
                         manager->CollectWords(path, request.className, 1 << g, *tags[g]);
                 }
             } else if (std::shared_ptr<const CQVTags> found = manager->GetTags(path)) {
-                for (int g = 0; g < 4; ++g) {
-                    const std::vector<const CQVTagsItem*>* group = found->GetGroups().Get(1 << g);
-                    for (const CQVTagsItem* item : group ? *group : std::vector<const CQVTagsItem*>()) {
-                        const CQVString& line = item->GetLine();  // the name runs to the first TAB
-                        const wchar_t* text = line.GetString();
-                        const int32_t length = line.GetLength();
-                        int32_t end = 1;
-                        while (end < length && text[end] != L'\t')
-                            ++end;
-                        if (length > 0)
-                            tags[g]->Add(text, std::min(end, length));
-                    }
-                }
+                // Each name to the table of its kind group: functions, members, the others.
+                found->ForEachLine([&](const CQVTagLine& line) {
+                    const std::wstring_view name = line.GetField(0);
+                    const QV_TAGS_GROUP group = line.GetGroup();
+                    const int g = group == QV_TAGS_GROUP_FUNCTION ? 0 : group == QV_TAGS_GROUP_MEMBER ? 1 : 2;
+                    if (!name.empty())
+                        tags[g]->Add(name.data(), static_cast<int32_t>(name.size()));
+                    return true;
+                });
             }
         }
         std::lock_guard<std::mutex> guard(m_lock);

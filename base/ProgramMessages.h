@@ -65,6 +65,7 @@ enum : UINT {
     WM_QV_SEARCHBAR_IMAGES = WM_USER + 149,  // to a main frame: a format changed; the search bar's marker buttons follow
     WM_QV_STARTUP_WARNINGS = WM_USER + 150,  // to a main frame: it is shown and takes hand-overs; tell what its start found
     WM_QV_EXIT_ALL_ASK = WM_USER + 151,      // to a main frame: another frame's exit-all asks it to exit; wParam the request's number
+    WM_QV_FILES_NOT_FOUND = WM_USER + 152,   // to a main frame: name the files a command line named that do not exist
     WM_QV_SEARCHBAR_UPDATE = WM_USER + 200,
     WM_QV_CMDBAR_GETWND = WM_USER + 301,   // to the frame: its menu bar
     WM_QV_CMDBAR_GETMENU = WM_USER + 302,  // to a tool bar: a command bar answers its menu, others 0; the frame too

@@ -36,10 +36,10 @@ void CQVCommandBarCtrl::DrawMenuItem(const DRAWITEMSTRUCT& draw, const CommandBa
         DrawOrdinaryItem(draw, item);
 }
 
-void CQVCommandBarCtrl::DrawDynamicImage(HDC dc, int x, int y, UINT id, bool grayed)
+void CQVCommandBarCtrl::DrawDynamicImage(HDC dc, int x, int y, UINT id, bool grayed, COLORREF grayColour)
 {
     if (m_drawDynamicImage)
-        m_drawDynamicImage(dc, x, y, id, grayed);
+        m_drawDynamicImage(dc, x, y, id, grayed, grayColour);
 }
 
 bool CQVCommandBarCtrl::AttachMDIClient(HWND client)

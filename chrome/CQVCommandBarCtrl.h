@@ -21,9 +21,10 @@ public:
     // Whether a command id belongs to one of the dynamic menus (favorites, tab history, macros,
     // tools, the two tab lists, the recent files by folder).
     static bool IsDynamicCommand(UINT id);
-    // The frame's dynamic menus draw their items' images: (dc, x, y, command id, greyed) gives
-    // false when no menu owns the id.
-    void SetDynamicImageDrawer(std::function<bool(HDC, int, int, UINT, bool)> drawer) { m_drawDynamicImage = std::move(drawer); }
+    // The frame's dynamic menus draw their items' images: (dc, x, y, command id, greyed, colour of a
+    // greyed image) gives false when no menu owns the id.
+    using DynamicImageDrawer = std::function<bool(HDC, int, int, UINT, bool, COLORREF)>;
+    void SetDynamicImageDrawer(DynamicImageDrawer drawer) { m_drawDynamicImage = std::move(drawer); }
 
     // The maximised document window whose buttons the bar shows; null for none.
     HWND GetMaximizedChild() const { return m_hWndChildMaximized; }
@@ -49,7 +50,7 @@ protected:
     void DrawMenuItem(const DRAWITEMSTRUCT& draw, const CommandBarMenuItem& item) override;
     int GetReservedRight() const override;
     void DrawReserved(HDC dc, const RECT& client) override;
-    void DrawDynamicImage(HDC dc, int x, int y, UINT id, bool grayed) override;
+    void DrawDynamicImage(HDC dc, int x, int y, UINT id, bool grayed, COLORREF grayColour) override;
 
 private:
     static LRESULT CALLBACK ClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
@@ -61,7 +62,7 @@ private:
     bool HasSkinButtons() const;
     void DrawButtonGlyph(HDC dc, const RECT& button, int which) const;
 
-    std::function<bool(HDC, int, int, UINT, bool)> m_drawDynamicImage;
+    DynamicImageDrawer m_drawDynamicImage;
     HWND m_client = nullptr;
     HWND m_hWndChildMaximized = nullptr;
     int m_nHotButton = 0;

@@ -14,6 +14,7 @@
 #include "settings/CQVFormat.h"
 #include "settings/CQVSettings.h"
 #include "view/CQVEditorDocView.h"
+#include "view/QVDWPreviewSettings.h"
 
 namespace {
 
@@ -280,9 +281,14 @@ void CQVSplitterWnd::RefreshPanes()
 
 void CQVSplitterWnd::ResetRenderers(const QV_DW_PREVIEW_SETTINGS* settings)
 {
+    // The caller's record may be gone once this returns: the renders point at our copy. The
+    // copy the old renders point at stays until they are all replaced.
+    std::unique_ptr<QV_DW_PREVIEW_SETTINGS> previous = std::move(m_preview);
+    if (settings)
+        m_preview = std::make_unique<QV_DW_PREVIEW_SETTINGS>(*settings);
     for (const auto& pane : m_panes)
         if (pane && pane->m_hWnd)
-            pane->CreateRender(settings);
+            pane->CreateRender(m_preview.get());
     // The area serves the current view's back end, as after any other change of panes.
     if (CQVEditorDocView* current = GetCurrentView(); current && current->GetRender())
         m_pArea->SetRender(current->GetRender());
@@ -789,18 +795,6 @@ void CQVSplitterWnd::DragLeavePane()
     m_pDropPane = nullptr;
     if (pane)
         pane->GetCursor().OnDragLeave();
-}
-
-int CQVSplitterWnd::DropOnPane(POINT screen, IDataObject* data, DWORD keyState, DWORD* effect)
-{
-    m_pDropPane = nullptr;
-    POINT client;
-    CQVEditorDocView* pane = PaneAtScreenPoint(m_panes, screen, &client);
-    if (!pane)
-        return 0;
-    int32_t handled = 1;
-    pane->GetCursor().OnDropData(client, data, keyState, effect, &handled);
-    return handled ? 1 : 0;
 }
 
 int CQVSplitterWnd::DropTextOnPane(POINT screen, const CQVText& text, DWORD keyState, DWORD* effect)

@@ -131,8 +131,8 @@ public:
     void RelayoutPanes();
     // Gutter, ruler, scroll bars, caret and text origin of every pane after the options changed.
     void RefreshPanes();
-    // A new render back end for every pane: DirectWrite when the format asks for it or settings
-    // preview it, else GDI.
+    // A new render back end for every pane: with settings, as they preview it (the splitter
+    // keeps its own copy while the panes draw with it); without, by the format again.
     void ResetRenderers(const QV_DW_PREVIEW_SETTINGS* settings);
 
     // ---- Splitting ----
@@ -148,13 +148,13 @@ public:
     // Applies the drag of one kind that ended at the point, as a mouse drag does.
     void ApplyDrag(int kind, POINT point);
 
-    // ---- Drops over the child frame (screen points) ----
-    // Each goes to the pane under the point; 1 when one took it, else 0.
+    // ---- Text dragged over the child frame (screen points) ----
+    // Each goes to the pane under the point; 1 when one took it, else 0. Files dropped on a
+    // pane never reach it: the frame opens them wherever they land.
     int DragOverPane(POINT screen, DWORD keyState, DWORD* effect);
     // The drag left the split window (or went on to a place that takes no text): the pane that
     // showed where the text would land shows its own caret again.
     void DragLeavePane();
-    int DropOnPane(POINT screen, IDataObject* data, DWORD keyState, DWORD* effect);
     int DropTextOnPane(POINT screen, const CQVText& text, DWORD keyState, DWORD* effect);
 
     // ---- Command states ----
@@ -248,5 +248,8 @@ protected:
     POINT m_dragPoint{0, 0};
     uint32_t m_syncFlags = 0;
     CQVEditorDocView* m_pDropPane = nullptr;
+    // The values a preview's renders were made with; those renders point at them while they
+    // live.
+    std::unique_ptr<QV_DW_PREVIEW_SETTINGS> m_preview;
     int m_webPosition = -1;  // a position command's choice for this window; -1: the format's
 };

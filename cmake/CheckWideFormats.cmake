@@ -1,7 +1,9 @@
 # Fails the build when a source calls a wide printf-style function directly. The compiler
 # checks narrow formats only; wide text is formatted through FormatText (platform/WideFormat.h),
 # whose formats are checked at compile time. Run as: cmake -DROOT=<source folder> -P <this file>
-set(folders platform base text settings widgets search document layout editing view chrome panes
+# A linked folder is not followed: the test data holds a link loop on purpose.
+cmake_policy(SET CMP0009 NEW)
+set(folders platform base text settings widgets search document outline layout editing view chrome panes
     options automation frame helper shellext resources tests bench)
 set(sources "")
 foreach(folder IN LISTS folders)

@@ -54,19 +54,25 @@ vemo_use_pch(VemoShellExt)
 vemo_link_all(VemoShellExt)
 vemo_split_debug_info(VemoShellExt)
 
-# The skins that ship with the program lie beside it under "resources\skins" (the settings
-# folder's first start copies "resources" from there); the script that draws them stays behind.
-if(NOT VEMO_SHELLEXT_ONLY)
-  file(GLOB_RECURSE VEMO_SKIN_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/resources/skins
-       ${CMAKE_SOURCE_DIR}/resources/skins/*.png ${CMAKE_SOURCE_DIR}/resources/skins/*.PNG
-       ${CMAKE_SOURCE_DIR}/resources/skins/*.ini ${CMAKE_SOURCE_DIR}/resources/skins/*.html)
-  set(VEMO_SKIN_OUTPUTS "")
-  foreach(f IN LISTS VEMO_SKIN_FILES)
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/resources/skins/${f}
-                       COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/resources/skins/${f}
-                               ${CMAKE_BINARY_DIR}/resources/skins/${f}
-                       DEPENDS ${CMAKE_SOURCE_DIR}/resources/skins/${f})
-    list(APPEND VEMO_SKIN_OUTPUTS ${CMAKE_BINARY_DIR}/resources/skins/${f})
+# Data that ships beside the program and that the settings folder's first start copies from
+# there: the skins under "resources\skins" (the script that draws them stays behind) and the
+# file types under "Format" (the two built-in ones and the registered ones a new user starts with).
+function(vemo_ship_data target source destination)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/${source} ${ARGN})
+  set(outputs "")
+  foreach(f IN LISTS files)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${destination}/${f}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${source}/${f}
+                               ${CMAKE_BINARY_DIR}/${destination}/${f}
+                       DEPENDS ${CMAKE_SOURCE_DIR}/${source}/${f})
+    list(APPEND outputs ${CMAKE_BINARY_DIR}/${destination}/${f})
   endforeach()
-  add_custom_target(vemo_skins ALL DEPENDS ${VEMO_SKIN_OUTPUTS})
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+endfunction()
+
+if(NOT VEMO_SHELLEXT_ONLY)
+  set(skins ${CMAKE_SOURCE_DIR}/resources/skins)
+  vemo_ship_data(vemo_skins resources/skins resources/skins ${skins}/*.png ${skins}/*.PNG ${skins}/*.ini
+                 ${skins}/*.html)
+  vemo_ship_data(vemo_formats resources/Format Format ${CMAKE_SOURCE_DIR}/resources/Format/*.ini)
 endif()

@@ -148,9 +148,8 @@ add_test(NAME setup_scripts COMMAND bash ${CMAKE_SOURCE_DIR}/tools/setup-check.s
 
 # The release signing script refuses while the helper carries a development key (no Wine needed).
 add_test(NAME update_sign COMMAND bash ${CMAKE_SOURCE_DIR}/tools/update-sign-check.sh)
-set_tests_properties(update_sign PROPERTIES SKIP_RETURN_CODE 77)
 
 # A document printed through the real printer queue and read back from the PDF printer's file;
-# skipped (exit 77) where no CUPS scheduler runs.
+# skipped (exit 77) only where no CUPS scheduler can run; a missing tool fails it.
 add_test(NAME print_queue COMMAND bash ${CMAKE_SOURCE_DIR}/tools/print-queue-check.sh $<TARGET_FILE:view_tests>)
 set_tests_properties(print_queue PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${VEMO_CTEST_TIMEOUT})

@@ -406,6 +406,8 @@ public:
     int32_t GetLockShareMode() const;
     void RecordFileTime();
     bool IsFileChanged();
+    // Asks whether to read the changed file again (or acts on a remembered answer). A check that
+    // comes while the question is open asks nothing.
     void CheckFileChanged();
     // Re-reads the file with the choice; 0 keeps the document's character code, byte-order mark
     // and line end. A reopen that fails keeps the old text. HRESULT_FROM_WIN32(ERROR_BUSY) while
@@ -743,6 +745,7 @@ private:
     int32_t m_parseSuspend = 0;
     int32_t m_outlineSuspend = 0;
     int32_t m_reloadAnswer = 0;
+    bool m_askingReload = false;  // the reload question is open (UI thread only)
     int32_t m_bookmarkShiftSuspended = 0;
     // Files.
     std::unique_ptr<FileLock> m_pFileLock;

@@ -419,7 +419,9 @@ bool CQVDocument::IsFileChanged()
 void CQVDocument::CheckFileChanged()
 {
     // The file a load is reading is the one it will record; a reload could not start anyway.
-    if (!CanChangeText() || !IsFileChanged())
+    // The question's modal loop runs the frame's timers and the views' messages: a check from one
+    // of them would ask a second time about the same change.
+    if (m_askingReload || !CanChangeText() || !IsFileChanged())
         return;
     int answer;
     // A remembered "yes" never throws away unsaved changes: with them the user is asked again.
@@ -428,6 +430,11 @@ void CQVDocument::CheckFileChanged()
     } else if (m_reloadAnswer == 2) {
         answer = IDNO;
     } else {
+        struct Asking {
+            bool& flag;
+            explicit Asking(bool& f) : flag(f) { flag = true; }
+            ~Asking() { flag = false; }
+        } asking(m_askingReload);
         bool remember = false;
         answer = GetDocumentHost()->AskReload(this, &remember);
         if (remember)

@@ -45,6 +45,23 @@ std::wstring IQVDocumentHost::GetReloadQuestion(const std::wstring& path, bool m
     return text;
 }
 
+namespace {
+
+// The window a question about the document is shown over: the main frame of its view on this
+// thread, whether or not the program is in front (the active window is then none, and a box
+// without an owner would leave the frame taking input). The active window without such a view.
+HWND QuestionOwner(const CQVDocument* document)
+{
+    for (HWND view : std::vector<HWND>(document->GetViewWindows())) {
+        if (::IsWindow(view) && ::GetWindowThreadProcessId(view, nullptr) == ::GetCurrentThreadId())
+            if (HWND frame = ::GetAncestor(view, GA_ROOT))
+                return frame;
+    }
+    return ::GetActiveWindow();
+}
+
+}  // namespace
+
 int IQVDocumentHost::AskReload(CQVDocument* document, bool* remember)
 {
     if (remember)
@@ -56,7 +73,7 @@ int IQVDocumentHost::AskReload(CQVDocument* document, bool* remember)
     dialog.m_icon = modified ? IDI_WARNING : IDI_QUESTION;
     // Unsaved changes stay unless the user chooses otherwise.
     dialog.m_defaultButton = modified ? IDC_QV_MESSAGE_SECOND : IDC_QV_MESSAGE_FIRST;
-    const INT_PTR answer = dialog.DoModal(GetActiveWindow());
+    const INT_PTR answer = dialog.DoModal(QuestionOwner(document));
     // A question that could not be shown keeps the text, and nothing is remembered of it.
     if (answer != IDYES && answer != IDNO)
         return IDNO;

@@ -42,8 +42,9 @@ public:
     // A message box over the active main frame; answers the button (IDOK, IDCANCEL, ...).
     virtual int ShowMessage(const std::wstring& text, const std::wstring& caption, UINT flags);
     // The question whether a changed file is to be reloaded. IDYES or IDNO; remember tells
-    // whether the user asked not to be asked again. The default asks with the dialog that has
-    // a "do not show this again" box; over unsaved changes its default answer keeps them.
+    // whether the user asked not to be asked again. The default asks over the main frame of the
+    // document's view, with the dialog that has a "do not show this again" box; over unsaved
+    // changes its default answer keeps them.
     virtual int AskReload(CQVDocument* document, bool* remember);
     // The question's text: the file named, and over unsaved changes what a reload does to them.
     static std::wstring GetReloadQuestion(const std::wstring& path, bool modified);

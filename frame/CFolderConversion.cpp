@@ -25,6 +25,9 @@ bool CFolderConversion::Start(QV_CHARCODE_CONVERT_REQUEST request, const std::ws
 {
     if (IsRunning())
         return false;
+    m_lastRequest = std::make_unique<QV_CHARCODE_CONVERT_REQUEST>(request);
+    m_lastRequest->output = nullptr;
+    m_lastRequest->fallbackCodes.reset();
     if (!m_thread) {
         auto thread = std::make_unique<CQVFileCharCodeConvertThread>();
         if (!thread->Initialize())

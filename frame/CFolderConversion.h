@@ -44,6 +44,9 @@ public:
     HWND GetProgressWindow() const;
     // The worker has ended the run (its log may not have been taken yet).
     bool HasRunEnded() const { return m_finished; }
+    // The choices of the last run started, which the frame's next dialog starts from; null
+    // before the first.
+    const QV_CHARCODE_CONVERT_REQUEST* GetLastRequest() const { return m_lastRequest.get(); }
 
     // ---- IQVCharCodeConvertOutput (worker thread) ----
     CQVDocument* GetLogDocument() override { return m_log; }
@@ -74,6 +77,7 @@ private:
     std::shared_ptr<CQVGrepProgress> m_progress;
     std::unique_ptr<FrameOff> m_frameOff;
     CQVDocument* m_log = nullptr;
+    std::unique_ptr<QV_CHARCODE_CONVERT_REQUEST> m_lastRequest;  // without its output and codes
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_finished{false};
 };

@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <imm.h>
 #include <shellapi.h>
+#include <shlwapi.h>
 #include "automation/CQVWshHost.h"
 #include "automation/IQVCommandRecorder.h"
 #include "settings/AccelKeyText.h"
@@ -23,6 +24,7 @@
 #include "frame/CAboutDlg.h"
 #include "frame/CFolderConversion.h"
 #include "frame/CommandLine.h"
+#include "frame/CQVDirectWritePreviewPost.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CQVReBarLayout.h"
 #include "frame/CQVRecentList.h"
@@ -47,7 +49,6 @@
 namespace {
 
 const UINT_PTR kStatusTimer = 1;
-const UINT_PTR kFileCheckTimer = 2;
 // An exit-all that found another frame busy asks it again after this long.
 const UINT_PTR kExitAllTimer = 3;
 const UINT kExitAllRetryMs = 100;
@@ -429,6 +430,24 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg)
 {
     if (!msg)
         return FALSE;
+    // The default processing takes an Alt let go for Alt alone when it did not see the key
+    // pressed with it, and a shortcut's key never reaches it: the release (a key-up or a
+    // system key-up, by what else was pressed) would put the keyboard in the window's menu,
+    // where the next keys open it, minimise the window or are lost.
+    if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_MENU && !(msg->lParam & (1 << 30)))
+        m_bAltServedKey = false;
+    if ((msg->message == WM_SYSKEYUP || msg->message == WM_KEYUP) && msg->wParam == VK_MENU && m_bAltServedKey) {
+        m_bAltServedKey = false;
+        return TRUE;
+    }
+    const BOOL taken = TranslateKeys(msg);
+    if (taken && msg->message == WM_SYSKEYDOWN && msg->wParam != VK_MENU)
+        m_bAltServedKey = true;
+    return taken;
+}
+
+BOOL CMainFrame::TranslateKeys(MSG* msg)
+{
     // The exit-all's notice takes its own keys (Esc, Enter) while the frame is disabled.
     if (m_pExitAllWait && m_pExitAllWait->m_hWnd && m_pExitAllWait->IsDialogMessage(msg))
         return TRUE;
@@ -997,14 +1016,6 @@ void RedrawEveryFrame()
     }
 }
 
-void PreviewInEveryFrame(const QV_DIRECTWRITE_PREVIEW& preview)
-{
-    for (const CQVMainFrameList::Entry& entry : CQVMainFrameList::GetInstance()->GetOpenEntries()) {
-        if (entry.window)
-            SendLocalRecord(entry.window, WM_QV_DIRECTWRITE_PREVIEW, &preview);
-    }
-}
-
 }  // namespace
 
 LRESULT CMainFrame::OnFormatSettings(WORD, WORD, HWND, BOOL&)
@@ -1015,9 +1026,12 @@ LRESULT CMainFrame::OnFormatSettings(WORD, WORD, HWND, BOOL&)
             format = document->GetFormat() ? document->GetFormat()->GetFullFormat() : nullptr;
     }
     OptionsUi().redrawAllViews = &RedrawEveryFrame;
-    OptionsUi().previewDirectWrite = &PreviewInEveryFrame;
+    OptionsUi().previewDirectWrite = &PreviewDirectWriteInEveryFrame;
     CQVFormatConfigDlg dialog(format);
     dialog.DoModal(::GetActiveWindow());
+    // Whichever way the dialog closed, the documents draw by their formats again: saved, or put
+    // back as they were by Cancel.
+    EndDirectWritePreviewInEveryFrame();
     UpdateAllViews();
     return 0;
 }
@@ -1226,6 +1240,7 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         if (m_hWndMDIClient)
             unregisterTouch(m_hWndMDIClient);
     RevokeFrameDropTarget();
+    CQVDirectWritePreviewPost::GetInstance().Forget(m_hWnd);
     if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
         loop->RemoveMessageFilter(this);
         loop->RemoveIdleHandler(this);
@@ -1385,7 +1400,40 @@ LRESULT CMainFrame::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL&)
     request.line = item.line;
     request.column = item.column;
     request.type = item.type;
-    return SendQuery(m_hWnd, request);
+    const LRESULT answer = SendQuery(m_hWnd, request);
+    if (answer == E_FAIL && !PathFileExistsW(item.path.c_str()))
+        TellFileNotFound(item.path);
+    return answer;
+}
+
+void CMainFrame::TellFileNotFound(const std::wstring& path)
+{
+    // Told from the frame's loop: a box up inside WM_COPYDATA would keep the sender waiting.
+    if (m_filesNotFound.empty() && !m_tellingFilesNotFound && !PostMessage(WM_QV_FILES_NOT_FOUND))
+        return;
+    m_filesNotFound.push_back(path);
+}
+
+LRESULT CMainFrame::OnFilesNotFound(UINT, WPARAM, LPARAM, BOOL&)
+{
+    // One box at a time: names that come while it is up are told in the next one.
+    if (m_tellingFilesNotFound)
+        return 0;
+    m_tellingFilesNotFound = true;
+    while (!m_filesNotFound.empty()) {
+        std::vector<std::wstring> names;
+        names.swap(m_filesNotFound);
+        if (names.size() == 1) {
+            ShowMessageBox(FormatResource(IDS_FILE_NOT_FOUND, names.front()), MB_OK | MB_ICONERROR);
+        } else {
+            std::wstring list;
+            for (const std::wstring& name : names)
+                list += name + L"\r\n";
+            ShowMessageBox(FormatResource(IDS_FILES_NOT_FOUND, list), MB_OK | MB_ICONERROR);
+        }
+    }
+    m_tellingFilesNotFound = false;
+    return 0;
 }
 
 LRESULT CMainFrame::OnQuery(UINT, WPARAM wParam, LPARAM, BOOL&)

@@ -142,6 +142,7 @@ public:
         VM_MESSAGE_HANDLER(WM_DROPFILES, OnDropFiles)
         VM_MESSAGE_HANDLER(WM_QV_SKIN_CHANGED, OnSkinChanged)
         VM_MESSAGE_HANDLER(WM_QV_STARTUP_WARNINGS, OnStartupWarnings)
+        VM_MESSAGE_HANDLER(WM_QV_FILES_NOT_FOUND, OnFilesNotFound)
         VM_MESSAGE_HANDLER(WM_QV_EXIT_ALL_ASK, OnExitAllAsk)
         VM_MESSAGE_HANDLER(WM_MDIACTIVATE, OnChildActivated)
         VM_MESSAGE_HANDLER(WM_QV_STATUS_FOLLOW, OnStatusFollow)
@@ -201,6 +202,7 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_START_UPDATE_CHECK, OnStartUpdateCheck)
         VM_MESSAGE_HANDLER(WM_QV_UPDATE_CHECKED, OnUpdateChecked)
         VM_COMMAND_ID_HANDLER(ID_FORMAT_SETTINGS, OnFormatSettings)
+        VM_MESSAGE_HANDLER(WM_QV_DIRECTWRITE_PREVIEW, OnDirectWritePreview)
         VM_COMMAND_ID_HANDLER(ID_TOOL_OPTIONS, OnOptions)
         VM_MESSAGE_HANDLER(WM_QV_OPTIONS_REFRESH, OnOptionsRefresh)
         VM_MESSAGE_HANDLER(WM_QV_SAVE_POSITIONS, OnSavePositions)
@@ -212,6 +214,8 @@ public:
         VM_COMMAND_RANGE_HANDLER(ID_TAB_LIST_FIRST, ID_TAB_LIST_LAST, OnTabListCommand)
         VM_COMMAND_RANGE_HANDLER(ID_RECENT_TREE_FIRST, ID_RECENT_TREE_LAST, OnRecentTreeCommand)
         VM_NOTIFY_CODE_HANDLER(TBN_DROPDOWN, OnToolbarDropDown)
+        VM_NOTIFY_CODE_HANDLER(TBN_TOOLBARCHANGE, OnToolBarChange)
+        VM_NOTIFY_CODE_HANDLER(RBN_CHEVRONPUSHED, OnReBarChevron)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnFrameCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRouteCommand)
         VM_MESSAGE_HANDLER(platform::GetCommandProbeMessage(), OnProbeCommand)
@@ -224,6 +228,8 @@ public:
     BOOL ProcessUpdateCmdUI(UINT id, CCmdUI* ui);
 
     BOOL PreTranslateMessage(MSG* msg) override;
+    // The frame's part of PreTranslateMessage: the menu bar's keys, the shortcuts and the panes'.
+    BOOL TranslateKeys(MSG* msg);
     virtual BOOL TranslateFrameAccelerator(MSG* msg);
     BOOL OnIdle() override;
     void OnFinalMessage(HWND hWnd) override;
@@ -235,8 +241,10 @@ public:
     // Every pane of every document window and every search result takes the changed options
     // (gutter, ruler and its letters, margins).
     void RefreshAllViews();
-    // Arms the file-change check (timer 2) while the option asks for it and a document is open,
-    // and stops it otherwise; the idle work calls it again when documents come and go.
+    // The file-change check's timer: every 1.5 s the active document's file is looked at.
+    static constexpr UINT_PTR kFileCheckTimer = 2;
+    // Arms the file-change check while the option asks for it and a document is open, and stops
+    // it otherwise; the idle work calls it again when documents come and go.
     void UpdateFileCheckTimer();
     bool WantsFileCheck() const;
     // The message pane shows the text for 3 seconds, then the idle text again.
@@ -433,6 +441,8 @@ public:
     // After the format dialog: every view of every tab and the search results take their back
     // ends anew.
     void UpdateAllViews();
+    // The split window of one of this frame's document windows; null when it is gone.
+    CQVSplitterWnd* GetSplitterOf(HWND child) const;
     // Every view of every tab (each split pane), in tab order.
     std::vector<CQVEditorView*> GetDocumentViews() const;
 
@@ -558,9 +568,10 @@ public:
     // A copy of the frame's find options, the ones its find commands and views use.
     CQVFindCondition GetFindCondition() override;
     std::wstring GetActiveViewFindText() override { return CMainFrameFind::GetActiveViewFindText(); }
-    // No input history of file patterns is kept yet.
-    std::wstring GetRecentFileTypes() override { return std::wstring(); }
-    // The folder search windows are not built yet: E_NOTIMPL.
+    // The newest entry of the frame's file-type history.
+    std::wstring GetRecentFileTypes() override;
+    // The find or replace in folders that the folder dialogs start, with its result window and
+    // the histories fed; E_FAIL when no result window could be made.
     HRESULT StartFolderSearch(const CQVFindCondition& condition, const std::wstring* replacement) override;
     int ShowScriptMessage(const std::wstring& text, const std::wstring& caption, UINT type) override;
     bool PromptScriptText(const std::wstring& message, const std::wstring& initial, std::wstring& answer) override;
@@ -703,6 +714,7 @@ protected:
     UINT TrackGrepPopupMenu(HMENU menu, UINT flags, int x, int y) override { return TrackPopupMenu(menu, flags, x, y); }
     std::wstring GetChildDocumentName(HWND child) override;
     CQVDocument* GetGrepChildDocument(HWND child) override { return GetChildDocument(child); }
+    int ShowGrepMessageBox(const std::wstring& text, UINT type) override { return ShowMessageBox(text, type); }
 
     // Message handlers of the map; handled is TRUE on entry.
     LRESULT OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
@@ -717,6 +729,10 @@ protected:
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& handled);
+    // A file a command line named (this start's or a later one's) does not exist: the user is
+    // told once the sender has its answer, in one box for the names that came together.
+    void TellFileNotFound(const std::wstring& path);
+    LRESULT OnFilesNotFound(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnInitMenuPopup(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled);
@@ -787,6 +803,15 @@ protected:
     LRESULT OnViewMenuBar(WORD, WORD, HWND, BOOL&);
     LRESULT OnViewLockToolBar(WORD, WORD, HWND, BOOL&);
     LRESULT OnViewCustomize(WORD, WORD, HWND, BOOL&);
+    // Sizes the tool bar's window to its buttons and its band to the bar, after its buttons changed.
+    void FitToolBarBand();
+    // The customise dialog changed the tool bar's buttons.
+    LRESULT OnToolBarChange(int, LPNMHDR header, BOOL& handled);
+    // A band's chevron: the buttons its bar does not show, as a menu under the chevron.
+    LRESULT OnReBarChevron(int, LPNMHDR header, BOOL& handled);
+    // The name a tool-bar button's tip and its chevron item show: the part after the line feed of
+    // the command's string, or an external tool's title.
+    std::wstring ButtonName(UINT id) const;
     // The search bar (CMainFrameSearchBar.cpp): its band, and the commands and drop-down notices
     // that reach the frame through the rebar.
     void CreateSearchBar();
@@ -851,6 +876,10 @@ protected:
     // once per process); that check stays silent unless it finds a newer version.
     LRESULT OnStartUpdateCheck(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnFormatSettings(WORD, WORD, HWND, BOOL&);
+    // Posted while the format dialog previews DirectWrite values (CQVDirectWritePreviewPost):
+    // the active document shows the latest values, or at the preview's end every document that
+    // showed them draws by its format again.
+    LRESULT OnDirectWritePreview(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnOptions(WORD, WORD, HWND, BOOL&);
     // One changed part of the options (wParam, a change bit of the settings' save): this frame
     // redoes what depends on it.
@@ -971,8 +1000,15 @@ protected:
     std::mutex m_newFrameLock;
     std::vector<std::wstring> m_newFramePaths;
 
+    // Files named on command lines that were not found, waiting for WM_QV_FILES_NOT_FOUND.
+    std::vector<std::wstring> m_filesNotFound;
+    bool m_tellingFilesNotFound = false;  // a box of them is up
+
     // First stroke of a two-stroke shortcut, waiting for its second key.
     bool m_bPendingStroke = false;
+    // A key pressed with Alt served a shortcut since Alt went down: letting Alt go is not Alt
+    // alone, and must not take the keyboard to the window's menu.
+    bool m_bAltServedKey = false;
     bool m_bFileCheckArmed = false;   // timer 2 is set
     ACCEL m_pendingStroke = {};
 
@@ -1003,6 +1039,8 @@ protected:
     bool m_bExitingAll = false;
     // Shown while the exit-all waits for a busy frame; made on first use, kept with the frame.
     std::unique_ptr<CQVExitAllWaitDlg> m_pExitAllWait;
+    // The document windows that show previewed DirectWrite values until the preview ends.
+    std::vector<HWND> m_directWritePreviewed;
     // Drags over the frame window: registered in creation, revoked in destruction.
     void RegisterFrameDropTarget();
     void RevokeFrameDropTarget();

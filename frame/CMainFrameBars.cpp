@@ -11,6 +11,8 @@
 #include "resources/MainFrameIds.h"
 #include "settings/CQVMenuTree.h"
 #include "settings/CQVSettings.h"
+#include "settings/CQVToolList.h"
+#include "widgets/CQVChevronMenu.h"
 
 namespace {
 
@@ -61,9 +63,12 @@ void CMainFrame::CreateCommandBar()
     m_pCommandBar->SetMenu(m_hMenu);
     ::SetMenu(m_hWnd, nullptr);
     m_pCommandBar->ApplySkinColors();
-    // Only the tools menu draws an image for a greyed item; the frame has no tools menu yet.
-    m_pCommandBar->SetDynamicImageDrawer([this](HDC dc, int x, int y, UINT id, bool grayed) {
-        return !grayed && m_dynamicMenus.DrawMenuItemImage(dc, x, y, id);
+    // The images of the frame's own menus (favorites, tab history, macros, tab lists, recent
+    // files, tools); a greyed item, such as a tool that cannot run without a document, shows its
+    // image greyed.
+    m_pCommandBar->SetDynamicImageDrawer([this](HDC dc, int x, int y, UINT id, bool grayed, COLORREF grayColour) {
+        return grayed ? m_dynamicMenus.DrawMenuItemImageGrayed(dc, x, y, id, grayColour)
+                      : m_dynamicMenus.DrawMenuItemImage(dc, x, y, id);
     });
     m_pCommandBar->SetWindowPos(nullptr, 0, 0, m_pCommandBar->GetIdealWidth(), m_pCommandBar->GetBarHeight(),
                                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -96,8 +101,9 @@ void CMainFrame::CreateToolBar()
                 button.fsStyle |= BTNS_DROPDOWN;
         m_toolBar.AddButtons(static_cast<int>(buttons.size()), buttons.data());
     }
-    // The arrows of the drop-down buttons drop a menu down.
-    ::SendMessageW(m_toolBar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
+    // The arrows of the drop-down buttons drop a menu down; a button that a short band would cut
+    // is left out (the band's chevron lists it).
+    ::SendMessageW(m_toolBar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS | TBSTYLE_EX_HIDECLIPPEDBUTTONS);
     if (m_toolBarWrapper.SubclassWindow(m_toolBar)) {
         m_toolBarWrapper.StoreButtons();
         m_toolBarWrapper.SetDropDownButtons();
@@ -105,14 +111,65 @@ void CMainFrame::CreateToolBar()
         if (FAILED(m_toolBarWrapper.LoadLayout(GetSettingsIniPath())))
             m_toolBarWrapper.SetDefaultButtons();
     }
-    // The bar does not size itself (it lives in a band): the band takes its height from the
-    // bar's window, which must hold the buttons.
-    SIZE size = {};
-    if (m_toolBar.GetMaxSize(&size))
-        m_toolBar.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FitToolBarBand();
     AddToolBar(m_toolBar);
     if (m_reBar)
         m_reBar.AddBand(m_toolBar, ID_VIEW_TOOLBAR, nullptr, TRUE, FALSE);
+}
+
+void CMainFrame::FitToolBarBand()
+{
+    // The bar does not size itself (it lives in a band): the band takes its widths and height
+    // from the bar's window, which must hold the buttons.
+    SIZE size = {};
+    if (!m_toolBar.m_hWnd || !m_toolBar.GetMaxSize(&size))
+        return;
+    m_toolBar.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int index = m_reBar ? m_reBar.IdToIndex(ID_VIEW_TOOLBAR) : -1;
+    if (index < 0)
+        return;
+    m_reBar.FitBand(index);
+    UpdateLayout();
+}
+
+LRESULT CMainFrame::OnToolBarChange(int, LPNMHDR header, BOOL& handled)
+{
+    if (!header || header->hwndFrom != m_toolBar.m_hWnd) {
+        handled = FALSE;
+        return 0;
+    }
+    FitToolBarBand();
+    return 0;
+}
+
+std::wstring CMainFrame::ButtonName(UINT id) const
+{
+    if (id >= CQVToolList::kFirstToolCommand && id <= CQVToolList::kLastToolCommand) {
+        std::wstring title;
+        CQVToolList::GetInstance().GetTitle(id - CQVToolList::kFirstToolCommand, title);
+        return title;
+    }
+    const std::wstring text = LoadResourceString(id);
+    const size_t feed = text.find(L'\n');
+    return feed == std::wstring::npos ? std::wstring() : text.substr(feed + 1);
+}
+
+LRESULT CMainFrame::OnReBarChevron(int, LPNMHDR header, BOOL& handled)
+{
+    if (!header || header->hwndFrom != m_reBar.m_hWnd) {
+        handled = FALSE;
+        return 0;
+    }
+    const CQVChevronMenu menu(*reinterpret_cast<NMREBARCHEVRON*>(header), [this](UINT id) { return ButtonName(id); });
+    if (!menu.GetPopup()) {
+        ::MessageBeep(0xFFFFFFFF);
+        return 0;
+    }
+    // The chosen command comes to the frame like a menu's, with its state and its picture.
+    const RECT& chevron = menu.GetChevronOnScreen();
+    TrackPopupMenu(menu.GetPopup(), TPM_VERTICAL, chevron.left, chevron.bottom);
+    menu.DropClosingClick();
+    return 0;
 }
 
 void CMainFrame::CreateWebBar()
@@ -267,6 +324,8 @@ LRESULT CMainFrame::OnViewCustomize(WORD, WORD, HWND, BOOL&)
 {
     if (m_toolBarWrapper.m_hWnd)
         m_toolBarWrapper.Customize(GetSettingsIniPath());
+    // The dialog may have added, taken out or reset buttons: the band shows the bar as it is now.
+    FitToolBarBand();
     UpdateLayout();
     return 0;
 }

@@ -260,10 +260,14 @@ bool CMainFrame::CreateChildWindow(CChildFrame* child, const std::wstring& title
     if (frameShown) {
         SendMessageW(WM_SETREDRAW, TRUE, 0);
         ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
-        // The tab strip took its new tab while the frame drew nothing; it is a sibling of the
-        // client, so neither redraw above reaches it.
-        if (HWND strip = GetTabbedClient().GetTabOwner().m_hWnd)
-            ::RedrawWindow(strip, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        // While the frame drew nothing, what its windows were told to show was not drawn and is
+        // not waiting to be: the tab strip took its new tab, the status bar the new document's
+        // caret, character code and line end, the panes followed the new document. Each is drawn
+        // again but the client, whose new window its own hold draws.
+        for (HWND window = ::GetWindow(m_hWnd, GW_CHILD); window; window = ::GetWindow(window, GW_HWNDNEXT))
+            if (window != m_hWndMDIClient && ::IsWindowVisible(window))
+                ::RedrawWindow(window, nullptr, nullptr,
+                               RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
     return made;
 }

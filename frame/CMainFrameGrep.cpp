@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <cwchar>
+#include <shlwapi.h>
 #include "base/CUpdateCmdUI.h"
 #include "base/ProgramMessages.h"
 #include "base/Utility.h"
@@ -92,8 +93,12 @@ HWND CGrepResultView::CreateResultWindow(HWND host, const std::wstring& title)
 
 void CGrepResultView::OpenGrepResult(QV_OPEN_FILE_REQUEST& request)
 {
-    if (HWND frame = m_pFrame->GetFrameWindow())
-        SendQuery(frame, request);
+    HWND frame = m_pFrame->GetFrameWindow();
+    if (!frame)
+        return;
+    // A result outlives its file: one deleted or moved since the search is named, not passed over.
+    if (SendQuery(frame, request) == E_FAIL && !IsDevicePath(request.path) && !PathFileExistsW(request.path.c_str()))
+        m_pFrame->ShowGrepMessageBox(FormatResource(IDS_FILE_NOT_FOUND, request.path), MB_OK | MB_ICONERROR);
 }
 
 void CGrepResultView::ActivateNextGrepView(bool forward)
@@ -196,7 +201,7 @@ CMainFrameGrep::QV_GREP_KIND CMainFrameGrep::ChooseGrepKind(const CQVFindConditi
     return kGrepFolder;
 }
 
-void CMainFrameGrep::StartGrep(const CQVFindCondition& condition)
+CQVEditorGrepView* CMainFrameGrep::StartGrep(const CQVFindCondition& condition)
 {
     CMainFrameFind& find = GetGrepFind();
     find.SetFindCondition(condition);
@@ -207,7 +212,7 @@ void CMainFrameGrep::StartGrep(const CQVFindCondition& condition)
         histories.AddItem(QV_HISTORY_FILEEXT, condition.FileTypes);
         histories.AddItem(QV_HISTORY_FOLDER, condition.Folder);
     }
-    StartFindInFolder(kind);
+    return StartFindInFolder(kind);
 }
 
 std::wstring CMainFrameGrep::NextGrepTitle()

@@ -47,8 +47,9 @@ public:
     // Shows the find-in-folder dialog (made on first use); a folder given (a search handed
     // over from the shell) becomes its target first.
     void ShowFindInFolderDlg(const std::wstring& folder = std::wstring());
-    // The condition stored, its histories fed, the kind chosen and started.
-    void StartGrep(const CQVFindCondition& condition);
+    // The condition stored, its histories fed, the kind chosen and started; the result view, or
+    // null when none could be made.
+    CQVEditorGrepView* StartGrep(const CQVFindCondition& condition);
     // The replace-in-folder dialog (made on first use), shown; a folder given becomes its target.
     void ShowReplaceInFolderDlg(const std::wstring& folder = std::wstring());
     // The replace-in-folder command: the find text picked up, the find and replace dialogs
@@ -89,6 +90,8 @@ public:
 
     // What the result views ask of the frame.
     HWND GetFrameWindow() const;
+    // A box on the frame (its caption "確認"); the button pressed.
+    virtual int ShowGrepMessageBox(const std::wstring& text, UINT type) = 0;
     void ActivateNextResult(bool forward);
     void RunResultCommand(CQVResultView* view, UINT command);
     UINT TrackResultMenu(HMENU menu, UINT flags, int x, int y);

@@ -11,6 +11,7 @@
 #include "frame/CChildFrame.h"
 #include "platform/FileDialog.h"
 #include "resources/ViewIds.h"
+#include "settings/CQVHistoryData.h"
 #include "view/CQVEditorDocView.h"
 #include "view/CQVMacroMsgBuffer.h"
 #include "widgets/CQVInputDlg.h"
@@ -272,11 +273,19 @@ CQVFindCondition CMainFrame::GetFindCondition()
     return condition;
 }
 
+std::wstring CMainFrame::GetRecentFileTypes()
+{
+    CQVHistoryData& histories = GetHistories();
+    histories.Load(QV_HISTORY_FILEEXT);
+    const std::vector<std::wstring>& types = histories.Items(QV_HISTORY_FILEEXT);
+    return types.empty() ? std::wstring() : types.front();
+}
+
 HRESULT CMainFrame::StartFolderSearch(const CQVFindCondition& condition, const std::wstring* replacement)
 {
+    // The same jobs as the find-in-folder and replace-in-folder dialogs start.
     if (!replacement)
-        return E_NOTIMPL;
-    // The same job as the replace-in-folder dialog starts.
+        return StartGrep(condition) ? S_OK : E_FAIL;
     return StartReplace(condition, *replacement) ? S_OK : E_FAIL;
 }
 

@@ -452,10 +452,7 @@ HWND CMainFrame::CDropHost::DocumentWindowAt(POINT screen)
 
 CQVSplitterWnd* CMainFrame::CDropHost::SplitterOf(HWND documentWindow)
 {
-    if (!::IsWindow(documentWindow) || ::GetParent(documentWindow) != m_frame.GetMDIClient())
-        return nullptr;
-    CChildFrame* child = GetChildFrameOf(documentWindow);
-    return child ? &child->GetSplitter() : nullptr;
+    return m_frame.GetSplitterOf(documentWindow);
 }
 
 bool CMainFrame::CDropHost::OpenDroppedFiles(IDataObject* data)

@@ -75,6 +75,17 @@ void CMainFrame::CreateSearchBar()
     size.cy = std::max<LONG>(size.cy, HIWORD(buttonSize));
     m_searchBar.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     m_reBar.AddBand(m_searchBar, ID_SEARCH_BAR_REBAR_BAND);
+    // Sharing its row with the tool bar in a narrow window, the band would be squeezed until the
+    // box showed a few pixels: it keeps the buttons before the box and two thirds of the box.
+    RECT box{};
+    if (::GetWindowRect(m_searchBar.GetBox(), &box)) {
+        ::MapWindowPoints(nullptr, m_searchBar, reinterpret_cast<POINT*>(&box), 2);
+        REBARBANDINFOW band{};
+        band.fMask = RBBIM_CHILDSIZE;
+        band.cyMinChild = static_cast<UINT>(size.cy);
+        band.cxMinChild = static_cast<UINT>(std::max<LONG>(box.left + (box.right - box.left) * 2 / 3, 0));
+        m_reBar.SetBandInfo(m_reBar.IdToIndex(ID_SEARCH_BAR_REBAR_BAND), &band);
+    }
     m_searchBar.FindCurrentText();
 }
 

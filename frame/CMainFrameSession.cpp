@@ -16,6 +16,7 @@
 #include "frame/SavedPlacement.h"
 #include "platform/WideFormat.h"
 #include "resources/MainFrameIds.h"
+#include "settings/CQVHistoryData.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
 
@@ -288,15 +289,44 @@ void CMainFrame::ConvertFolderCharCode()
         return;
     }
     CQVFileCharCodeConvertDlg dialog(m_hWnd);
-    if (HWND active = GetActiveChild())
-        if (CQVDocument* document = GetChildDocument(active))
-            dialog.m_activeFolder = document->GetFolder();
+    CQVHistoryData& histories = GetHistories();
+    histories.Load(QV_HISTORY_FILEEXT);
+    histories.Load(QV_HISTORY_FOLDER);
+    dialog.m_typeHistory = histories.Items(QV_HISTORY_FILEEXT);
+    dialog.m_typeCurrent = histories.Current(QV_HISTORY_FILEEXT);
+    dialog.m_folderHistory = histories.Items(QV_HISTORY_FOLDER);
+    dialog.m_folderCurrent = histories.Current(QV_HISTORY_FOLDER);
+    dialog.m_proposedFolder = GetActiveDocumentFolder();
+    if (dialog.m_proposedFolder.empty()) {
+        // An untitled document has no folder: where the user last opened a file, if it is still
+        // there (the dialog falls back to the user's documents).
+        const std::wstring recent = GetRecentFolder();
+        const DWORD attributes = recent.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(recent.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            dialog.m_proposedFolder = recent;
+    }
+    CQVFindCondition condition;
+    GetFindCondition(condition);
+    // The frame's find settings until a run was made here; then that run's choices.
+    const QV_CHARCODE_CONVERT_REQUEST* last = m_pConversion ? m_pConversion->GetLastRequest() : nullptr;
+    dialog.m_exclude = last ? last->condition.Exclude : condition.Exclude;
+    dialog.m_subFolder = last ? last->condition.SubFolder : condition.SubFolder;
+    if (last) {
+        dialog.m_charCode = last->charCode;
+        dialog.m_lineEnd = last->lineEnd;
+        dialog.m_mark = last->withMark;
+    }
     HWND owner = ::GetActiveWindow();
     if (dialog.DoModal(owner ? owner : m_hWnd) != IDOK)
         return;
+    // Kept as the folder dialogs keep theirs: in the lists and as the texts the next one shows.
+    histories.AddItem(QV_HISTORY_FILEEXT, dialog.m_fileTypes);
+    histories.AddItem(QV_HISTORY_FOLDER, dialog.m_folder);
+    histories.SetCurrent(QV_HISTORY_FILEEXT, dialog.m_fileTypes);
+    histories.SetCurrent(QV_HISTORY_FOLDER, dialog.m_folder);
     if (!m_pConversion)
         m_pConversion = std::make_unique<CFolderConversion>(m_hWnd, &GetGrepFind());
-    if (!m_pConversion->Start(dialog.MakeRequest(CQVFindCondition()),
+    if (!m_pConversion->Start(dialog.MakeRequest(condition),
                               FillNumbers(LoadResourceString(IDS_UNTITLED), {NextUntitledNumber()})))
         ShowMessageBox(L"フォルダの文字コードの変更を始められませんでした。", MB_OK | MB_ICONERROR);
 }

@@ -134,11 +134,10 @@ LRESULT CMainFrameTabs::OnTabIconDrag(int index)
     const std::wstring path = document->GetPathName();
     if (path.empty())
         return 0;
-    CQVExpHlinkDataObject* data = nullptr;
-    if (FAILED(CQVExpHlinkDataObject::CreateInstance(&data)) || !data)
+    IDataObject* data = nullptr;
+    if (FAILED(CQVExpHlinkDataObject::CreateForPath(path, &data)))
         return 0;
-    if (data->AddEntry(std::wstring(), path))
-        DragFileOut(data);
+    DragFileOut(data);
     data->Release();
     return 0;
 }

@@ -177,9 +177,7 @@ LRESULT CMainFrame::OnToolTipText(int, NMHDR* header, BOOL& handled)
             handled = FALSE;
             return 0;
         }
-        const std::wstring text = LoadResourceString(static_cast<UINT>(id));
-        const size_t feed = text.find(L'\n');
-        const std::wstring name = feed == std::wstring::npos ? std::wstring() : text.substr(feed + 1);
+        const std::wstring name = ButtonName(static_cast<UINT>(id));
         const size_t room = sizeof(tip->szText) / sizeof(tip->szText[0]) - 1;
         name.copy(tip->szText, room);
         tip->szText[std::min(name.size(), room)] = L'\0';
@@ -192,8 +190,7 @@ LRESULT CMainFrame::OnToolTipText(int, NMHDR* header, BOOL& handled)
     }
     // The title is handed over whole through the text pointer, which must stay valid until the
     // tip has copied it: the frame keeps it.
-    m_toolTipText.clear();
-    CQVToolList::GetInstance().GetTitle(id - CQVToolList::kFirstToolCommand, m_toolTipText);
+    m_toolTipText = ButtonName(static_cast<UINT>(id));
     tip->szText[0] = L'\0';
     tip->hinst = nullptr;
     tip->lpszText = const_cast<wchar_t*>(m_toolTipText.c_str());

@@ -1,12 +1,18 @@
 // The main frame's work across its views: the preview beside a view's scroll bar, the switches
-// of every document view, and new back ends for all views.
+// of every document view, new back ends for all views, and previewed DirectWrite values.
 #include "frame/CMainFrame.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "chrome/CQVSplitterWnd.h"
 #include "frame/CChildFrame.h"
+#include "frame/CQVDirectWritePreviewPost.h"
 #include "frame/CQVMainFrameList.h"
 #include "settings/CQVSettings.h"
 #include "view/CQVEditorGrepView.h"
 #include "view/CQVEditorQuickView.h"
+#include "view/QVDWPreviewSettings.h"
 
 namespace {
 
@@ -108,6 +114,40 @@ void CMainFrame::UpdateAllViews()
     for (CQVEditorGrepView* result : GetGrepEditorViews())
         if (result->m_hWnd)
             result->CreateRender(nullptr);
+}
+
+CQVSplitterWnd* CMainFrame::GetSplitterOf(HWND child) const
+{
+    if (!child || !::IsWindow(child) || ::GetParent(child) != m_hWndMDIClient)
+        return nullptr;
+    CChildFrame* frame = GetChildFrameOf(child);
+    return frame ? &frame->GetSplitter() : nullptr;
+}
+
+LRESULT CMainFrame::OnDirectWritePreview(UINT, WPARAM, LPARAM, BOOL&)
+{
+    // Carries nothing itself: any number of moves since the post are read here as their last.
+    const QV_DW_PREVIEW_STATE state = CQVDirectWritePreviewPost::GetInstance().Take(m_hWnd);
+    if (!state.previewing) {
+        for (HWND child : std::exchange(m_directWritePreviewed, {}))
+            if (CQVSplitterWnd* splitter = GetSplitterOf(child))
+                splitter->ResetRenderers(nullptr);
+        return 0;
+    }
+    const HWND child = GetActiveChild();
+    CQVSplitterWnd* splitter = GetSplitterOf(child);
+    if (!splitter)
+        return 0;
+    QV_DW_PREVIEW_SETTINGS settings;
+    settings.useDirectWrite = state.values.enabled != 0;
+    settings.renderingMode = state.values.renderingMode;
+    settings.gamma = state.values.gamma;
+    settings.contrast = state.values.contrast;
+    settings.clearTypeLevel = state.values.clearTypeLevel;
+    splitter->ResetRenderers(&settings);
+    if (std::find(m_directWritePreviewed.begin(), m_directWritePreviewed.end(), child) == m_directWritePreviewed.end())
+        m_directWritePreviewed.push_back(child);
+    return 0;
 }
 
 void CMainFrame::ShowQuickView(CQVEditorView* view, CQVDocument* document, int32_t line)

@@ -493,6 +493,18 @@ void CQVPaneLayout::KeepPlacement(HWND hostWindow, bool open)
     m_paneInfo[key] = info;
 }
 
+HWND CQVPaneLayout::DefaultColumnHost(int paneId) const
+{
+    for (const QV_PANE_KIND& kind : kPaneKinds) {
+        BoxedDockingWindow* host = kind.id == paneId ? nullptr : HostOf(m_site.GetPaneWindow(kind.id));
+        QV_DOCK_POSITION place{};
+        if (host && host->GetBox() && !host->IsPinned() && host->GetDockPosition(&place) &&
+            (place.nSide & kDockSideMask) == kDockLeft)
+            return host->m_hWnd;
+    }
+    return nullptr;
+}
+
 HWND CQVPaneLayout::ShowPane(int paneId, const std::wstring& ini)
 {
     LoadPaneInfo(ini);
@@ -500,6 +512,10 @@ HWND CQVPaneLayout::ShowPane(int paneId, const std::wstring& ini)
     bool known = FindPaneInfo(paneId, &info);
     BoxedDockingWindow* sibling = known && info.nSiblingId ? HostOf(m_site.GetPaneWindow(info.nSiblingId)) : nullptr;
     HWND target = sibling ? sibling->m_hWnd : nullptr;
+    // A pane with no place of its own (each pane on a first start) goes as a tab beside the panes
+    // docked on the left: stacked in one column each would get a strip too low to use.
+    if (!known)
+        target = DefaultColumnHost(paneId);
     HWND pane = m_site.CreatePane(paneId, target, !known || target ? kDockLeft : kDockNoSide);
     BoxedDockingWindow* host = HostOf(pane);
     // Back into its sibling's box, docked or floating, which stays where it is; any other pane

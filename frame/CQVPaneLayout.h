@@ -98,6 +98,9 @@ private:
     QV_DOCK_POSITION RecordOf(BoxedDockingWindow* host, bool shown) const;
     // Keeps the host's place in the pane-info map; open: it stays open, so it is kept as shown.
     void KeepPlacement(HWND host, bool open);
+    // The host of another open pane docked on the left (not pinned), which a pane with no place
+    // of its own joins as a tab; null when there is none.
+    HWND DefaultColumnHost(int paneId) const;
 
     CQVPaneSite& m_site;
     std::map<int, QV_PANE_INFO> m_paneInfo;

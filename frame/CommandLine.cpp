@@ -416,8 +416,7 @@ size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND
             devices += item.path + L"\r\n";
             continue;
         }
-        if (!PathFileExistsW(path.c_str()))
-            continue;
+        // A name that names no file is handed over all the same: the frame tells the user.
         cds.cbData = sizeof rec;
         cds.lpData = &rec;
         if (!Deliver(frame, cds, path, send, hung)) {

@@ -75,9 +75,9 @@ std::wstring ResolveCommandLinePath(const std::wstring& name, const std::wstring
 // they would close with it.
 const LRESULT QV_COPYDATA_CLOSING = 0x434C5345;
 
-// Sends items [start, end) to the frame, one WM_COPYDATA each, in order. Files that do not exist are
-// skipped; names too long for a record and names of devices are reported (one box for each kind)
-// and skipped. Relative names resolve against baseFolder. A frame of another thread gets
+// Sends items [start, end) to the frame, one WM_COPYDATA each, in order. A file that does not
+// exist is sent too, and the frame names it to the user; names too long for a record and names
+// of devices are reported (one box for each kind) and skipped. Relative names resolve against baseFolder. A frame of another thread gets
 // QV_HAND_OVER_TIMEOUT_MS for each record; a record it did not answer in time is waited for as
 // long as the frame's window exists, with a notice (after QV_HAND_OVER_NOTICE_AFTER_MS more)
 // whose button stops the wait; it counts as taken only when the frame claimed it and opened it

@@ -3,6 +3,8 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "helper/UpdateDownload.h"
@@ -155,6 +157,76 @@ QV_UNZIP_RESULT WriteEntry(unzFile zip, const std::wstring& path, uint64_t* tota
     return result;
 }
 
+// Room for a name of the longest a safe name can be (512 characters of up to 3 bytes each).
+constexpr size_t kMaxRawName = 2048;
+
+// The key two names are compared by: "/" as "\\", without a trailing separator, so that a file
+// and a folder of one name meet as well.
+std::wstring NameKey(const std::wstring& name)
+{
+    std::wstring key = name;
+    for (auto& c : key)
+        if (c == L'/')
+            c = L'\\';
+    if (!key.empty() && key.back() == L'\\')
+        key.pop_back();
+    return key;
+}
+
+// Ordered as Windows compares file names: ignoring case by the system's own upper-case table.
+bool NameKeyLess(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_LESS_THAN;
+}
+
+// Reads the whole entry list before anything is written: every name (decoded) in archive order
+// in *names, or the first reason to refuse the archive, with the entry it names in *refused. The
+// walk stops at the first entry past the cap, so a list of any length costs at most that much.
+QV_UNZIP_RESULT ReadEntryList(unzFile zip, std::vector<std::wstring>* names, std::wstring* refused)
+{
+    uint64_t total = 0;
+    int step = unzGoToFirstFile(zip);
+    while (step == UNZ_OK) {
+        if (names->size() >= kMaxEntries)
+            return QV_UNZIP_RESULT::TooManyEntries;
+        unz_file_info64 info{};
+        char rawName[kMaxRawName] = "";
+        if (unzGetCurrentFileInfo64(zip, &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            info.size_filename >= sizeof rawName)
+            return QV_UNZIP_RESULT::ReadError;
+        std::wstring name = DecodeName(rawName, (info.flag & 0x800) != 0);
+        if (!IsSafeEntryName(name)) {
+            if (refused)
+                *refused = name.empty() ? DecodeName(rawName, false) : name;
+            return QV_UNZIP_RESULT::BadEntryName;
+        }
+        if (info.uncompressed_size > kMaxUnpackedBytes - total)
+            return QV_UNZIP_RESULT::TooLarge;
+        total += info.uncompressed_size;
+        names->push_back(std::move(name));
+        step = unzGoToNextFile(zip);
+    }
+    if (step != UNZ_END_OF_LIST_OF_FILE)
+        return QV_UNZIP_RESULT::ReadError;
+    // Sorted once, so that two entries of one name lie side by side.
+    std::vector<std::pair<std::wstring, size_t>> keys;
+    keys.reserve(names->size());
+    for (size_t i = 0; i < names->size(); ++i)
+        keys.emplace_back(NameKey((*names)[i]), i);
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        return NameKeyLess(a.first, b.first) || (!NameKeyLess(b.first, a.first) && a.second < b.second);
+    });
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (!NameKeyLess(keys[i - 1].first, keys[i].first)) {
+            if (refused)
+                *refused = (*names)[keys[i].second];
+            return QV_UNZIP_RESULT::RepeatedName;
+        }
+    }
+    return QV_UNZIP_RESULT::Done;
+}
+
 }  // namespace
 
 bool IsSafeEntryName(const std::wstring& name)
@@ -191,7 +263,8 @@ QV_UNZIP_RESULT UnzipToFolder(const std::wstring& archive, const std::wstring& f
     return result;
 }
 
-QV_UNZIP_RESULT UnzipToFolder(HANDLE archive, const std::wstring& folder, std::vector<QV_UNPACKED_FILE>* written)
+QV_UNZIP_RESULT UnzipToFolder(HANDLE archive, const std::wstring& folder, std::vector<QV_UNPACKED_FILE>* written,
+                              std::wstring* refused)
 {
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(archive, start, nullptr, FILE_BEGIN))
@@ -199,19 +272,24 @@ QV_UNZIP_RESULT UnzipToFolder(HANDLE archive, const std::wstring& folder, std::v
     ZipReader zip(archive);
     if (!zip.get())
         return QV_UNZIP_RESULT::CannotOpen;
+    std::vector<std::wstring> names;
+    const QV_UNZIP_RESULT listed = ReadEntryList(zip.get(), &names, refused);
+    if (listed != QV_UNZIP_RESULT::Done)
+        return listed;
     if (!CreateFolders(folder))
         return QV_UNZIP_RESULT::WriteError;
     uint64_t total = 0;
     int step = unzGoToFirstFile(zip.get());
-    while (step == UNZ_OK) {
+    for (size_t index = 0; step == UNZ_OK; ++index) {
+        // The list was read through the same handle a moment ago: an entry it did not hold is
+        // an archive that changed under the reader.
         unz_file_info64 info{};
-        char rawName[1024] = "";
-        if (unzGetCurrentFileInfo64(zip.get(), &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            info.size_filename >= sizeof rawName)
+        char rawName[kMaxRawName] = "";
+        if (index >= names.size() ||
+            unzGetCurrentFileInfo64(zip.get(), &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            info.size_filename >= sizeof rawName || DecodeName(rawName, (info.flag & 0x800) != 0) != names[index])
             return QV_UNZIP_RESULT::ReadError;
-        std::wstring name = DecodeName(rawName, (info.flag & 0x800) != 0);
-        if (!IsSafeEntryName(name))
-            return QV_UNZIP_RESULT::BadEntryName;
+        std::wstring name = names[index];
         for (auto& c : name)
             if (c == L'/')
                 c = L'\\';

@@ -1,7 +1,8 @@
-// The update archive's unpacking: every entry into a folder, refusing any entry whose name would
-// lead outside it, and failing the whole unpack on the first read, checksum or write error, so
-// that a damaged or hostile archive never counts as unpacked. The caller removes the half-filled
-// folder of a failed unpack.
+// The update archive's unpacking: every entry into a folder, failing the whole unpack on the first
+// read, checksum or write error, so that a damaged or hostile archive never counts as unpacked.
+// The caller removes the half-filled folder of a failed unpack. Before anything is written the
+// entry list is read whole: an entry whose name would lead outside the folder, two entries of one
+// name, or more entries or bytes than any release holds refuse the archive with nothing unpacked.
 #pragma once
 #include <windows.h>
 
@@ -18,11 +19,15 @@ enum class QV_UNZIP_RESULT {
     ReadError,     // an entry's information or data could not be read
     CrcError,      // an entry's data does not match its checksum
     WriteError,    // a folder or file could not be created or written
-    TooLarge,      // the entries hold more than the cap
+    TooLarge,      // the entries hold more than kMaxUnpackedBytes
+    RepeatedName,  // two entries of one name as Windows compares names (any case, "/" and "\" alike)
+    TooManyEntries,  // more than kMaxEntries entries
 };
 
-// Entries may hold this much in all (the program's files are a few megabytes).
+// Entries may hold this much in all (a release's files take a few tens of megabytes).
 constexpr uint64_t kMaxUnpackedBytes = 1ULL << 30;
+// An archive may hold this many entries, files and folders (a release holds a few hundred).
+constexpr uint32_t kMaxEntries = 5000;
 
 // An entry name that stays inside the folder it is unpacked into: relative, with "/" or "\"
 // between non-empty parts (a folder entry ends in one), no part "." or "..", no drive, colon,
@@ -42,9 +47,10 @@ QV_UNZIP_RESULT UnzipToFolder(const std::wstring& archive, const std::wstring& f
 // The same from an archive the caller holds open (read from its start); the path is never used
 // again, so the archive read is the one the caller checked through this handle. Each file
 // written is listed in *written when given, so that a copy made from the folder later can be
-// checked against what the archive held.
+// checked against what the archive held. *refused, when given, receives the name of the entry
+// that BadEntryName or RepeatedName refused (as the archive gives it).
 QV_UNZIP_RESULT UnzipToFolder(HANDLE archive, const std::wstring& folder,
-                              std::vector<QV_UNPACKED_FILE>* written = nullptr);
+                              std::vector<QV_UNPACKED_FILE>* written = nullptr, std::wstring* refused = nullptr);
 
 // Whether the archive holds the entry (a "/"-separated name, any case); *isZip tells whether it
 // opened as a zip at all.

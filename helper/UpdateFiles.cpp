@@ -3,8 +3,10 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -238,30 +240,65 @@ bool SameName(const std::wstring& a, const std::wstring& b)
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-// The SHA-256 the archive gave the file `name`: the last entry of that name wins, as it did on
-// the disk. Empty when the archive held no such file.
-std::wstring ExpectedSha256(const std::vector<QV_UNPACKED_FILE>& expected, const std::wstring& name)
+bool SameNameLess(const std::wstring& a, const std::wstring& b)
 {
-    for (auto it = expected.rbegin(); it != expected.rend(); ++it)
-        if (SameName(it->name, name))
-            return it->sha256;
-    return {};
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_LESS_THAN;
 }
 
-// Whether the listed files are just those the archive held.
-bool SameFiles(const std::vector<std::wstring>& files, const std::vector<QV_UNPACKED_FILE>& expected)
-{
-    for (const std::wstring& name : files)
-        if (ExpectedSha256(expected, name).empty())
-            return false;
-    for (const QV_UNPACKED_FILE& file : expected) {
-        bool found = false;
-        for (const std::wstring& name : files)
-            found = found || SameName(name, file.name);
-        if (!found)
-            return false;
+// The files the archive held, sorted by name as Windows compares file names, so that each
+// file of the unpacked tree is looked up at a cost that does not grow with the tree.
+class ExpectedFiles {
+public:
+    explicit ExpectedFiles(const std::vector<QV_UNPACKED_FILE>& expected)
+    {
+        m_files.reserve(expected.size());
+        for (const QV_UNPACKED_FILE& file : expected)
+            m_files.push_back(&file);
+        // Of two entries of one name the last wins, as it did on the disk.
+        std::stable_sort(m_files.begin(), m_files.end(),
+                         [](const QV_UNPACKED_FILE* a, const QV_UNPACKED_FILE* b) { return SameNameLess(a->name, b->name); });
+        std::vector<const QV_UNPACKED_FILE*> last;
+        for (size_t i = 0; i < m_files.size(); ++i)
+            if (i + 1 == m_files.size() || !SameName(m_files[i]->name, m_files[i + 1]->name))
+                last.push_back(m_files[i]);
+        m_files.swap(last);
     }
-    return true;
+    // The index of the file `name`, or npos when the archive held none.
+    size_t Find(const std::wstring& name) const
+    {
+        const auto it = std::lower_bound(m_files.begin(), m_files.end(), name,
+                                         [](const QV_UNPACKED_FILE* file, const std::wstring& n) { return SameNameLess(file->name, n); });
+        return it != m_files.end() && SameName((*it)->name, name) ? static_cast<size_t>(it - m_files.begin())
+                                                                   : std::wstring::npos;
+    }
+    // The SHA-256 the archive gave the file `name`; empty when it held no such file.
+    std::wstring Sha256(const std::wstring& name) const
+    {
+        const size_t at = Find(name);
+        return at == std::wstring::npos ? std::wstring() : m_files[at]->sha256;
+    }
+    size_t Count() const { return m_files.size(); }
+
+private:
+    std::vector<const QV_UNPACKED_FILE*> m_files;  // borrowed from the caller's list
+};
+
+// Whether the listed files are just those the archive held.
+bool SameFiles(const std::vector<std::wstring>& files, const ExpectedFiles& expected)
+{
+    std::vector<bool> seen(expected.Count());
+    size_t found = 0;
+    for (const std::wstring& name : files) {
+        const size_t at = expected.Find(name);
+        if (at == std::wstring::npos)
+            return false;
+        if (!seen[at]) {
+            seen[at] = true;
+            ++found;
+        }
+    }
+    return found == expected.Count();
 }
 
 // Whether the staged copy holds the bytes the archive gave; read through a handle that lets
@@ -293,7 +330,8 @@ QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstri
     for (const std::wstring& name : files)
         if (SameName(name, kInstallJournalName))
             return result;
-    if (expected && !SameFiles(files, *expected)) {
+    const std::unique_ptr<const ExpectedFiles> archived = expected ? std::make_unique<ExpectedFiles>(*expected) : nullptr;
+    if (archived && !SameFiles(files, *archived)) {
         result.unlike = true;
         return result;
     }
@@ -330,7 +368,7 @@ QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstri
         }
         staged.push_back(to + kStaged);
         // The source lies where others may write: the copy counts only if it is what was unpacked.
-        if (expected && !StagedCopyIs(to + kStaged, ExpectedSha256(*expected, name))) {
+        if (archived && !StagedCopyIs(to + kStaged, archived->Sha256(name))) {
             result.unlike = true;
             ok = false;
             break;
@@ -472,11 +510,11 @@ QV_RECOVERY_RESULT RecoverUnfinishedInstall(const std::wstring& target)
     }
     const std::wstring oldSuffix = kReplaced + tag;
     result.oldSuffix = oldSuffix;
+    // Looked up by binary search: a journal of many files costs in proportion to its lines.
+    std::sort(movedAside.begin(), movedAside.end(), SameNameLess);
+    std::sort(waiting.begin(), waiting.end(), SameNameLess);
     auto listed = [](const std::vector<std::wstring>& names, const std::wstring& name) {
-        for (const std::wstring& other : names)
-            if (SameName(other, name))
-                return true;
-        return false;
+        return std::binary_search(names.begin(), names.end(), name, SameNameLess);
     };
     if (done) {
         // Every new file was in place: only the old copies and stray staged files are left.

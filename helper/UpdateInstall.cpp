@@ -124,11 +124,20 @@ QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstr
     }
     ShowStep(progress, IDS_UPDATE_UNPACKING);
     std::vector<QV_UNPACKED_FILE> written;
-    const QV_UNZIP_RESULT unpacked = UnzipToFolder(file, unzip, &written);
+    std::wstring refused;
+    const QV_UNZIP_RESULT unpacked = UnzipToFolder(file, unzip, &written, &refused);
     CloseHandle(file);
     if (unpacked != QV_UNZIP_RESULT::Done) {
         DeleteFolderTreeBelow(unzip, work);
-        return QV_UPDATE_OUTCOME::UnpackFailed;
+        switch (unpacked) {
+        case QV_UNZIP_RESULT::RepeatedName:
+            if (report)
+                report->repeatedEntry = refused;
+            return QV_UPDATE_OUTCOME::RepeatedEntry;
+        case QV_UNZIP_RESULT::TooManyEntries: return QV_UPDATE_OUTCOME::TooManyEntries;
+        case QV_UNZIP_RESULT::TooLarge: return QV_UPDATE_OUTCOME::ArchiveTooLarge;
+        default: return QV_UPDATE_OUTCOME::UnpackFailed;
+        }
     }
     const std::wstring source = unzip + L"Vemo\\";
     if (GetFileAttributesW((source + L"Vemo.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -564,6 +573,17 @@ std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const
     case QV_UPDATE_OUTCOME::UnpackFailed:
         text = fromServer ? FillPlaceholder(::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_SERVER), places.server)
                           : ::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_LOCAL);
+        break;
+    case QV_UPDATE_OUTCOME::RepeatedEntry:
+        text = FillPlaceholders(::LoadResourceString(IDS_UPDATE_REPEATED_ENTRY), {report.repeatedEntry, report.archive});
+        break;
+    case QV_UPDATE_OUTCOME::TooManyEntries:
+        text = FillPlaceholders(::LoadResourceString(IDS_UPDATE_TOO_MANY_ENTRIES),
+                                {std::to_wstring(kMaxEntries), report.archive});
+        break;
+    case QV_UPDATE_OUTCOME::ArchiveTooLarge:
+        text = FillPlaceholders(::LoadResourceString(IDS_UPDATE_ARCHIVE_TOO_LARGE),
+                                {std::to_wstring(kMaxUnpackedBytes >> 20), report.archive});
         break;
     }
     return text;

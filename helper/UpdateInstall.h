@@ -32,6 +32,9 @@ enum class QV_UPDATE_OUTCOME {
     WrongArchive,     // the download's SHA-256 differs, or the archive holds no "Vemo\Vemo.exe"
     BadSignature,     // the archive's signature is missing, damaged, or not the release key's: nothing changed
     UnpackFailed,     // damaged, or names leading outside the unpack folder
+    RepeatedEntry,    // two entries of one name (the report names it): nothing was unpacked
+    TooManyEntries,   // more entries than any release holds: nothing was unpacked
+    ArchiveTooLarge,  // more bytes unpacked than any release holds: nothing was unpacked
     CopyFailed,       // a program file could not be staged or placed: every file was left as it was
     TakeBackFailed,   // a failed install could not put every old file back: the report lists them
     NotNewer,         // the archive's program is not newer than the installed one, and the user kept it: nothing changed
@@ -65,6 +68,7 @@ struct QV_UPDATE_REPORT {
     std::wstring journalLeft;  // the folder is whole, but its journal could not be deleted
     bool leftoverStopped = false;  // an earlier install cut short could not be put right: nothing was installed
     std::wstring archive;       // the archive's address or path, once the argument was accepted
+    std::wstring repeatedEntry; // RepeatedEntry: the name of the entry that came again
 };
 
 // The places of the running helper: its own folder, the settings folder, and the update server

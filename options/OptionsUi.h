@@ -51,7 +51,8 @@ struct QV_OPTIONS_UI {
     int (*messageBox)(HWND owner, const std::wstring& text, UINT flags);
     // Every main frame redraws its views; each on its own thread (nothing here may wait for them).
     void (*redrawAllViews)();
-    // Every main frame shows its active views with these DirectWrite values (not saved).
+    // Every main frame shows its active views with these DirectWrite values (not saved), each on
+    // its own thread: nothing here waits for them, and the dialog's owner ends the preview.
     void (*previewDirectWrite)(const QV_DIRECTWRITE_PREVIEW& preview);
 };
 

@@ -8,6 +8,7 @@
 #include "base/Utility.h"
 #include "panes/CQVExpImageListManager.h"
 #include "panes/IQVMenuHost.h"
+#include "platform/GdiDraw.h"
 
 CQVDynamicMenu::CQVDynamicMenu(IQVMenuHost* host, UINT firstId, UINT lastId)
     : m_host(host), m_firstId(firstId), m_lastId(lastId), m_nextId(firstId)
@@ -54,6 +55,11 @@ void CQVDynamicMenu::DrawImage(HDC dc, int x, int y, int index) const
 {
     if (m_images && index >= 0)
         ImageList_Draw(m_images, index, dc, x, y, ILD_TRANSPARENT);
+}
+
+void CQVDynamicMenu::DrawImageGrayed(HDC dc, int x, int y, int index, COLORREF colour) const
+{
+    DrawImageSilhouette(dc, m_images, index, x, y, colour);
 }
 
 UINT CQVDynamicMenu::TakeId(HMENU popup, UINT reserved)

@@ -35,6 +35,12 @@ public:
     BOOL ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     // Draws the icon of one of its items at (x, y); nothing for an id it does not know.
     virtual void DrawItemImage(HDC dc, int x, int y, UINT id) = 0;
+    // The icon of a greyed item, as a silhouette in the colour; nothing by default (only the
+    // external tools are ever greyed).
+    virtual void DrawItemImageGrayed(HDC dc, int x, int y, UINT id, COLORREF colour)
+    {
+        (void)dc, (void)x, (void)y, (void)id, (void)colour;
+    }
 
     // The popup this menu fills; null fills nothing.
     void SetPopup(HMENU popup) { m_popup = popup; }
@@ -63,6 +69,7 @@ protected:
     // On the first fill: the small image list and the folder icon.
     void EnsureImages();
     void DrawImage(HDC dc, int x, int y, int index) const;
+    void DrawImageGrayed(HDC dc, int x, int y, int index, COLORREF colour) const;
     // The next free id, or 0 when the range is used up (the first time, the popup gets the
     // disabled "..." item). reserved: ids at the end of the range kept for other uses.
     UINT TakeId(HMENU popup, UINT reserved = 0);

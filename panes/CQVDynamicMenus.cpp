@@ -78,3 +78,12 @@ bool CQVDynamicMenus::DrawMenuItemImage(HDC dc, int x, int y, UINT id)
     menu->DrawItemImage(dc, x, y, id);
     return true;
 }
+
+bool CQVDynamicMenus::DrawMenuItemImageGrayed(HDC dc, int x, int y, UINT id, COLORREF colour)
+{
+    CQVDynamicMenu* menu = FindOwner(id);
+    if (!menu)
+        return false;
+    menu->DrawItemImageGrayed(dc, x, y, id, colour);
+    return true;
+}

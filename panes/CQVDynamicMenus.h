@@ -27,6 +27,8 @@ public:
     CQVDynamicMenu* FindOwner(UINT id);
     // Draws the icon of an item of a dynamic menu; false when no menu owns the id.
     bool DrawMenuItemImage(HDC dc, int x, int y, UINT id);
+    // The same for a greyed item: its icon as a silhouette in the colour, where its menu draws one.
+    bool DrawMenuItemImageGrayed(HDC dc, int x, int y, UINT id, COLORREF colour);
 
     CQVFavoriteMenu& Favorites() { return m_favorites; }
     CQVTabHistoryMenu& TabHistory() { return m_tabHistory; }

@@ -91,6 +91,23 @@ HRESULT CQVExpHlinkDataObject::CreateInstance(CQVExpHlinkDataObject** out)
     return S_OK;
 }
 
+HRESULT CQVExpHlinkDataObject::CreateForPath(const std::wstring& path, IDataObject** out, const QVIdList& list)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    CQVExpHlinkDataObject* object = nullptr;
+    const HRESULT hr = CreateInstance(&object);
+    if (FAILED(hr))
+        return hr;
+    if (!object->AddEntry(std::wstring(), path, list)) {
+        object->Release();
+        return E_OUTOFMEMORY;
+    }
+    *out = object;
+    return S_OK;
+}
+
 CQVExpHlinkDataObject::~CQVExpHlinkDataObject()
 {
     if (m_advise)

@@ -25,6 +25,9 @@ public:
 
     // A new object with one reference held by the caller.
     static HRESULT CreateInstance(CQVExpHlinkDataObject** out);
+    // A new object offering the one path (with its ID list when the caller has it), one
+    // reference for the caller: what a drag of one file out of a pane or a tab hands over.
+    static HRESULT CreateForPath(const std::wstring& path, IDataObject** out, const QVIdList& list = {});
     // Appends a path ("/" becomes "\"), with the item's absolute ID list when the caller has it
     // (else the shell parses the path when the list is asked for); false when memory runs out.
     bool AddEntry(const std::wstring& text, const std::wstring& path, const QVIdList& list = {});

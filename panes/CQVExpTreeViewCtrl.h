@@ -29,6 +29,9 @@ public:
     static constexpr DWORD kDragEffects = DROPEFFECT_COPY | DROPEFFECT_LINK;
     // Drags the item out; the effect the drop chose (none when nothing took it).
     DWORD DragItem(HTREEITEM item);
+    // The target registered for the tree, which refuses every drop; null when none could be
+    // registered (no OLE on the thread).
+    IDropTarget* GetDropTarget() const { return m_target; }
 
     VM_BEGIN_MSG_MAP(CQVExpTreeViewCtrl)
         VM_MESSAGE_HANDLER(WM_LBUTTONDOWN, OnLButtonDown)

@@ -795,15 +795,7 @@ HRESULT CQVExplorerForm::GetDataObject(HTREEITEM item, IDataObject** data)
         return E_NOTIMPL;
     if (node->path.empty())
         return E_FAIL;
-    CQVExpHlinkDataObject* object = nullptr;
-    if (FAILED(CQVExpHlinkDataObject::CreateInstance(&object)))
-        return E_NOTIMPL;
-    if (!object->AddEntry(std::wstring(), node->path, node->list)) {
-        object->Release();
-        return E_OUTOFMEMORY;
-    }
-    *data = object;
-    return S_OK;
+    return CQVExpHlinkDataObject::CreateForPath(node->path, data, node->list);
 }
 
 void CQVExplorerForm::OpenItem(HTREEITEM item)

@@ -6,6 +6,7 @@
 #include <cwctype>
 #include "base/Folders.h"
 #include "base/Utility.h"
+#include "panes/CQVExpHlinkDataObject.h"
 #include "platform/ComPtr.h"
 
 CQVFavoriteWnd::CQVFavoriteWnd(IQVMenuHost* host, CQVFavoriteItem* root, std::wstring folder)
@@ -51,6 +52,7 @@ LRESULT CQVFavoriteWnd::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     if (!tree)
         return -1;
     m_tree.Subclass(tree);
+    m_tree.SetDragSource(this);
     m_pPanelCtrl = &m_tree;
     ApplyColors();
     ApplyPanelFlags();
@@ -182,6 +184,17 @@ bool CQVFavoriteWnd::PathOf(HTREEITEM item, std::wstring& path) const
         return false;
     path = node->path;
     return true;
+}
+
+HRESULT CQVFavoriteWnd::GetDataObject(HTREEITEM item, IDataObject** data)
+{
+    if (!data)
+        return E_POINTER;
+    *data = nullptr;
+    std::wstring path;
+    if (!PathOf(item, path))
+        return E_NOTIMPL;
+    return CQVExpHlinkDataObject::CreateForPath(path, data);
 }
 
 void CQVFavoriteWnd::RunItem(HTREEITEM item)

@@ -1,7 +1,9 @@
 // CQVFavoriteWnd: the favorites pane: the favorites tree in a pane of the main frame. Running an
 // entry opens its file, or the open dialog in its folder; the right button offers the shell's
-// menu for the entry, whose delete command removes the favorite (never the file); the tree is
-// rebuilt whenever the favorites change, keeping the selected entry when it still exists.
+// menu for the entry, whose delete command removes the favorite (never the file); an entry is
+// dragged out as its file, as from the explorer's tree, and nothing can be dropped on the tree;
+// the tree is rebuilt whenever the favorites change, keeping the selected entry when it still
+// exists.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
@@ -9,12 +11,12 @@
 #include <string>
 #include "base/CUpdateCmdUI.h"
 #include "panes/CQVExpImageListManager.h"
+#include "panes/CQVExpTreeViewCtrl.h"
 #include "panes/CQVFavoriteItem.h"
 #include "panes/CQVPanelWnd.h"
 #include "panes/IQVMenuHost.h"
 #include "platform/WindowImpl.h"
 #include "resources/PaneIds.h"
-#include "widgets/CQVTreeViewCtrl.h"
 
 // Threads: the window and the tree belong to the UI thread of the pane's main frame. The
 // favorites may change on another frame's thread: OnFavoritesChanged only posts a rebuild to
@@ -23,6 +25,7 @@
 class CQVFavoriteWnd : public WindowImpl<CQVFavoriteWnd>,
                        public CUpdateCmdUI<CQVFavoriteWnd>,
                        public CQVFavoriteEventer,
+                       public CQVExpTreeDragSource,
                        public CQVPanelWnd {
 public:
     static constexpr UINT WM_QV_FAVORITES_REBUILD = WM_APP + 3031;
@@ -51,7 +54,10 @@ public:
     // The shell menu's delete on an entry: asks, then removes the favorite (never the file),
     // saves and tells the listeners. False when the user said no or the entry has gone.
     bool RemoveEntry(HTREEITEM item);
-    CQVTreeViewCtrl& GetTree() { return m_tree; }
+    CQVExpTreeViewCtrl& GetTree() { return m_tree; }
+    // What a drag of an item hands over: a path entry's file; a folder of the tree, no item or
+    // an entry that has gone drag nothing (E_NOTIMPL).
+    HRESULT GetDataObject(HTREEITEM item, IDataObject** data) override;
 
     VM_BEGIN_MSG_MAP(CQVFavoriteWnd)
         VM_MESSAGE_HANDLER(WM_CREATE, OnCreate)
@@ -82,7 +88,7 @@ private:
     IQVMenuHost* const m_host;
     CQVFavoriteItem* const m_root;
     const std::wstring m_folder;
-    CQVTreeViewCtrl m_tree;
+    CQVExpTreeViewCtrl m_tree;
     std::shared_ptr<CQVExpImageListManager> m_icons;
     bool m_listening = false;
 };

@@ -296,14 +296,7 @@ LRESULT CQVForm::OnDrawItem(UINT, WPARAM, LPARAM lParam, BOOL& handled)
 
 void CQVForm::DrawSilhouette(HDC dc, HIMAGELIST images, int index, int x, int y, COLORREF colour) const
 {
-    HICON icon = ::ImageList_GetIcon(images, index, ILD_NORMAL);
-    HBRUSH brush = ::CreateSolidBrush(colour);
-    if (icon && brush)
-        ::DrawStateW(dc, brush, nullptr, reinterpret_cast<LPARAM>(icon), 0, x, y, m_imageSize.cx, m_imageSize.cy, DST_ICON | DSS_MONO);
-    if (brush)
-        ::DeleteObject(brush);
-    if (icon)
-        ::DestroyIcon(icon);
+    DrawImageSilhouette(dc, images, index, x, y, colour);
 }
 
 COLORREF CQVForm::HotShadowColor()

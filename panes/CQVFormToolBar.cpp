@@ -2,6 +2,7 @@
 #include "panes/CQVForm.h"
 #include "base/ProgramMessages.h"
 #include "platform/GdiDraw.h"
+#include "widgets/CQVChevronMenu.h"
 
 namespace {
 bool IsToolBarWindow(HWND window)
@@ -132,92 +133,16 @@ void CQVForm::DrawToolBarButton(NMTBCUSTOMDRAW& draw)
 
 LRESULT CQVForm::OnChevronPushed(int, NMHDR* header, BOOL& handled)
 {
-    auto* chevron = reinterpret_cast<NMREBARCHEVRON*>(header);
-    HWND rebar = header->hwndFrom;
-    REBARBANDINFOW band{};
-    band.cbSize = sizeof band;
-    band.fMask = RBBIM_CHILD;
-    HWND toolBar = nullptr;
-    if (::SendMessageW(rebar, RB_GETBANDINFOW, chevron->uBand, reinterpret_cast<LPARAM>(&band)))
-        toolBar = band.hwndChild;
-    const int count = toolBar ? static_cast<int>(::SendMessageW(toolBar, TB_BUTTONCOUNT, 0, 0)) : 0;
-    if (count <= 0) {
-        handled = FALSE;
-        return 0;
-    }
-    HMENU barMenu = reinterpret_cast<HMENU>(::SendMessageW(toolBar, WM_QV_CMDBAR_GETMENU, 0, 0));
-    HMENU popup = ::CreatePopupMenu();
-    if (!popup) {
-        handled = FALSE;
-        return 0;
-    }
-    std::vector<HMENU> dropDowns;  // fetched for this menu; destroyed afterwards
-    RECT client{};
-    ::GetClientRect(toolBar, &client);
-    for (int i = 0; i < count; ++i) {
-        TBBUTTON button{};
-        RECT place{};
-        if (!::SendMessageW(toolBar, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&button)) || (button.fsState & TBSTATE_HIDDEN)
-            || !::SendMessageW(toolBar, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&place)) || place.right <= client.right)
-            continue;
-        const UINT grayed = (button.fsState & TBSTATE_ENABLED) ? 0 : MF_GRAYED;
-        if (button.fsStyle & BTNS_SEP) {
-            if (::GetMenuItemCount(popup) > 0)
-                ::AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
-            continue;
-        }
-        if (barMenu) {
-            wchar_t text[200] = L"";
-            MENUITEMINFOW item{sizeof item};
-            item.fMask = MIIM_TYPE | MIIM_SUBMENU;
-            item.dwTypeData = text;
-            item.cch = ARRAYSIZE(text);
-            if (::GetMenuItemInfoW(barMenu, static_cast<UINT>(i), TRUE, &item) && item.hSubMenu)
-                ::AppendMenuW(popup, MF_POPUP | grayed, reinterpret_cast<UINT_PTR>(item.hSubMenu), text);
-            continue;
-        }
-        wchar_t text[200] = L"";
-        TBBUTTONINFOW info{sizeof info};
-        info.dwMask = TBIF_TEXT;
-        info.pszText = text;
-        info.cchText = ARRAYSIZE(text);
-        ::SendMessageW(toolBar, TB_GETBUTTONINFOW, static_cast<WPARAM>(button.idCommand), reinterpret_cast<LPARAM>(&info));
-        std::wstring caption = text[0] ? std::wstring(text) : LoadTipText(static_cast<UINT>(button.idCommand));
-        if (button.fsStyle & BTNS_WHOLEDROPDOWN) {
-            HMENU menu = GetDropDownMenu(static_cast<UINT>(button.idCommand));
-            if (!menu)
-                continue;
-            dropDowns.push_back(menu);
-            if (HMENU first = ::GetSubMenu(menu, 0))
-                ::AppendMenuW(popup, MF_POPUP, reinterpret_cast<UINT_PTR>(first), caption.c_str());
-            continue;
-        }
-        ::AppendMenuW(popup, MF_STRING | grayed, static_cast<UINT_PTR>(button.idCommand), caption.c_str());
-    }
-    if (::GetMenuItemCount(popup) <= 0) {
-        ::DestroyMenu(popup);
+    const CQVChevronMenu menu(*reinterpret_cast<NMREBARCHEVRON*>(header), &CQVForm::LoadTipText,
+                              [this](UINT id) { return GetDropDownMenu(id); });
+    if (!menu.GetPopup()) {
         ::MessageBeep(0xFFFFFFFF);
         handled = FALSE;
         return 0;
     }
-    RECT excluded = chevron->rc;
-    ::MapWindowPoints(rebar, nullptr, reinterpret_cast<POINT*>(&excluded), 2);
+    RECT excluded = menu.GetChevronOnScreen();
     TPMPARAMS exclude{sizeof exclude, excluded};
-    TrackPopupMenu(popup, TPM_VERTICAL, excluded.left, excluded.bottom, &exclude);
-    // Submenus that belong to the command bar or to a drop-down menu leave the popup before it
-    // goes, so that each is destroyed once, by its owner.
-    for (int i = ::GetMenuItemCount(popup) - 1; i >= 0; --i)
-        if (::GetSubMenu(popup, i))
-            ::RemoveMenu(popup, static_cast<UINT>(i), MF_BYPOSITION);
-    ::DestroyMenu(popup);
-    for (HMENU menu : dropDowns)
-        ::DestroyMenu(menu);
-    // A click on the chevron that closed the menu must not open it again.
-    MSG msg;
-    if (::PeekMessageW(&msg, rebar, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE)) {
-        const POINT at = PointFromLParam(msg.lParam);
-        if (::PtInRect(&chevron->rc, at))
-            ::PeekMessageW(&msg, rebar, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE);
-    }
+    TrackPopupMenu(menu.GetPopup(), TPM_VERTICAL, excluded.left, excluded.bottom, &exclude);
+    menu.DropClosingClick();
     return 0;
 }

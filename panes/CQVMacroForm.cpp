@@ -10,30 +10,6 @@
 #include "resources/MainFrameIds.h"
 #include "view/CQVMacroManager.h"
 
-namespace {
-// The icon at the index of the source list (the shell's small icons), added to the list; -1 when
-// it failed.
-int AddSystemIcon(HIMAGELIST list, HIMAGELIST source, int index)
-{
-    if (!list || !source || index < 0)
-        return -1;
-    HICON icon = ::ImageList_GetIcon(source, index, ILD_NORMAL);
-    if (!icon)
-        return -1;
-    const int added = ::ImageList_AddIcon(list, icon);
-    ::DestroyIcon(icon);
-    return added;
-}
-
-int SystemIconIndex(const std::wstring& path, UINT flags)
-{
-    SHFILEINFOW info{};
-    if (!::SHGetFileInfoW(path.c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | flags))
-        return -1;
-    return info.iIcon;
-}
-}  // namespace
-
 CQVMacroForm::CQVMacroForm(IQVPaneHost* paneHost, IQVMenuHost* menuHost, HWND frame, std::wstring macroFolder)
     : CQVForm(IDD_MACRO_FORM),
       m_paneHost(paneHost),
@@ -46,8 +22,6 @@ CQVMacroForm::CQVMacroForm(IQVPaneHost* paneHost, IQVMenuHost* menuHost, HWND fr
 CQVMacroForm::~CQVMacroForm()
 {
     // The tree frees the nodes' data as it goes; a form never shown has none.
-    if (m_itemImages)
-        ::ImageList_Destroy(m_itemImages);
 }
 
 void CQVMacroForm::FocusMainControl()
@@ -69,9 +43,8 @@ LRESULT CQVMacroForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     if (!m_tree.m_hWnd)
         m_tree.Subclass(GetDlgItem(IDC_MACRO_TREE));
     MakeToolBar();
-    MakeItemImages();
-    if (m_itemImages)
-        TreeView_SetImageList(m_tree, m_itemImages, TVSIL_NORMAL);
+    if (HIMAGELIST images = m_itemImages.GetList())
+        TreeView_SetImageList(m_tree, images, TVSIL_NORMAL);
     ListFolder(TVI_ROOT, m_macroFolder);
     if (HTREEITEM first = TreeView_GetRoot(m_tree))
         TreeView_SelectItem(m_tree, first);
@@ -88,24 +61,6 @@ void CQVMacroForm::MakeToolBar()
                                       {ID_MACRO_PANE_REFRESH, BTNS_AUTOSIZE}};
     if (CreatePaneToolBar(m_toolBar, m_rebar, IDB_MACRO_TOOLS, buttons, 5))
         AddToolBar(m_toolBar);
-}
-
-void CQVMacroForm::MakeItemImages()
-{
-    m_itemImages = CreateImageListFromBitmap(IDB_MACRO_ITEM);
-    if (!m_itemImages)
-        m_itemImages = ::ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1);
-    if (!m_itemImages)
-        return;
-    SHFILEINFOW info{};
-    m_systemImages = reinterpret_cast<HIMAGELIST>(
-        ::SHGetFileInfoW(L"C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-    const std::wstring windows = GetSpecialFolder(CSIDL_WINDOWS);
-    // The closed and the open folder keep their places 1 and 2 even when the shell gives nothing.
-    for (UINT open : {0u, static_cast<UINT>(SHGFI_OPENICON)}) {
-        if (AddSystemIcon(m_itemImages, m_systemImages, SystemIconIndex(windows, open)) < 0)
-            AddSystemIcon(m_itemImages, m_itemImages, 0);
-    }
 }
 
 void CQVMacroForm::ListFolder(HTREEITEM parent, const std::wstring& folder)
@@ -149,21 +104,7 @@ void CQVMacroForm::ListFolder(HTREEITEM parent, const std::wstring& folder)
 
 int CQVMacroForm::GetIconIndex(const std::wstring& path)
 {
-    const size_t dot = path.rfind(L'.');
-    const size_t slash = path.find_last_of(L'\\');
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
-        return 0;
-    const std::wstring extension = path.substr(dot);
-    if (extension == L".mac")
-        return 0;
-    const auto known = m_extensionImages.find(extension);
-    if (known != m_extensionImages.end())
-        return known->second;
-    const int added = AddSystemIcon(m_itemImages, m_systemImages, SystemIconIndex(path, 0));
-    if (added < 0)
-        return 0;
-    m_extensionImages[extension] = added;
-    return added;
+    return m_itemImages.GetIconIndex(path);
 }
 
 const QV_MACRO_ITEM* CQVMacroForm::ItemData(HTREEITEM item) const

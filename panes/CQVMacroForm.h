@@ -10,11 +10,11 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdint>
-#include <map>
 #include <string>
 #include "base/CUpdateCmdUI.h"
 #include "panes/CQVForm.h"
 #include "panes/CQVMacroFiles.h"
+#include "panes/CQVMacroImages.h"
 #include "panes/IQVMenuHost.h"
 #include "panes/IQVPaneHost.h"
 #include "resources/PaneIds.h"
@@ -98,7 +98,6 @@ private:
     LRESULT OnRightClick(int, NMHDR*, BOOL&);
 
     void MakeToolBar();
-    void MakeItemImages();
     // Inserts the folder's subfolders, then its macro files, below the parent (enumeration order).
     void ListFolder(HTREEITEM parent, const std::wstring& folder);
     bool HasActiveDocument() const;
@@ -110,8 +109,6 @@ private:
     CQVTreeViewCtrl m_tree;
     HWND m_rebar = nullptr;
     CQVToolbar m_toolBar;           // owns its image list
-    HIMAGELIST m_itemImages = nullptr;  // owned: macro, closed folder, open folder, then extensions
-    HIMAGELIST m_systemImages = nullptr;  // the shell's small icons, not owned
+    CQVMacroImages m_itemImages{true};  // macro, closed folder, open folder, then extensions
     CQVMacroFiles m_files;
-    std::map<std::wstring, int> m_extensionImages;  // extension as written -> image
 };

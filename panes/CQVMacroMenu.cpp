@@ -19,6 +19,13 @@ bool CQVMacroMenu::AcceptFolder(const std::wstring& path)
     return CQVMacroFiles::IsShownName(path);
 }
 
+void CQVMacroMenu::DrawFileImage(HDC dc, POINT point, const std::wstring& path)
+{
+    const int index = m_images.GetIconIndex(path);
+    if (HIMAGELIST list = m_images.GetList())
+        ImageList_Draw(list, index, dc, point.x, point.y, ILD_TRANSPARENT);
+}
+
 void CQVMacroMenu::RunEntry(const std::wstring& path)
 {
     if (!m_frame)

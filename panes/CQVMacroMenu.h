@@ -9,6 +9,7 @@
 
 #include "panes/CQVExplorerMenu.h"
 #include "panes/CQVMacroFiles.h"
+#include "panes/CQVMacroImages.h"
 
 // Threads: the UI thread of its frame.
 class CQVMacroMenu : public CQVExplorerMenu {
@@ -23,10 +24,13 @@ public:
 
     bool AcceptFile(const std::wstring& path) override;
     bool AcceptFolder(const std::wstring& path) override;
+    // The picture the macro pane shows for the file.
+    void DrawFileImage(HDC dc, POINT point, const std::wstring& path) override;
     void RunEntry(const std::wstring& path) override;
 
 private:
     HWND m_frame = nullptr;
     std::function<HRESULT(const std::wstring&)> m_open;
     CQVMacroFiles m_files;
+    CQVMacroImages m_images;
 };

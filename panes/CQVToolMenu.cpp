@@ -78,13 +78,22 @@ void CQVToolMenu::OnMenuClosing()
     RemoveItems(GetPopup());
 }
 
-void CQVToolMenu::DrawItemImage(HDC dc, int x, int y, UINT id)
+int CQVToolMenu::ImageOf(UINT id)
 {
     std::wstring path;
     if (!OwnsId(id) || !List().GetToolPath(id - CQVToolList::kFirstToolCommand, path) || path.empty())
-        return;
+        return -1;
     EnsureImages();
     // A program that is not there gets the icon of its kind of file.
-    if (m_iconManager)
-        DrawImage(dc, x, y, m_iconManager->GetIconIndex(path));
+    return m_iconManager ? m_iconManager->GetIconIndex(path) : -1;
+}
+
+void CQVToolMenu::DrawItemImage(HDC dc, int x, int y, UINT id)
+{
+    DrawImage(dc, x, y, ImageOf(id));
+}
+
+void CQVToolMenu::DrawItemImageGrayed(HDC dc, int x, int y, UINT id, COLORREF colour)
+{
+    DrawImageGrayed(dc, x, y, ImageOf(id), colour);
 }

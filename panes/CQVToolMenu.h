@@ -18,6 +18,7 @@ public:
     explicit CQVToolMenu(IQVMenuHost* host, CQVToolList* list = nullptr);
 
     void DrawItemImage(HDC dc, int x, int y, UINT id) override;
+    void DrawItemImageGrayed(HDC dc, int x, int y, UINT id, COLORREF colour) override;
 
     // Deletes the tool items 33411, 33412, ... until one is missing.
     static void RemoveItems(HMENU menu);
@@ -32,6 +33,8 @@ protected:
 
 private:
     CQVToolList& List() { return m_list ? *m_list : CQVToolList::GetInstance(); }
+    // The image of the tool's program in the icon list; -1 when the id has no tool with a path.
+    int ImageOf(UINT id);
 
     CQVToolList* m_list;
 };

@@ -109,6 +109,21 @@ COLORREF HlsToRgb(int hls)
     return RGB(value(h + 120.0f), value(h), value(h - 120.0f));
 }
 
+void DrawImageSilhouette(HDC dc, HIMAGELIST images, int index, int x, int y, COLORREF colour)
+{
+    int cx = 0, cy = 0;
+    if (!images || index < 0 || !::ImageList_GetIconSize(images, &cx, &cy))
+        return;
+    HICON icon = ::ImageList_GetIcon(images, index, ILD_NORMAL);
+    HBRUSH brush = ::CreateSolidBrush(colour);
+    if (icon && brush)
+        ::DrawStateW(dc, brush, nullptr, reinterpret_cast<LPARAM>(icon), 0, x, y, cx, cy, DST_ICON | DSS_MONO);
+    if (brush)
+        ::DeleteObject(brush);
+    if (icon)
+        ::DestroyIcon(icon);
+}
+
 void DrawDropDownArrow(HDC dc, const RECT& rect)
 {
     const int x = (rect.left + rect.right) / 2 - 2, y = (rect.top + rect.bottom) / 2 - 1;

@@ -2,6 +2,7 @@
 // objects selected for a scope, and the highlight look of hot buttons and menu items.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 
 // Selects a GDI object into a device context for the scope, and deletes it afterwards when the
 // scope owns it.
@@ -64,5 +65,8 @@ void DrawHighlightRect(HDC dc, const RECT& rect, bool strong, bool checkMark);
 // the second, saturation in the third. A grey has saturation 0 (and hue 0).
 int RgbToHls(COLORREF colour);
 COLORREF HlsToRgb(int hls);
+// The image of the list as a one-colour silhouette of its shape (what greyed items show), at its
+// own size; nothing when the image or the brush cannot be made.
+void DrawImageSilhouette(HDC dc, HIMAGELIST images, int index, int x, int y, COLORREF colour);
 // A small black triangle pointing down, 5 pixels wide at the top, centred in the rectangle.
 void DrawDropDownArrow(HDC dc, const RECT& rect);

@@ -28,11 +28,27 @@ public:
         return m_h != nullptr;
     }
     // A strip of images of width cx from a bitmap resource of the program; mask colour or
-    // CLR_NONE.
+    // CLR_NONE. The images keep true colours whatever the bitmap's depth (a strip may be stored
+    // with a colour table to keep it small): the list is made with 24-bit images, or 32-bit ones
+    // for a 32-bit bitmap, and the bitmap drawn into it.
     BOOL CreateFromBitmap(UINT bitmapId, int cx, COLORREF mask = CLR_NONE, int grow = 4)
     {
-        Attach(::ImageList_LoadImageW(platform::ThisModule(), MAKEINTRESOURCEW(bitmapId),
-                                      cx, grow, mask, IMAGE_BITMAP, LR_CREATEDIBSECTION));
+        Destroy();
+        HBITMAP bitmap = static_cast<HBITMAP>(::LoadImageW(platform::ThisModule(), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP,
+                                                           0, 0, LR_CREATEDIBSECTION));
+        if (!bitmap)
+            return FALSE;
+        BITMAP info{};
+        if (cx > 0 && ::GetObjectW(bitmap, sizeof info, &info) && info.bmWidth >= cx) {
+            const UINT depth = info.bmBitsPixel == 32 ? ILC_COLOR32 : ILC_COLOR24;
+            m_h = ::ImageList_Create(cx, info.bmHeight, depth | (mask == CLR_NONE ? 0 : ILC_MASK), info.bmWidth / cx, grow);
+            const int added = !m_h ? -1
+                              : mask == CLR_NONE ? ::ImageList_Add(m_h, bitmap, nullptr)
+                                                 : ::ImageList_AddMasked(m_h, bitmap, mask);
+            if (added < 0)
+                Destroy();
+        }
+        ::DeleteObject(bitmap);
         return m_h != nullptr;
     }
     void Attach(HIMAGELIST h)

@@ -1,19 +1,30 @@
 // ReBarCtrl: adding a band for a child and locking the bands.
 #include "platform/ReBarCtrl.h"
 
-BOOL ReBarCtrl::AddBand(HWND child, UINT bandId, LPCWSTR text, BOOL newRow, BOOL fullWidth) const
+namespace {
+
+// The room a band's child takes: its window's size, but a tool bar's width ends at its last button.
+SIZE ChildExtent(HWND child)
 {
     RECT rc{};
     ::GetWindowRect(child, &rc);
-    // A tool bar's real width is its last button's right edge, not its window's.
+    SIZE extent{rc.right - rc.left, rc.bottom - rc.top};
     wchar_t cls[32] = {};
     ::GetClassNameW(child, cls, 32);
     if (lstrcmpiW(cls, TOOLBARCLASSNAMEW) == 0) {
-        int n = (int)::SendMessageW(child, TB_BUTTONCOUNT, 0, 0);
+        const int n = static_cast<int>(::SendMessageW(child, TB_BUTTONCOUNT, 0, 0));
         RECT last{};
-        if (n > 0 && ::SendMessageW(child, TB_GETITEMRECT, n - 1, (LPARAM)&last))
-            rc.right = rc.left + last.right;
+        if (n > 0 && ::SendMessageW(child, TB_GETITEMRECT, n - 1, reinterpret_cast<LPARAM>(&last)))
+            extent.cx = last.right;
     }
+    return extent;
+}
+
+}  // namespace
+
+BOOL ReBarCtrl::AddBand(HWND child, UINT bandId, LPCWSTR text, BOOL newRow, BOOL fullWidth) const
+{
+    const SIZE extent = ChildExtent(child);
     REBARBANDINFOW band{};
     band.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_STYLE | RBBIM_ID | RBBIM_SIZE | RBBIM_IDEALSIZE;
     band.fStyle = RBBS_CHILDEDGE | RBBS_GRIPPERALWAYS | (newRow ? RBBS_BREAK : 0)
@@ -25,23 +36,33 @@ BOOL ReBarCtrl::AddBand(HWND child, UINT bandId, LPCWSTR text, BOOL newRow, BOOL
     band.hwndChild = child;
     band.wID = bandId;
     band.cxMinChild = 0;
-    band.cyMinChild = rc.bottom - rc.top;
-    band.cx = fullWidth ? 0 : rc.right - rc.left;
-    band.cxIdeal = rc.right - rc.left;
+    band.cyMinChild = extent.cy;
+    band.cx = fullWidth ? 0 : extent.cx;
+    band.cxIdeal = extent.cx;
     if (!InsertBand(-1, &band))
         return FALSE;
-    if (!fullWidth) {
-        // A band's length holds its gripper and edges besides its child: the child gets its
-        // whole width, or a tool bar would lose its last buttons behind the chevron.
-        const int index = static_cast<int>(GetBandCount()) - 1;
-        RECT borders{};
-        SendMessage(RB_GETBANDBORDERS, index, reinterpret_cast<LPARAM>(&borders));
-        REBARBANDINFOW size{};
-        size.fMask = RBBIM_SIZE;
-        size.cx = rc.right - rc.left + borders.left + borders.right;
-        SetBandInfo(index, &size);
-    }
+    if (!fullWidth)
+        FitBand(static_cast<int>(GetBandCount()) - 1);
     return TRUE;
+}
+
+BOOL ReBarCtrl::FitBand(int index) const
+{
+    REBARBANDINFOW band{};
+    band.fMask = RBBIM_CHILD;
+    if (!GetBandInfo(index, &band) || !band.hwndChild)
+        return FALSE;
+    const SIZE extent = ChildExtent(band.hwndChild);
+    // A band's length holds its gripper and edges besides its child: the child gets its whole
+    // width, or a tool bar would lose its last buttons behind the chevron.
+    RECT borders{};
+    SendMessage(RB_GETBANDBORDERS, index, reinterpret_cast<LPARAM>(&borders));
+    REBARBANDINFOW size{};
+    size.fMask = RBBIM_SIZE | RBBIM_IDEALSIZE | RBBIM_CHILDSIZE;
+    size.cx = extent.cx + borders.left + borders.right;
+    size.cxIdeal = extent.cx;
+    size.cyMinChild = extent.cy;
+    return SetBandInfo(index, &size);
 }
 
 void ReBarCtrl::LockBands(BOOL lock) const

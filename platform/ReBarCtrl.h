@@ -35,6 +35,10 @@ public:
     // Adds a band holding child, sized to the child's current window size.
     BOOL AddBand(HWND child, UINT bandId, LPCWSTR text = nullptr, BOOL newRow = FALSE,
                  BOOL fullWidth = FALSE) const;
+    // Fits the band to its child as it is now (after the child grew or shrank): the child's width
+    // as the band's ideal width, the band long enough to show all of it, the child's height as
+    // the band's least height.
+    BOOL FitBand(int index) const;
     BOOL DeleteBand(int index) const { return (BOOL)SendMessage(RB_DELETEBAND, index); }
     // -1 when no band has the id.
     int IdToIndex(UINT bandId) const { return (int)SendMessage(RB_IDTOINDEX, bandId); }

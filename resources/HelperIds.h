@@ -102,8 +102,13 @@
 #define IDS_UPDATE_RECOVERY_EDITOR_NAMED 169  // %s: the editor that stayed open, by title and PID
 #define IDS_UPDATE_NOT_INSTALLED_AFTER_LEFTOVER 171  // before the text of an earlier install that could not be put right
 #define IDS_UPDATE_ASK_NOT_NEWER 170  // %s: the archive's version, the installed version, the archive
-#define IDS_UPDATE_SIGNATURE_MISSING 172  // %s: the signature's address
-#define IDS_UPDATE_SIGNATURE_UNREADABLE 173  // %s: the signature's address
-#define IDS_SETTINGS_MADE 174             // %s: the settings folder
-#define IDS_SETTINGS_ALREADY_THERE 175    // %s: the settings folder
-#define IDS_SETTINGS_NOT_MADE 176         // %s: the settings folder
+// An archive refused before anything was unpacked: %s the entry that came twice, the most entries
+// or the most megabytes a release may hold; then %s the archive.
+#define IDS_UPDATE_REPEATED_ENTRY 172
+#define IDS_UPDATE_TOO_MANY_ENTRIES 173
+#define IDS_UPDATE_ARCHIVE_TOO_LARGE 174
+#define IDS_UPDATE_SIGNATURE_MISSING 175  // %s: the signature's address
+#define IDS_UPDATE_SIGNATURE_UNREADABLE 176  // %s: the signature's address
+#define IDS_SETTINGS_MADE 177             // %s: the settings folder
+#define IDS_SETTINGS_ALREADY_THERE 178    // %s: the settings folder
+#define IDS_SETTINGS_NOT_MADE 179         // %s: the settings folder

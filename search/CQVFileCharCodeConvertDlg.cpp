@@ -1,5 +1,7 @@
 // CQVFileCharCodeConvertDlg: the dialog's start values, its buttons and the values it gives.
 #include "search/CQVFileCharCodeConvertDlg.h"
+#include <shlobj.h>
+#include <cwctype>
 #include "base/Folders.h"
 #include "base/Utility.h"
 #include "document/CQVDocumentFileDialog.h"
@@ -15,13 +17,49 @@ std::wstring CQVFileCharCodeConvertDlg::InitialFolder() const
         return m_folderCurrent;
     if (!m_folderHistory.empty() && !m_folderHistory.front().empty())
         return m_folderHistory.front();
-    if (!m_activeFolder.empty())
-        return m_activeFolder;
-    DWORD n = GetCurrentDirectoryW(0, nullptr);
-    std::wstring current(n, L'\0');
-    n = n ? GetCurrentDirectoryW(n, current.data()) : 0;
-    current.resize(n < current.size() ? n : 0);
-    return current;
+    if (!m_proposedFolder.empty())
+        return m_proposedFolder;
+    return GetSpecialFolder(CSIDL_PERSONAL);
+}
+
+namespace {
+
+// A folder named from a drive's root or a share: a relative name would be looked for in the
+// process's current folder, the program's own.
+bool IsFullFolderPath(const std::wstring& folder)
+{
+    auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (folder.size() >= 3 && iswalpha(folder[0]) && folder[1] == L':' && separator(folder[2]))
+        return true;
+    return folder.size() >= 3 && separator(folder[0]) && separator(folder[1]) && !separator(folder[2]);
+}
+
+}  // namespace
+
+bool CQVFileCharCodeConvertDlg::RefuseRun()
+{
+    // Blanks around a folder name are no part of it (Windows keeps none at a name's end).
+    const size_t first = m_folder.find_first_not_of(L" \t");
+    m_folder = first == std::wstring::npos ? std::wstring()
+                                           : m_folder.substr(first, m_folder.find_last_not_of(L" \t") - first + 1);
+    int control = 0;
+    const wchar_t* text = nullptr;
+    if (SplitTrimmed(m_fileTypes, L';').empty()) {
+        // An empty list takes no file: the run would end at once having done nothing.
+        control = IDC_QV_CONVERT_TYPES;
+        text = L"変更するファイルの種類を指定してください。\nすべてのファイルを変更するときは「*.*」と指定します。";
+    } else if (m_folder.empty()) {
+        control = IDC_QV_CONVERT_FOLDER;
+        text = L"文字コードを変更するフォルダを指定してください。";
+    } else if (!IsFullFolderPath(m_folder)) {
+        control = IDC_QV_CONVERT_FOLDER;
+        text = L"フォルダは「C:\\フォルダ」のように、ドライブから始まる完全なパスで指定してください。";
+    } else {
+        return false;
+    }
+    CenteredMessageBox(m_hWnd, text, GetWindowText().c_str(), MB_OK | MB_ICONEXCLAMATION);
+    SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(control)), TRUE);
+    return true;
 }
 
 BOOL CQVFileCharCodeConvertDlg::DoDataExchange(BOOL save, UINT)
@@ -44,10 +82,10 @@ LRESULT CQVFileCharCodeConvertDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_folders.SyncItems(m_folderHistory);
     m_folder = InitialFolder();
 
-    CQVDocumentFileDialog::FillCharCodeCombo(m_charCodes, false,
-                                             GetBuiltinDocumentFormat(0)->GetDocumentSettings()->DefaultCharCode);
-    CQVDocumentFileDialog::FillLineEndCombo(m_lineEnds, 0);
-    m_mark = 0;
+    CQVDocumentFileDialog::FillCharCodeCombo(
+        m_charCodes, false,
+        m_charCode ? m_charCode : GetBuiltinDocumentFormat(0)->GetDocumentSettings()->DefaultCharCode);
+    CQVDocumentFileDialog::FillLineEndCombo(m_lineEnds, m_lineEnd);
     DoDataExchange(FALSE);
     ::EnableWindow(GetDlgItem(IDC_QV_BOM), TRUE);
     return TRUE;
@@ -94,6 +132,8 @@ LRESULT CQVFileCharCodeConvertDlg::OnExclude(WORD, WORD, HWND, BOOL&)
 LRESULT CQVFileCharCodeConvertDlg::OnClose(WORD, WORD id, HWND, BOOL&)
 {
     DoDataExchange(TRUE);
+    if (id == IDOK && RefuseRun())
+        return 0;
     m_charCode = CQVDocumentFileDialog::GetSelectedData(m_charCodes);
     m_lineEnd = CQVDocumentFileDialog::GetSelectedData(m_lineEnds);
     EndDialog(id);

@@ -19,15 +19,17 @@ public:
     explicit CQVFileCharCodeConvertDlg(HWND frame);
 
     // Set before the dialog runs: the input histories of file types and folders (newest
-    // first) with their current texts, and the folder of the active document.
+    // first) with their current texts, and the folder to propose when the histories name none
+    // (the active document's, or the one the user last opened a file from).
     std::vector<std::wstring> m_typeHistory, m_folderHistory;
     std::wstring m_typeCurrent, m_folderCurrent;
-    std::wstring m_activeFolder;
-    // Exclusions and sub-folders come in from the frame's find condition; every value goes out.
+    std::wstring m_proposedFolder;
+    // The exclusions, sub-folders, code, mark and line end to start with (the frame gives its
+    // find settings' or its last run's); every value goes out.
     std::wstring m_fileTypes, m_folder, m_exclude;
     int m_subFolder = 0;
     int m_mark = 0;
-    int m_charCode = 0;  // a choice 1-9
+    int m_charCode = 0;  // a choice 1-9; 0 starts with the standard format's code
     int m_lineEnd = 0;   // a line-end kind, 0 for no change
 
     // The run for the dialog's values on a copy of the frame's find condition.
@@ -53,8 +55,12 @@ private:
     LRESULT OnExclude(WORD, WORD, HWND, BOOL&);
     LRESULT OnClose(WORD, WORD id, HWND, BOOL&);
     // The folder the dialog opens with: the history's current text, its first entry, the
-    // active document's folder, the current folder, whichever comes first.
+    // proposed folder, the user's documents, whichever comes first. Never the process's current
+    // folder: that is the program's own, whose files a run over "*.*" would convert.
     std::wstring InitialFolder() const;
+    // OK with no file pattern, no folder or a folder that is not a full path: the user is told
+    // what to fill in and the dialog stays. True when refused.
+    bool RefuseRun();
 
     HWND m_hFrame;
     CQVComboBox m_types, m_folders, m_charCodes, m_lineEnds;

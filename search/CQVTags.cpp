@@ -5,11 +5,14 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <cwchar>
+#include <new>
 #include "base/Folders.h"
 #include "base/Singletons.h"
 #include "base/Utility.h"
 #include "settings/CQVKeywordTable.h"
 #include "text/CQVTextFileLines.h"
+#include "text/TextFileR.h"
 
 namespace {
 
@@ -28,16 +31,86 @@ size_t TagFieldStart(const std::wstring& line, int index, size_t& length)
     return start;
 }
 
-bool TagFieldStartsWith(const CQVString& text, const wchar_t* prefix, int32_t prefixLength)
+CQVString ToString(std::wstring_view text)
 {
-    return text.GetLength() >= prefixLength && std::wcsncmp(text.GetString(), prefix, static_cast<size_t>(prefixLength)) == 0;
+    CQVString string;
+    // A length of 0 means "up to the terminator" to CQVString: an empty run stays empty.
+    if (!text.empty())
+        string.Assign(text.data(), static_cast<int32_t>(text.size()));
+    return string;
 }
 
 }  // namespace
 
+// ---- CQVTagLine --------------------------------------------------------------------------------
+
+std::wstring_view CQVTagLine::GetField(int32_t index) const
+{
+    size_t start = 0;
+    for (int32_t k = 0; k < index; ++k) {
+        const size_t tab = m_text.find(L'\t', start);
+        if (tab == std::wstring_view::npos)
+            return {};
+        start = tab + 1;
+    }
+    const size_t end = m_text.find(L'\t', start);
+    return m_text.substr(start, (end == std::wstring_view::npos ? m_text.size() : end) - start);
+}
+
+int32_t CQVTagLine::GetLineNumber() const
+{
+    int64_t number = 0;
+    for (const wchar_t c : GetField(2)) {
+        if (c < L'0' || c > L'9')
+            break;
+        number = std::min<int64_t>(number * 10 + (c - L'0'), INT32_MAX);
+    }
+    return static_cast<int32_t>(number);
+}
+
+HRESULT CQVTagLine::GetScope(std::wstring_view& name) const
+{
+    const std::wstring_view field = GetField(4);
+    size_t prefix = 0;
+    if (field.size() > 6 && field.compare(0, 6, L"class:") == 0)
+        prefix = 6;
+    else if (field.size() > 7 && field.compare(0, 7, L"struct:") == 0)
+        prefix = 7;
+    else
+        return E_NOTIMPL;
+    size_t from = prefix;
+    // The last ':' from the last-but-one character back to the prefix: "A::B" gives B.
+    for (size_t i = field.size() - 1; i-- > prefix;) {
+        if (field[i] == L':') {
+            from = i + 1;
+            break;
+        }
+    }
+    name = field.substr(from);
+    return S_OK;
+}
+
+bool CQVTagLine::IsName(const wchar_t* name, int32_t length) const
+{
+    if (!name || length < 0)
+        return false;
+    const size_t size = static_cast<size_t>(length);
+    if (size > m_text.size() || (size < m_text.size() && m_text[size] != L'\t'))
+        return false;
+    return std::wmemchr(m_text.data(), L'\t', size) == nullptr && std::wmemcmp(m_text.data(), name, size) == 0;
+}
+
+QV_TAGS_GROUP CQVTagLine::GetGroup() const
+{
+    const std::wstring_view kind = GetField(3);
+    const wchar_t first = kind.empty() ? L'\0' : kind[0];
+    return first == L'f' ? QV_TAGS_GROUP_FUNCTION : first == L'm' ? QV_TAGS_GROUP_MEMBER : QV_TAGS_GROUP_OTHER;
+}
+
+// ---- CQVTagsItem -------------------------------------------------------------------------------
+
 CQVTagsItem::CQVTagsItem(const wchar_t* folder, int32_t folderLength, const wchar_t* line, int32_t lineLength)
 {
-    // A length of 0 means "up to the terminator" to CQVString: an empty run stays empty.
     if (folder && folderLength > 0)
         m_folder.Assign(folder, folderLength);
     if (line && lineLength > 0)
@@ -46,30 +119,14 @@ CQVTagsItem::CQVTagsItem(const wchar_t* folder, int32_t folderLength, const wcha
 
 CQVString CQVTagsItem::GetField(int32_t index) const
 {
-    const wchar_t* p = m_line.GetString();
-    const wchar_t* end = p + m_line.GetLength();
-    for (int32_t k = 0; k < index; ++k) {
-        while (p < end && *p != L'\t')
-            ++p;
-        if (p == end)
-            return CQVString();
-        ++p;
-    }
-    const wchar_t* q = p;
-    while (q < end && *q != L'\t')
-        ++q;
-    CQVString field;
-    if (q > p)
-        field.Assign(p, static_cast<int32_t>(q - p));
-    return field;
+    return ToString(View().GetField(index));
 }
 
 std::wstring CQVTagsItem::GetFilePath() const
 {
-    const CQVString file = GetField(1);
     std::wstring path(m_folder.GetString(), static_cast<size_t>(m_folder.GetLength()));
     path += L'\\';
-    path.append(file.GetString(), static_cast<size_t>(file.GetLength()));
+    path += View().GetField(1);
     return path;
 }
 
@@ -78,81 +135,61 @@ std::wstring CQVTagsItem::GetRelativePath() const
     std::wstring path;
     for (int32_t k = 0; k < m_depth; ++k)
         path += L"..\\";
-    const CQVString file = GetField(1);
-    path.append(file.GetString(), static_cast<size_t>(file.GetLength()));
+    path += View().GetField(1);
     return path;
 }
 
 HRESULT CQVTagsItem::GetScope(std::wstring& name) const
 {
-    const CQVString field = GetField(4);
-    int32_t prefix = 0;
-    if (field.GetLength() > 6 && TagFieldStartsWith(field, L"class:", 6))
-        prefix = 6;
-    else if (field.GetLength() > 7 && TagFieldStartsWith(field, L"struct:", 7))
-        prefix = 7;
-    else
-        return E_NOTIMPL;
-    const wchar_t* text = field.GetString();
-    int32_t from = prefix;
-    // The last ':' from the last-but-one character back to the prefix: "A::B" gives B.
-    for (int32_t i = field.GetLength() - 2; i >= prefix; --i) {
-        if (text[i] == L':') {
-            from = i + 1;
-            break;
-        }
-    }
-    name.assign(text + from, static_cast<size_t>(field.GetLength() - from));
-    return S_OK;
-}
-
-bool CQVTagsItem::IsName(const wchar_t* name, int32_t length) const
-{
-    if (!name || length < 0)
-        return false;
-    const wchar_t* line = m_line.GetString();
-    const int32_t lineLength = m_line.GetLength();
-    if (length > lineLength || (length < lineLength && line[length] != L'\t'))
-        return false;
-    return std::wmemchr(line, L'\t', static_cast<size_t>(length)) == nullptr &&
-           std::wmemcmp(line, name, static_cast<size_t>(length)) == 0;
-}
-
-int32_t CQVTagsItem::GetLineNumber() const
-{
-    const CQVString address = GetField(2);
-    const wchar_t* p = address.GetString();
-    int64_t number = 0;
-    for (; *p >= L'0' && *p <= L'9'; ++p)
-        number = std::min<int64_t>(number * 10 + (*p - L'0'), INT32_MAX);
-    return static_cast<int32_t>(number);
+    std::wstring_view scope;
+    const HRESULT result = View().GetScope(scope);
+    name.assign(scope);
+    return result;
 }
 
 // ---- CQVTags -----------------------------------------------------------------------------------
 
-const std::vector<const CQVTagsItem*>* QV_TAGS_GROUPS::Get(int32_t selector) const
+namespace {
+
+// A block holds this many units at most (2 MB); a line piece of the reader is far shorter, so a
+// block wastes at most a tenth of itself on the line that no longer fits.
+constexpr size_t kBlockUnits = size_t(1) << 20;
+// What a block made past the expected size holds at least.
+constexpr size_t kSpareUnits = size_t(1) << 16;
+
+}  // namespace
+
+void CQVTags::Clear()
 {
-    switch (selector) {
-    case QV_TAGS_GROUP_FUNCTION: return &function;
-    case QV_TAGS_GROUP_MEMBER: return &member;
-    case QV_TAGS_GROUP_OTHER: return &other;
-    case QV_TAGS_GROUP_SPARE: return &spare;
-    default: return nullptr;
-    }
+    m_blocks.clear();
+    m_blocks.shrink_to_fit();
+    m_units = 0;
+    m_count = 0;
 }
 
-void QV_TAGS_GROUPS::Add(const CQVTagsItem* item)
+void CQVTags::Append(const wchar_t* line, size_t length, size_t budget)
 {
-    const CQVString kind = item->GetKind();
-    const wchar_t first = kind.GetLength() > 0 ? kind.GetString()[0] : L'\0';
-    (first == L'f' ? function : first == L'm' ? member : other).push_back(item);
+    const size_t need = length + 1;
+    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < need) {
+        // Sized by what the rest of the file is expected to take, so that a small file takes no
+        // more than it holds and a large one no more than a block's worth of spare room.
+        const size_t left = budget > m_units ? budget - m_units : 0;
+        Block block;
+        block.size = left >= need ? std::min(left, kBlockUnits) : std::max(need, kSpareUnits);
+        block.text.reset(new wchar_t[block.size]);
+        m_blocks.push_back(std::move(block));
+    }
+    Block& block = m_blocks.back();
+    std::wmemcpy(block.text.get() + block.used, line, length);
+    block.text[block.used + length] = L'\0';
+    block.used += need;
+    m_units += need;
+    ++m_count;
 }
 
 bool CQVTags::Load(const std::wstring& folder, uint64_t maxBytes)
 {
-    m_items.clear();
-    m_groups = QV_TAGS_GROUPS();
-    m_scopes.clear();
+    Clear();
     m_folder = folder;
     m_path = folder + L"\\tags";
     m_tooLarge = false;
@@ -160,41 +197,58 @@ bool CQVTags::Load(const std::wstring& folder, uint64_t maxBytes)
     SYSTEMTIME time{};
     if (!GetFileWriteTime(m_path, time, nullptr))
         return false;
-    if (GetFileSizeByPath(m_path) > maxBytes) {
+    const uint64_t bytes = GetFileSizeByPath(m_path);
+    if (bytes > maxBytes) {
         m_tooLarge = true;
         return false;
     }
     CQVTextFileLines reader;
     if (!reader.Open(m_path, maxBytes))
         return false;
-    const int32_t folderLength = static_cast<int32_t>(std::min<size_t>(folder.size(), INT32_MAX));
-    std::wstring line;
-    while (reader.Next(line)) {
-        if (line.empty() || line[0] == L'!')
-            continue;
-        // A ctags built for another system separates folders with '/': the file field is a
-        // Windows path here.
-        size_t fileLength = 0;
-        const size_t file = TagFieldStart(line, 1, fileLength);
-        if (file != std::wstring::npos) {
-            std::replace(line.begin() + static_cast<std::ptrdiff_t>(file),
-                         line.begin() + static_cast<std::ptrdiff_t>(file + fileLength), L'/', L'\\');
-            // Names given to ctags as ".\name" are the folder's own files.
-            size_t dots = 0;
-            while (fileLength - dots > 2 && line.compare(file + dots, 2, L".\\") == 0)
-                dots += 2;
-            line.erase(file, dots);
+    // Every decoded unit takes at least one byte of the file, and every line but the last ends
+    // in one; the reader's pieces of an over-long line add a terminator each.
+    const size_t budget = static_cast<size_t>(bytes + bytes / TextFileR::kLineBufferUnits + 2);
+    try {
+        std::wstring line;
+        while (reader.Next(line)) {
+            if (line.empty() || line[0] == L'!')
+                continue;
+            // A ctags built for another system separates folders with '/': the file field is a
+            // Windows path here.
+            size_t fileLength = 0;
+            const size_t file = TagFieldStart(line, 1, fileLength);
+            if (file != std::wstring::npos) {
+                std::replace(line.begin() + static_cast<std::ptrdiff_t>(file),
+                             line.begin() + static_cast<std::ptrdiff_t>(file + fileLength), L'/', L'\\');
+                // Names given to ctags as ".\name" are the folder's own files.
+                size_t dots = 0;
+                while (fileLength - dots > 2 && line.compare(file + dots, 2, L".\\") == 0)
+                    dots += 2;
+                line.erase(file, dots);
+            }
+            Append(line.data(), line.size(), budget);
         }
-        m_items.emplace_back(new CQVTagsItem(folder.c_str(), folderLength, line.c_str(),
-                                             static_cast<int32_t>(line.size())));
-        const CQVTagsItem* item = m_items.back().get();
-        m_groups.Add(item);
-        std::wstring scope;
-        if (item->GetScope(scope) == S_OK)
-            m_scopes[scope].Add(item);
+    } catch (const std::bad_alloc&) {
+        Clear();
+        m_tooLarge = true;
+        return false;
     }
     m_writeTime = time;
     return true;
+}
+
+void CQVTags::ForEachLine(const std::function<bool(const CQVTagLine&)>& visit) const
+{
+    for (const Block& block : m_blocks) {
+        const wchar_t* p = block.text.get();
+        const wchar_t* end = p + block.used;
+        while (p < end) {
+            const size_t length = std::wcslen(p);
+            if (!visit(CQVTagLine(p, length)))
+                return;
+            p += length + 1;
+        }
+    }
 }
 
 int32_t CQVTags::GetFileLines(const std::wstring& path, std::vector<int32_t>& lines) const
@@ -207,11 +261,12 @@ int32_t CQVTags::GetFileLines(const std::wstring& path, std::vector<int32_t>& li
                              static_cast<int>(folderLength), TRUE) == CSTR_EQUAL) {
         const wchar_t* name = path.c_str() + folderLength + 1;
         const int nameLength = static_cast<int>(path.size() - folderLength - 1);
-        for (const auto& item : m_items) {
-            const CQVString file = item->GetField(1);
-            if (CompareStringOrdinal(name, nameLength, file.GetString(), file.GetLength(), TRUE) == CSTR_EQUAL)
-                lines.push_back(item->GetLineNumber());
-        }
+        ForEachLine([&](const CQVTagLine& line) {
+            const std::wstring_view file = line.GetField(1);
+            if (CompareStringOrdinal(name, nameLength, file.data(), static_cast<int>(file.size()), TRUE) == CSTR_EQUAL)
+                lines.push_back(line.GetLineNumber());
+            return true;
+        });
     }
     std::sort(lines.begin(), lines.end());
     return static_cast<int32_t>(lines.size());
@@ -219,13 +274,18 @@ int32_t CQVTags::GetFileLines(const std::wstring& path, std::vector<int32_t>& li
 
 bool CQVTags::FindByName(const wchar_t* name, int32_t length, GapBuffer<CQVTagsItem*>& list, int32_t depth) const
 {
-    for (const auto& item : m_items) {
-        if (!item->IsName(name, length))
-            continue;
-        auto* copy = new CQVTagsItem(*item);
-        copy->SetDepth(depth);
-        list.Append(copy);
-    }
+    const int32_t folderLength = static_cast<int32_t>(std::min<size_t>(m_folder.size(), INT32_MAX));
+    ForEachLine([&](const CQVTagLine& line) {
+        if (list.GetSize() >= kMaxCandidates)
+            return false;
+        if (line.IsName(name, length)) {
+            const std::wstring_view text = line.GetText();
+            auto* copy = new CQVTagsItem(m_folder.c_str(), folderLength, text.data(), static_cast<int32_t>(text.size()));
+            copy->SetDepth(depth);
+            list.Append(copy);
+        }
+        return true;
+    });
     return list.GetSize() > 0;
 }
 
@@ -233,18 +293,18 @@ bool CQVTags::CollectScopeWords(const std::wstring& scope, int32_t group, CQVKey
 {
     if (scope.empty())
         return false;
-    const auto found = m_scopes.find(scope);
-    if (found == m_scopes.end())
-        return false;
-    const std::vector<const CQVTagsItem*>* items = found->second.Get(group);
-    if (items) {
-        for (const CQVTagsItem* item : *items) {
-            const CQVString name = item->GetField(0);
-            if (name.GetLength() > 0)
-                table.Add(name.GetString(), name.GetLength());
-        }
-    }
-    return table.GetCount() > 0;
+    bool known = false;
+    ForEachLine([&](const CQVTagLine& line) {
+        std::wstring_view name;
+        if (line.GetScope(name) != S_OK || name != scope)
+            return true;
+        known = true;
+        const std::wstring_view word = line.GetField(0);
+        if (line.GetGroup() == group && !word.empty())
+            table.Add(word.data(), static_cast<int32_t>(word.size()));
+        return true;
+    });
+    return known && table.GetCount() > 0;
 }
 
 // ---- CQVTagsManager ----------------------------------------------------------------------------
@@ -301,6 +361,13 @@ std::shared_ptr<const CQVTags> CQVTagsManager::GetTags(const std::wstring& path,
             SYSTEMTIME time{};
             if (GetFileWriteTime(cached->GetFilePath(), time, nullptr) && SameTime(time, cached->GetWriteTime()))
                 return cached;
+            // Let go of the old text before the new one is read, so that the two are held at
+            // once only while a reader still holds the old one.
+            std::lock_guard<std::mutex> guard(m_lock);
+            const auto it = m_cache.find(key);
+            if (it != m_cache.end() && it->second == cached)
+                m_cache.erase(it);
+            cached.reset();
         }
         // Read outside the lock: other folders' requests need not wait for this file.
         auto tags = std::make_shared<CQVTags>();

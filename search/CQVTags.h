@@ -1,56 +1,22 @@
-// The tag file model: CQVTagsItem, one line of a tag file ("tags", written by ctags); CQVTags,
-// the tags of one folder with its kind and scope groups; CQVTagsManager, the process-wide cache
-// that finds the tag file nearest to a document; and the narrowing of a tag jump's candidates.
+// The tag file model: CQVTagLine, one line of a tag file ("tags", written by ctags) and its
+// fields; CQVTagsItem, a copy of one that a tag jump keeps; CQVTags, the tags of one folder;
+// CQVTagsManager, the process-wide cache that finds the tag file nearest to a document; and the
+// narrowing of a tag jump's candidates.
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "base/CQVString.h"
 #include "base/GapBuffer.h"
 #include "search/IQVTagLines.h"
 
 class CQVKeywordTable;
-
-// A pooled record of the folder of the tag file a line belongs to and the line itself: name,
-// TAB, file, TAB, address, TAB, kind, then optional TAB-separated extension fields. Fields are
-// read from the line on demand.
-class CQVTagsItem : public Object {
-public:
-    CQVTagsItem(const wchar_t* folder, int32_t folderLength, const wchar_t* line, int32_t lineLength);
-
-    const CQVString& GetFolder() const { return m_folder; }
-    const CQVString& GetLine() const { return m_line; }
-    // Field 0 runs from the start of the line to the first TAB; field k from just after the
-    // k-th TAB to the next TAB or the end. A field the line lacks is empty.
-    CQVString GetField(int32_t index) const;
-    // The tag's file: the folder, a backslash and field 1 (always relative to the folder).
-    std::wstring GetFilePath() const;
-    // The decimal number at the start of field 2, the address ("12;\""); 0 without one. A
-    // number too large for the type reads as the largest.
-    int32_t GetLineNumber() const;
-    // "..\\" repeated depth times, then field 1: the tag's file as seen from the document's path.
-    std::wstring GetRelativePath() const;
-    CQVString GetKind() const { return GetField(3); }
-    // Field 4 alone, such as "class:NAME".
-    CQVString GetExtension() const { return GetField(4); }
-    // S_OK with the scope that field 4 names ("class:A::B" gives B, "struct:point" gives point);
-    // E_NOTIMPL for any other field 4, "class:" and "struct:" alone included.
-    HRESULT GetScope(std::wstring& name) const;
-    // Field 0 has exactly that length and those characters (case counts).
-    bool IsName(const wchar_t* name, int32_t length) const;
-    // The number of path levels between the document that asked and the tag file's folder.
-    int32_t GetDepth() const { return m_depth; }
-    void SetDepth(int32_t depth) { m_depth = depth; }
-
-private:
-    CQVString m_folder;
-    CQVString m_line;
-    int32_t m_depth = 0;
-};
 
 // Kind groups: by the first letter of the kind field, as it is ('F' is no function).
 enum QV_TAGS_GROUP : int32_t {
@@ -60,21 +26,78 @@ enum QV_TAGS_GROUP : int32_t {
     QV_TAGS_GROUP_SPARE = 8,     // nothing is ever filed here
 };
 
-// The items of one CQVTags by kind group, borrowed from it, in file order.
-struct QV_TAGS_GROUPS {
-    std::vector<const CQVTagsItem*> function, member, other, spare;
-    // The group a selector names (exactly one of the four); null for any other value.
-    const std::vector<const CQVTagsItem*>* Get(int32_t selector) const;
-    void Add(const CQVTagsItem* item);
+// One line of a tag file seen where it is held: name, TAB, file, TAB, address, TAB, kind, then
+// optional TAB-separated extension fields. Fields are found in the line on demand; the views it
+// gives live as long as the line's text.
+class CQVTagLine {
+public:
+    CQVTagLine(const wchar_t* text, size_t length) : m_text(text, length) {}
+
+    std::wstring_view GetText() const { return m_text; }
+    // Field 0 runs from the start of the line to the first TAB; field k from just after the
+    // k-th TAB to the next TAB or the end. A field the line lacks is empty.
+    std::wstring_view GetField(int32_t index) const;
+    // The decimal number at the start of field 2, the address ("12;\""); 0 without one. A
+    // number too large for the type reads as the largest.
+    int32_t GetLineNumber() const;
+    // S_OK with the scope that field 4 names ("class:A::B" gives B, "struct:point" gives point);
+    // E_NOTIMPL for any other field 4, "class:" and "struct:" alone included.
+    HRESULT GetScope(std::wstring_view& name) const;
+    // Field 0 has exactly that length and those characters (case counts).
+    bool IsName(const wchar_t* name, int32_t length) const;
+    // The kind group the first letter of field 3 files the line in (never the spare group).
+    QV_TAGS_GROUP GetGroup() const;
+
+private:
+    std::wstring_view m_text;
+};
+
+// A pooled copy of one line of a tag file with the folder of the file it came from: a tag
+// jump's candidate, which outlives a reload of the file.
+class CQVTagsItem : public Object {
+public:
+    CQVTagsItem(const wchar_t* folder, int32_t folderLength, const wchar_t* line, int32_t lineLength);
+
+    const CQVString& GetFolder() const { return m_folder; }
+    const CQVString& GetLine() const { return m_line; }
+    // The field rules of CQVTagLine.
+    CQVString GetField(int32_t index) const;
+    // The tag's file: the folder, a backslash and field 1 (always relative to the folder).
+    std::wstring GetFilePath() const;
+    int32_t GetLineNumber() const { return View().GetLineNumber(); }
+    // "..\\" repeated depth times, then field 1: the tag's file as seen from the document's path.
+    std::wstring GetRelativePath() const;
+    CQVString GetKind() const { return GetField(3); }
+    // Field 4 alone, such as "class:NAME".
+    CQVString GetExtension() const { return GetField(4); }
+    HRESULT GetScope(std::wstring& name) const;
+    bool IsName(const wchar_t* name, int32_t length) const { return View().IsName(name, length); }
+    // The number of path levels between the document that asked and the tag file's folder.
+    int32_t GetDepth() const { return m_depth; }
+    void SetDepth(int32_t depth) { m_depth = depth; }
+
+private:
+    CQVTagLine View() const { return CQVTagLine(m_line.GetString(), static_cast<size_t>(m_line.GetLength())); }
+
+    CQVString m_folder;
+    CQVString m_line;
+    int32_t m_depth = 0;
 };
 
 // The tags of one folder as one load read them. Never changed after Load: a loaded object is
 // handed out shared and read by several threads at once without a lock.
+//
+// A tag file may come with any folder the user opens, so its cost is bounded by its size: the
+// lines are kept as one text, each ended by a 0 unit, in blocks that never move (two bytes a
+// character and one terminator a line, nothing per line besides), and every question walks that
+// text. The mapped file and the text together stay within three times the file's size.
 class CQVTags {
 public:
-    // Tag files of real projects stay far below this; a larger file is not read (it would cost
-    // about three times its size in memory).
+    // Tag files of real projects stay far below this; a larger file is not read.
     static constexpr uint64_t kMaxFileBytes = 64u << 20;
+    // A tag jump offers at most this many candidates: more cannot be chosen from a list, and
+    // a copy of each would cost many times the line it came from.
+    static constexpr uint32_t kMaxCandidates = 10000;
 
     CQVTags() = default;
     CQVTags(const CQVTags&) = delete;
@@ -83,48 +106,55 @@ public:
     // Reads "<folder>\tags" line by line (character code detected, code page 932 when nothing
     // decides): every line that is not empty and does not begin with '!' becomes an item; a line
     // longer than the reader's line buffer comes as several items. False, with nothing loaded,
-    // when the file is missing, unreadable or larger than maxBytes.
+    // when the file is missing or unreadable, and, with IsTooLarge, when it is larger than
+    // maxBytes or its text cannot be held.
     bool Load(const std::wstring& folder, uint64_t maxBytes = kMaxFileBytes);
-    // Whether the last Load found the file but refused it for its size.
+    // Whether the last Load found the file but refused it as too large to hold.
     bool IsTooLarge() const { return m_tooLarge; }
 
     const std::wstring& GetFolder() const { return m_folder; }
     const std::wstring& GetFilePath() const { return m_path; }
     // The tag file's last-write time when it was loaded.
     const SYSTEMTIME& GetWriteTime() const { return m_writeTime; }
-    size_t GetCount() const { return m_items.size(); }
-    const CQVTagsItem& GetItem(size_t index) const { return *m_items[index]; }
+    size_t GetCount() const { return m_count; }
+
+    // Calls visit with each item in file order until it returns false. The line lives as long
+    // as this object.
+    void ForEachLine(const std::function<bool(const CQVTagLine&)>& visit) const;
 
     // Appends the line number of every item whose file is the path (compared ignoring case),
     // then sorts the whole vector ascending. Returns its size.
     int32_t GetFileLines(const std::wstring& path, std::vector<int32_t>& lines) const;
 
     // Appends to the list a copy of every item named so (case counts), in file order, with the
-    // depth stamped on the copy; the caller owns the copies, so they outlive a reload of the
-    // file. True when the list is not empty afterwards (what it held before counts).
+    // depth stamped on the copy, while the list holds fewer than kMaxCandidates; the caller owns
+    // the copies, so they outlive a reload of the file. True when the list is not empty
+    // afterwards (what it held before counts).
     bool FindByName(const wchar_t* name, int32_t length, GapBuffer<CQVTagsItem*>& list, int32_t depth) const;
-    // The kind groups of all items.
-    const QV_TAGS_GROUPS& GetGroups() const { return m_groups; }
-    // Adds field 0 of each item of the scope's group (selector: one of the four groups) to the
-    // table, in file order. False without touching the table when the scope is unknown or empty;
-    // else whether the table holds any word afterwards.
+    // Adds field 0 of each item whose scope (CQVTagLine::GetScope) is the scope and whose kind
+    // group the selector names (one of the four) to the table, in file order. False without
+    // touching the table when no item has the scope or it is empty; else whether the table
+    // holds any word afterwards.
     bool CollectScopeWords(const std::wstring& scope, int32_t group, CQVKeywordTable& table) const;
 
 private:
-    struct ScopeLess {
-        bool operator()(const std::wstring& a, const std::wstring& b) const { return lstrcmpW(a.c_str(), b.c_str()) < 0; }
+    // A piece of the text: lines and their terminators, never split between blocks.
+    struct Block {
+        std::unique_ptr<wchar_t[]> text;
+        size_t used = 0;
+        size_t size = 0;
     };
+    // Appends a line and its terminator; budget is the units the whole text is expected to take.
+    void Append(const wchar_t* line, size_t length, size_t budget);
+    void Clear();
 
-    struct ItemDelete {
-        void operator()(CQVTagsItem* item) const { delete item; }
-    };
     std::wstring m_folder;
     std::wstring m_path;
     SYSTEMTIME m_writeTime{};
     bool m_tooLarge = false;
-    std::vector<std::unique_ptr<CQVTagsItem, ItemDelete>> m_items;
-    QV_TAGS_GROUPS m_groups;
-    std::map<std::wstring, QV_TAGS_GROUPS, ScopeLess> m_scopes;
+    std::vector<Block> m_blocks;
+    size_t m_units = 0;  // in all blocks, terminators included
+    size_t m_count = 0;
 };
 
 // One per process. Threads: the tag jump of any UI thread, the outline builders and completion

@@ -97,6 +97,57 @@ bool IsUtf7RunChar(uint8_t c)
            (c >= 'a' && c <= 'z');
 }
 
+inline bool InRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; }
+
+// The bytes that EUC-JP text cannot hold: 80..8D, 90..A0 and FF, which are neither first nor
+// second bytes there, and an 8E or 8F without the bytes it introduces. A byte whose followers the
+// end of the sample cut off is not counted.
+size_t BytesEucJpCannotHold(const uint8_t* s, size_t length)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t c = s[i];
+        if (c < 0x80)
+            continue;
+        if (c <= 0x8D || InRange(c, 0x90, 0xA0) || c == 0xFF)
+            ++count;
+        else if (c == 0x8E)
+            count += i + 1 < length && !InRange(s[i + 1], 0xA1, 0xDF);
+        else if (c == 0x8F)
+            count += (i + 1 < length && !InRange(s[i + 1], 0xA1, 0xFE)) ||
+                     (i + 2 < length && !InRange(s[i + 2], 0xA1, 0xFE));
+    }
+    return count;
+}
+
+// The bytes that Shift_JIS text cannot hold: 80, A0 and FD..FF, and a first byte of a pair that is
+// followed by no second byte (40..7E, 80..FC). A first byte that ends the sample is not counted.
+size_t BytesShiftJisCannotHold(const uint8_t* s, size_t length)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t c = s[i];
+        if (c < 0x80 || InRange(c, 0xA1, 0xDF))
+            continue;
+        if (!IsCp932LeadByte(c))
+            ++count;
+        else if (i + 1 == length)
+            break;
+        else if (InRange(s[i + 1], 0x40, 0x7E) || InRange(s[i + 1], 0x80, 0xFC))
+            ++i;
+        else
+            ++count;
+    }
+    return count;
+}
+
+// What one byte that EUC-JP text cannot hold takes off its score. Nearly every full-width character
+// of Shift_JIS text holds such a byte, yet its other byte often scores for EUC-JP (a second byte
+// from E0 up), and kanji whose first byte is E0 or above may hold none: the weight keeps Shift_JIS
+// text Shift_JIS where those add up. A stray byte in a long EUC-JP text (a pasted Windows-1252
+// character, a damaged byte) costs it no more than a few characters' worth.
+constexpr int64_t kCannotHoldWeight = 4;
+
 // The scoring pass over the sample: UTF-8, EUC-JP, Shift_JIS and UTF-7 compete.
 class MultiByteScore {
 public:
@@ -143,8 +194,9 @@ public:
                 m_score[kUtf8] = -1;
             }
             int eucDelta = 0, sjisDelta = 0;
-            bool ruleOutEuc = false, decisive = false;
-            p = EucSjis(p, last, eucDelta, sjisDelta, ruleOutEuc, decisive);
+            bool ruleOutEuc = false, decisive = false, pair = false;
+            p = EucSjis(p, last, eucDelta, sjisDelta, ruleOutEuc, decisive, pair);
+            m_pairs += pair;
             if (ruleOutEuc) {
                 m_score[kEuc] = -1;
             } else if (m_score[kEuc] >= 0) {
@@ -156,11 +208,27 @@ public:
             }
             m_score[kSjis] += sjisDelta;
         }
+        // UTF-8 and UTF-7 that are not ruled out hold no byte they cannot have.
+        const size_t cannotHold[4] = {0, BytesEucJpCannotHold(m_s, m_length),
+                                      BytesShiftJisCannotHold(m_s, m_length), 0};
+        if (m_score[kEuc] >= 0) {
+            // Pairs of A1..DF bytes add to EUC-JP only beside other EUC-JP evidence and no byte
+            // that EUC-JP cannot hold: alone they are as likely half-width katakana of Shift_JIS.
+            if (cannotHold[kEuc] == 0 && m_score[kEuc] > 0)
+                m_score[kEuc] += 2 * static_cast<int64_t>(m_pairs);
+            const int64_t weight = kCannotHoldWeight * static_cast<int64_t>(cannotHold[kEuc]);
+            m_score[kEuc] = std::max<int64_t>(0, m_score[kEuc] - weight);
+        }
+        // On equal scores the candidate with fewer bytes it cannot hold wins, then the earlier one.
         static const int kIds[4] = {QV_CP_UTF8_PAGE, QV_CP_EUCJP, QV_CP_SJIS, QV_CP_UTF7_PAGE};
         int best = -1;
-        for (int i = 0; i < 4; ++i)
-            if (m_score[i] > 0 && (best < 0 || m_score[i] > m_score[best]))
+        for (int i = 0; i < 4; ++i) {
+            if (m_score[i] <= 0)
+                continue;
+            if (best < 0 || m_score[i] > m_score[best] ||
+                (m_score[i] == m_score[best] && cannotHold[i] < cannotHold[best]))
                 best = i;
+        }
         m_decided = best >= 0;
         return best < 0 ? m_fallback : kIds[best];
     }
@@ -192,13 +260,15 @@ private:
             }
         }
         // Overlong forms, surrogates, values above U+10FFFF and the old five- and six-byte forms read
-        // as escape units in the UTF-8 reader, so they rule UTF-8 out here too. Their bytes are passed
-        // over as before, so the other candidates score as they always did.
+        // as escape units in the UTF-8 reader, so they rule UTF-8 out here too. Their bytes are no
+        // UTF-8 character, so the Japanese tests read them again from the lead byte on: an EUC-JP
+        // kanji such as ED BF ("躾") looks like an encoded surrogate and takes the next byte along.
         const Utf8Lead lead = GetUtf8Lead(c);
-        if (lead.length != n + 1 || !IsUtf8Sequence(m_s + p, lead))
+        if (lead.length != n + 1 || !IsUtf8Sequence(m_s + p, lead)) {
             m_score[kUtf8] = -1;
-        else
-            m_score[kUtf8] += 1;
+            return kRuledOut;
+        }
+        m_score[kUtf8] += 1;
         p += n + 1;
         return kScored;
     }
@@ -263,7 +333,8 @@ private:
         return s;
     }
 
-    size_t EucSjis(size_t p, size_t last, int& euc, int& sjis, bool& ruleOutEuc, bool& decisive) const
+    // pair: the bytes at p are two of A1..DF that the scoring rows leave undecided (see Run).
+    size_t EucSjis(size_t p, size_t last, int& euc, int& sjis, bool& ruleOutEuc, bool& decisive, bool& pair) const
     {
         const uint8_t c = m_s[p];
         const bool hasC1 = p + 1 <= last, hasC2 = p + 2 <= last;
@@ -315,11 +386,12 @@ private:
                 euc = 2;
                 return p + 2;
             }
-            // Two bytes of A1..DF are one EUC-JP kanji or two half-width katakana of Shift_JIS;
-            // real Shift_JIS text seldom holds runs of half-width katakana, while short cuts of
-            // kanji-rich EUC-JP text are little else. The pair counts for both, more for EUC-JP.
+            // Two bytes of A1..DF are one EUC-JP kanji or two half-width katakana of Shift_JIS.
+            // Short cuts of kanji-rich EUC-JP text are little else, but so is Shift_JIS text
+            // written in half-width katakana: the pair counts for Shift_JIS here, and for EUC-JP
+            // once the whole sample is seen.
             if (in(c1, 0xA1, 0xDF)) {
-                euc = 2;
+                pair = true;
                 sjis = 1;
                 return p + 2;
             }
@@ -337,7 +409,8 @@ private:
     const uint8_t* m_s;
     size_t m_length;
     int m_fallback;
-    int m_score[4] = {0, 0, 0, 0};
+    int64_t m_score[4] = {0, 0, 0, 0};  // -1: ruled out
+    size_t m_pairs = 0;                 // pairs of A1..DF bytes that EucSjis left undecided
     bool m_decided = false;
 };
 

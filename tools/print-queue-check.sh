@@ -4,8 +4,9 @@
 # then reads the PDF back: three pages, each with its header and footer, every line once and in
 # order. A picture of the first page is left in build/shots for a person to look at.
 # Usage: print-queue-check.sh PATH-TO-view_tests.exe
-# Exit 77 (skipped) when the queue cannot run here: no CUPS tools, no scheduler (no root, no
-# daemon) or no such queue; the pagination tests into metafiles run in the view tests anyway.
+# Exit 77 (skipped) only when the scheduler cannot run here (no root, no daemon); the pagination
+# tests into metafiles run in the view tests anyway. A missing tool or queue, which tools/setup.sh
+# installs and adds, fails.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -20,10 +21,10 @@ fail() {
   exit 1
 }
 for tool in lpstat pdftotext pdftoppm pdfinfo; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (tools/setup.sh installs it)"
+  command -v "$tool" >/dev/null || fail "$tool is not installed (tools/setup.sh installs it)"
 done
 LC_ALL=C lpstat -r 2>/dev/null | grep -q 'is running' || skip "the CUPS scheduler is not running (tools/setup.sh starts it as root)"
-lpstat -p "$queue" >/dev/null 2>&1 || skip "there is no printer queue $queue (tools/setup.sh adds it)"
+lpstat -p "$queue" >/dev/null 2>&1 || fail "there is no printer queue $queue (tools/setup.sh adds it)"
 
 # cups-pdf writes into the PDF folder of the user who printed.
 out="$(getent passwd "$(id -un)" | cut -d: -f6)/PDF"

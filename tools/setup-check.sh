@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks tools/wineprefix.sh with a stand-in for Wine: a first boot that fails is tried once
-# more, and every failure says which step failed and shows what Wine printed. Then checks that
+# more, every failure says which step failed and shows what Wine printed, and a machine without
+# Wine's own fonts is told which package brings them. Then checks that
 # tools/debian-archive.sh finds the Debian archive in either layout of apt's sources, and says
 # what to add when there is none, that two runs of tools/ctest-wine.sh on one prefix take
 # turns, and that tools/wine-test.sh names the test a hung program was in.
@@ -31,26 +32,34 @@ printf '#!/usr/bin/env bash\nexit 0\n' >"$work/bin/wineserver"
 chmod +x "$work/bin/wine" "$work/bin/wineserver"
 
 bad=0
-# boot behaviour, reg behaviour, expected exit (0 or 1), text the messages must hold
+# Wine's fonts as the package fonts-wine lays them out, and a machine without them.
+mkdir -p "$work/wine-fonts" "$work/no-wine-fonts"
+touch "$work/wine-fonts/marlett.ttf"
+
+# boot behaviour, reg behaviour, Wine's fonts (present or missing), expected exit (0 or 1), text
+# the messages must hold
 cases=(
-  "fail-once ok 0 trying once more"
-  "fail ok 1 failed twice"
-  "fail ok 1 wineboot: boom"
-  "ok fail 1 FontSubstitutes"
+  "fail-once ok present 0 trying once more"
+  "fail ok present 1 failed twice"
+  "fail ok present 1 wineboot: boom"
+  "ok fail present 1 FontSubstitutes"
+  "ok ok missing 1 install the package fonts-wine"
 )
 n=0
 for c in "${cases[@]}"; do
-  read -r boot regs want text <<<"$c"
+  read -r boot regs fonts want text <<<"$c"
   n=$((n + 1))
   state="$work/state$n"
   mkdir -p "$state"
+  fontdir="$work/wine-fonts"
+  [ "$fonts" = missing ] && fontdir="$work/no-wine-fonts"
   out=$(FAKE_BOOT=$boot FAKE_REG=$regs FAKE_STATE=$state VEMO_WINE="$work/bin/wine" PATH="$work/bin:$PATH" \
-        VEMO_WINEPREFIX="$work/prefix$n" bash "$here/wineprefix.sh" 2>&1)
+        VEMO_WINE_FONTS="$fontdir" VEMO_WINEPREFIX="$work/prefix$n" bash "$here/wineprefix.sh" 2>&1)
   rc=$?
   got=0
   [ $rc -ne 0 ] && got=1
   if [ "$got" != "$want" ] || ! grep -qF "$text" <<<"$out"; then
-    echo "setup-check: boot $boot, reg $regs: expected exit $want and \"$text\", got exit $rc:"
+    echo "setup-check: boot $boot, reg $regs, Wine's fonts $fonts: expected exit $want and \"$text\", got exit $rc:"
     echo "$out" | sed 's/^/    /'
     bad=1
   elif [ "$want" = 0 ] && [ "$(cat "$work/prefix$n/.vemo-ready" 2>/dev/null)" = "" ]; then

@@ -5,6 +5,7 @@
 # one it was.
 set -Eeuo pipefail
 doing="starting"
+say() { echo "setup: $*"; }
 # Said once, by the script itself: a command substitution that fails also trips the trap in its
 # own subshell.
 trap 'rc=$?; [ "$BASH_SUBSHELL" = 0 ] && echo "setup: $doing failed (exit code $rc)" >&2' ERR
@@ -19,9 +20,10 @@ doing="checking the installed packages (dpkg-query)"
 need_install=0
 pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
       googletest libboost1.81-dev libz-mingw-w64-dev
-      wine wine64 xvfb xauth xclip imagemagick fonts-ipafont-gothic locales
+      wine wine64 fonts-wine xvfb xauth xclip imagemagick fonts-ipafont-gothic locales
       dpkg-dev bzip2 xz-utils ca-certificates git universal-ctags python3
-      cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils fonts-vlgothic)
+      cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils fonts-vlgothic
+      fonts-dejavu-core fonts-dejavu-extra openssl xxd)
 for p in "${pkgs[@]}" wine32:i386; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need_install=1
 done
@@ -39,10 +41,18 @@ if [ "$need_install" = 1 ]; then
   doing="adding the i386 architecture (dpkg --add-architecture)"
   dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
   doing="updating the package lists (apt-get update)"
+  say "$doing"
   apt-get update -qq
   # wine32 must be present before any Wine prefix is created.
   doing="installing the packages (apt-get install)"
-  apt-get install -y -qq --no-install-recommends "${pkgs[@]}" wine32:i386 >/dev/null
+  say "installing the packages: about 550 MB to download, several minutes"
+  # apt's own progress, through its status descriptor, shortened to a line every tenth.
+  apt-get install -y -qq --no-install-recommends -o APT::Status-Fd=3 "${pkgs[@]}" wine32:i386 3>&1 >/dev/null |
+    awk -F: '$1 == "dlstatus" || $1 == "pmstatus" {
+               what = $1 == "dlstatus" ? "downloading" : "unpacking and setting up"
+               step = int($3 / 10)
+               if (what != last || step > shown) { printf "setup:   %s, %d%%\n", what, step * 10; fflush(); shown = step; last = what }
+             }'
 fi
 
 # Japanese locale, so that Wine runs with ANSI code page 932.
@@ -52,6 +62,7 @@ if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf8$'; then
     echo "setup: making the ja_JP.UTF-8 locale needs root: run the command again as root (for example with sudo)." >&2
     exit 1
   fi
+  say "$doing"
   grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'ja_JP.UTF-8 UTF-8' >> /etc/locale.gen
   locale-gen >/dev/null
 fi
@@ -78,6 +89,7 @@ if [ ! -f "$deps/minizip/unzip.c" ]; then
   aopts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
          -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o APT::Sandbox::User=root)
   doing="reading the source package lists (apt-get update)"
+  say "downloading Debian's zlib sources for minizip"
   apt-get "${aopts[@]}" update -qq
   doing="downloading the zlib source package (apt-get source)"
   (cd "$deps/src" && apt-get "${aopts[@]}" source --download-only -qq zlib >/dev/null)
@@ -93,6 +105,7 @@ fi
 # systemd the scheduler is started here; a machine where it cannot run skips that one test.
 doing="starting the CUPS scheduler (cupsd)"
 if ! LC_ALL=C lpstat -r 2>/dev/null | grep -q 'is running'; then
+  say "$doing"
   /usr/sbin/cupsd || echo "setup: the CUPS scheduler did not start; the printer-queue test will be skipped" >&2
   for _ in $(seq 1 50); do
     LC_ALL=C lpstat -r 2>/dev/null | grep -q 'is running' && break
@@ -101,6 +114,7 @@ if ! LC_ALL=C lpstat -r 2>/dev/null | grep -q 'is running'; then
 fi
 doing="adding the PDF printer queue VemoPDF (lpadmin)"
 if ! lpstat -p VemoPDF >/dev/null 2>&1; then
+  say "$doing"
   lpadmin -p VemoPDF -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null ||
     echo "setup: the printer queue VemoPDF could not be added; the printer-queue test will be skipped" >&2
 fi

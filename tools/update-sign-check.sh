@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tools/update-sign.sh refuses to sign a release while the helper carries a development key, and
 # signs once the helper carries another key, and only with that key. A list of development keys
-# that is missing or has CRLF line ends refuses. Needs openssl, od and xxd (skipped, exit 77, without).
+# that is missing or has CRLF line ends refuses. Needs openssl, od and xxd, which tools/setup.sh installs; without one it fails.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 fail() {
@@ -9,7 +9,7 @@ fail() {
   exit 1
 }
 for tool in openssl od xxd; do
-  command -v "$tool" >/dev/null || { echo "update-sign-check: SKIPPED: $tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null || fail "$tool is not installed (tools/setup.sh installs it)"
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -5,13 +5,15 @@
 # each hidden window to be withdrawn: closing many frames one after another would crawl), and
 # no X input method: Xlib's input-method and locale code is not safe for the many threads that
 # open windows at once in a Wine process (its heap was corrupted, or a thread hung, when dozens
-# of frames opened together); the programs' own input handling is unchanged.
+# of frames opened together); the programs' own input handling is unchanged. Wine draws the
+# symbols of caption buttons, scroll bars and message boxes with its Marlett font (package
+# fonts-wine), which this Wine looks for in a folder it never finds: the prefix names the file.
 # The first boot of a prefix on a fresh machine sometimes fails: it is tried once more, and each
 # registry write up to three times. Every failure says which step failed and shows the end of
 # what Wine printed.
 set -uo pipefail
 source "$(dirname "$0")/wine-env.sh"
-version=3
+version=4
 ready="$WINEPREFIX/.vemo-ready"
 [ -f "$ready" ] && [ "$(cat "$ready")" = "$version" ] && exit 0
 
@@ -54,6 +56,10 @@ done
 for face in "MS PGothic" "ＭＳ Ｐゴシック" "Meiryo UI"; do
   reg "$subs" /v "$face" /t REG_SZ /d IPAPGothic
 done
+# Without it every caption button shows a letter ("0", "1", "r") in place of its symbol.
+marlett="${VEMO_WINE_FONTS:-/usr/share/wine/fonts}/marlett.ttf"
+[ -f "$marlett" ] || fail "Wine's symbol font $marlett is missing: install the package fonts-wine (tools/setup.sh does)"
+reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v "Marlett (TrueType)" /t REG_SZ /d "Z:${marlett//\//\\}"
 reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
 reg 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N
 reg 'HKCU\Software\Wine\X11 Driver' /v UseXIM /t REG_SZ /d N

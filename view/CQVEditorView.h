@@ -294,9 +294,9 @@ public:
     IQVViewHost* GetHost() const;
 
     // ---- Render target, display list and metrics ----
-    // Makes the render target and a new display list: DirectWrite when the format asks for it
-    // or settings (kept by the caller while the target lives) preview it, GDI otherwise and
-    // whenever DirectWrite cannot serve.
+    // Makes the render target and a new display list: by the format without settings; with
+    // settings (kept by the caller while the target lives) as they preview it, whatever the
+    // format says. GDI whenever DirectWrite cannot serve.
     void CreateRender(const QV_DW_PREVIEW_SETTINGS* settings);
     // Takes an attached render target (sized here, measuring the area's cell) and a new display
     // list on it.
@@ -552,10 +552,10 @@ public:
     // Opens the file named at the start of the caret line ("path(line)") at that line; false
     // when it names no existing file.
     bool JumpToFileLine();
-    // The tag jump of the word at the caret (one of the three tag commands): the candidates of
-    // the command, narrowed by kind and by the class before the word; one is jumped to, several
-    // are listed. Without a tag file the user is asked whether to make one. False when there
-    // was nothing to jump to.
+    // The tag jump of the selected text on one line, else of the word at the caret (one of the
+    // three tag commands): the candidates of the command, narrowed by kind and by the class
+    // before the word; one is jumped to, several are listed. Without a tag file the user is
+    // asked whether to make one. False when there was nothing to jump to.
     bool TagJump(WORD command);
 
     // ---- Keys and commands ----

@@ -202,7 +202,9 @@ bool CQVEditorView::TagJump(WORD command)
 {
     if (!m_pDocument)
         return false;
-    const std::wstring word = m_cursor.GetWordAt(m_cursor.GetCaret());
+    // A selection names what the word at the caret cannot, such as a qualified "ns::name"; one
+    // over several lines names nothing.
+    const std::wstring word = m_cursor.GetSelectedTextOrWord();
     if (word.empty())
         return false;
     const std::wstring& path = m_pDocument->GetPathName();

@@ -17,7 +17,8 @@
 void CQVEditorView::CreateRender(const QV_DW_PREVIEW_SETTINGS* settings)
 {
     CQVFormat* format = GetPaintFormat();
-    const bool directWrite = settings || (format && (format->GetDocumentSettings()->DirectWriteFlag & QV_DW_FLAG_ON));
+    const bool directWrite = settings ? settings->useDirectWrite
+                                      : format && (format->GetDocumentSettings()->DirectWriteFlag & QV_DW_FLAG_ON);
     std::unique_ptr<CQVRender> render;
     if (directWrite) {
         render = std::make_unique<CQVRenderDW>(settings);

@@ -8,12 +8,12 @@
 #include "base/CrashReport.h"
 #include "base/WindowHelpers.h"
 #include "layout/CQVDocumentArea.h"
-#include "platform/DrawSelectionBackground.h"
 #include "platform/ThreadLocal.h"
 #include "platform/WideFormat.h"
 #include "settings/CQVFormat.h"
 #include "settings/FormatColors.h"
 #include "view/CQVRenderGDI.h"
+#include "view/CQVStroke.h"
 
 namespace {
 // The text colour in a recording: no colour value has these bits.
@@ -49,14 +49,12 @@ CQVRenderDW::CQVRenderDW(const QV_DW_PREVIEW_SETTINGS* preview) : m_pPreview(pre
 
 CQVRenderDW::~CQVRenderDW()
 {
-    // An exception may have left a paint open: the device context gets its own back.
-    if (m_bDrawing && m_dc && m_oldPen)
-        SelectObject(m_dc, m_oldPen);
+    // An exception may have left a paint open.
     if (m_bDrawing && m_shared)
         m_shared->SetDrawing(false);
     DiscardTarget();
-    if (m_ownPen)
-        DeleteObject(m_ownPen);
+    if (m_gdiPen)
+        DeleteObject(m_gdiPen);
     if (m_clipRgn)
         DeleteObject(m_clipRgn);
     if (m_selectedClip)
@@ -219,8 +217,6 @@ void CQVRenderDW::DiscardTarget()
     m_target = nullptr;
     m_dc = nullptr;
     m_dib = QV_DIB_PIXELS();
-    m_pen = nullptr;
-    m_oldPen = nullptr;
     m_bDrawing = false;
 }
 
@@ -294,8 +290,6 @@ void CQVRenderDW::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc)
         m_dibShared = m_shared;
     }
     m_dib = m_bBlending ? m_dibSeen : QV_DIB_PIXELS();
-    m_oldPen = GetCurrentObject(m_dc, OBJ_PEN);
-    m_pen = nullptr;
     ApplyTargetState();
     m_shared->SetDrawing(true);
     m_bDrawing = true;
@@ -332,8 +326,6 @@ void CQVRenderDW::EndDraw()
         m_gdi->EndDraw();
     }
     if (m_bDrawing && m_dc) {
-        if (m_oldPen)
-            SelectObject(m_dc, m_oldPen);
         SelectClipRgn(m_dc, nullptr);
         SetViewportOrgEx(m_dc, 0, 0, nullptr);
         m_bDrawing = false;
@@ -351,8 +343,6 @@ void CQVRenderDW::EndDraw()
     m_bDrawing = false;
     m_dc = nullptr;
     m_dib = QV_DIB_PIXELS();
-    m_pen = nullptr;
-    m_oldPen = nullptr;
     m_paintDC = nullptr;
     EvictUnusedHeights();
     CQVRender::EndDraw();
@@ -489,8 +479,12 @@ void CQVRenderDW::ApplyClip()
     m_selectedClip = clip;
 }
 
-// GDI draws the marks and lines, aliased.
-void CQVRenderDW::SetAntialias(bool) {}
+void CQVRenderDW::SetAntialias(bool on)
+{
+    if (m_bGdiPaint)
+        m_gdi->SetAntialias(on);
+    m_bAntialias = on;
+}
 
 // ---- Colours and pens ----------------------------------------------------------------------------
 
@@ -502,36 +496,22 @@ void CQVRenderDW::SelectTextColor(COLORREF color)
     m_bTextColorChosen = true;
 }
 
-void CQVRenderDW::SelectOwnPen(COLORREF color)
-{
-    if (!m_ownPen || m_ownPenColor != color || m_bOwnPenDotted != m_bDotted) {
-        HPEN pen = nullptr;
-        if (m_bDotted) {
-            LOGBRUSH brush = {BS_SOLID, color, 0};
-            pen = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &brush, 0, nullptr);
-        }
-        if (!pen)
-            pen = CreatePen(PS_SOLID, 1, color);
-        if (!pen)
-            return;
-        if (m_dc && m_pen == m_ownPen && m_oldPen)
-            SelectObject(m_dc, m_oldPen);
-        if (m_ownPen)
-            DeleteObject(m_ownPen);
-        m_ownPen = pen;
-        m_ownPenColor = color;
-        m_bOwnPenDotted = m_bDotted;
-    }
-    m_pen = m_ownPen;
-    if (IsDrawing())
-        SelectObject(m_dc, m_pen);
-}
-
 void CQVRenderDW::SelectPenColor(COLORREF color)
 {
     if (m_bGdiPaint)
         m_gdi->SelectPenColor(color);
-    SelectOwnPen(color);
+    m_penColor = color;
+    m_bPenChosen = true;
+}
+
+void CQVRenderDW::SetDotted(bool dotted)
+{
+    if (dotted == m_bDotted)
+        return;
+    m_bDotted = dotted;
+    // Dashes of one pixel land whole on aliased pixels; antialiased, a pixel and a half keeps
+    // each dash from blurring into its gaps.
+    m_dash = !dotted ? 0.0 : m_bAntialias ? 1.5 : 1.0;
 }
 
 void CQVRenderDW::SelectPen(int kind)
@@ -541,20 +521,14 @@ void CQVRenderDW::SelectPen(int kind)
     CQVFormat* format = GetFormat();
     if (!format)
         return;
+    m_penColor = format->GetPenColor(kind);
+    m_bPenChosen = true;
     bool dotted = kind == 1 || kind == 3 || kind == 9;
     if (kind == 4)
         dotted = format->IsColorFlagSet(18, QV_COLOR_DOTTED);
     else if (kind == 5)
         dotted = format->IsColorFlagSet(56, QV_COLOR_DOTTED);
-    m_bDotted = dotted;
-    HPEN pen = format->GetPen(kind);
-    if (!pen) {
-        SelectOwnPen(format->GetPenColor(kind));
-        return;
-    }
-    m_pen = pen;
-    if (IsDrawing())
-        SelectObject(m_dc, m_pen);
+    SetDotted(dotted);
 }
 
 // ---- Drawing -------------------------------------------------------------------------------------
@@ -580,16 +554,8 @@ void CQVRenderDW::DrawString(const RECT* rect, const wchar_t* text, int length, 
         return;
     // The runs keep to the clip stack and the paint's box; ink may reach past the string's own
     // cells (marks stacked on a letter into the rows above), as GDI draws it.
-    const SIZE size = m_shared->GetBitmapSize();
-    RECT clip{0, 0, size.cx, size.cy};
-    if (GetClipDepth() > 0) {
-        RECT stack = GetEffectiveClip();
-        const POINT origin = GetOrigin();
-        OffsetRect(&stack, origin.x, origin.y);
-        if (!IntersectRect(&clip, &clip, &stack))
-            return;
-    }
-    if (!IsRectEmpty(&m_paintBox) && !IntersectRect(&clip, &clip, &m_paintBox))
+    RECT clip{};
+    if (!GetDrawClip(&clip))
         return;
     m_runClip = clip;
     // DirectWrite writes the bitmap's bits itself: GDI's fills drawn before must be in them.
@@ -627,6 +593,20 @@ void CQVRenderDW::DrawString(const RECT* rect, const wchar_t* text, int length, 
     m_drawingBytes += fresh.bytes;
     kept->drawings.insert(kept->drawings.begin(), std::move(fresh));
     TrimDrawings(std::wstring_view(text, static_cast<size_t>(length)));
+}
+
+bool CQVRenderDW::GetDrawClip(RECT* clip) const
+{
+    const SIZE size = m_shared->GetBitmapSize();
+    *clip = RECT{0, 0, size.cx, size.cy};
+    if (GetClipDepth() > 0) {
+        RECT stack = GetEffectiveClip();
+        const POINT origin = GetOrigin();
+        OffsetRect(&stack, origin.x, origin.y);
+        if (!IntersectRect(clip, clip, &stack))
+            return false;
+    }
+    return IsRectEmpty(&m_paintBox) || IntersectRect(clip, clip, &m_paintBox);
 }
 
 void CQVRenderDW::Record(IDWriteTextLayout* layout, const wchar_t* text, int length, const int* advances,
@@ -931,11 +911,72 @@ void CQVRenderDW::DrawLine(int x1, int y1, int x2, int y2)
 {
     if (m_bGdiPaint)
         return m_gdi->DrawLine(x1, y1, x2, y2);
-    if (!IsDrawing() || !m_pen)
+    const POINT line[2] = {{x1, y1}, {x2, y2}};
+    const FIGURE figure{line, 2};
+    Stroke(&figure, 1, POINT{0, 0});
+}
+
+void CQVRenderDW::Stroke(const FIGURE* figures, int count, POINT at)
+{
+    if (!IsDrawing() || !m_bPenChosen)
+        return;
+    RECT clip{};
+    if (!GetDrawClip(&clip))
         return;
     FlushRuns();
-    MoveToEx(m_dc, x1, y1, nullptr);
-    LineTo(m_dc, x2, y2);
+    if (!m_dibSeen.top) {
+        StrokeWithGdi(figures, count, at);
+        return;
+    }
+    // Target pixels: a view pixel moved by the origin, its centre half a pixel further.
+    const POINT origin = GetOrigin();
+    const double dx = at.x + origin.x + 0.5, dy = at.y + origin.y + 0.5;
+    CQVStroke& stroke = m_stroke;
+    stroke.Reset(m_dash, m_bAntialias);
+    std::vector<QV_STROKE_POINT>& points = m_strokePoints;
+    for (int f = 0; f < count; ++f) {
+        points.clear();
+        for (int i = 0; i < figures[f].count; ++i)
+            points.push_back(QV_STROKE_POINT{figures[f].points[i].x + dx, figures[f].points[i].y + dy});
+        stroke.AddFigure(points.data(), static_cast<int>(points.size()));
+    }
+    if (stroke.IsEmpty())
+        return;
+    // GDI's drawing reaches the bits only once flushed, and GDI reads what was written here.
+    GdiFlush();
+    stroke.Draw(m_dibSeen, clip, m_penColor);
+}
+
+void CQVRenderDW::StrokeWithGdi(const FIGURE* figures, int count, POINT at)
+{
+    if (!m_gdiPen || m_gdiPenColor != m_penColor || m_bGdiPenDotted != m_bDotted) {
+        HPEN pen = nullptr;
+        if (m_bDotted) {
+            LOGBRUSH brush = {BS_SOLID, m_penColor, 0};
+            pen = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &brush, 0, nullptr);
+        }
+        if (!pen)
+            pen = CreatePen(PS_SOLID, 1, m_penColor);
+        if (!pen)
+            return;
+        if (m_gdiPen)
+            DeleteObject(m_gdiPen);
+        m_gdiPen = pen;
+        m_gdiPenColor = m_penColor;
+        m_bGdiPenDotted = m_bDotted;
+    }
+    HGDIOBJ old = SelectObject(m_dc, m_gdiPen);
+    for (int f = 0; f < count; ++f) {
+        std::vector<POINT>& points = m_gdiPoints;
+        points.assign(figures[f].points, figures[f].points + std::max(figures[f].count, 0));
+        for (POINT& p : points) {
+            p.x += at.x;
+            p.y += at.y;
+        }
+        if (points.size() >= 2)
+            Polyline(m_dc, points.data(), static_cast<int>(points.size()));
+    }
+    SelectObject(m_dc, old);
 }
 
 void CQVRenderDW::FillRectangle(const RECT* rect, COLORREF color, int alpha)
@@ -958,10 +999,34 @@ void CQVRenderDW::DrawHighlightFrame(const RECT* rect)
 {
     if (m_bGdiPaint)
         return m_gdi->DrawHighlightFrame(rect);
-    if (IsDrawing() && rect) {
-        FlushRuns();
-        DrawSelectionBackground(m_dc, *rect);
+    if (!IsDrawing() || !rect || IsRectEmpty(rect) || !MayShow(*rect))
+        return;
+    FlushRuns();
+    // Inside a one-pixel frame, a gradient from the top row to the bottom one, each row in the
+    // colour at its centre; square corners, the frame wholly in its own colour.
+    constexpr COLORREF kTop = RGB(240, 245, 255), kBottom = RGB(185, 205, 230), kFrame = RGB(152, 181, 226);
+    const COLORREF old = GetBkColor(m_dc);
+    auto fill = [this](LONG left, LONG top, LONG right, LONG bottom, COLORREF color) {
+        const RECT r{left, top, right, bottom};
+        if (r.left >= r.right || r.top >= r.bottom)
+            return;
+        SetBkColor(m_dc, color);
+        ExtTextOutW(m_dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    };
+    const LONG top = rect->top + 1, bottom = rect->bottom - 1;
+    const double span = static_cast<double>(bottom - top);
+    auto blend = [](BYTE from, BYTE to, double t) { return static_cast<BYTE>(std::lround(from + (to - from) * t)); };
+    for (LONG y = top; y < bottom; ++y) {
+        const double t = (y + 0.5 - top) / span;
+        fill(rect->left + 1, y, rect->right - 1, y + 1,
+             RGB(blend(GetRValue(kTop), GetRValue(kBottom), t), blend(GetGValue(kTop), GetGValue(kBottom), t),
+                 blend(GetBValue(kTop), GetBValue(kBottom), t)));
     }
+    fill(rect->left, rect->top, rect->right, rect->top + 1, kFrame);
+    fill(rect->left, rect->bottom - 1, rect->right, rect->bottom, kFrame);
+    fill(rect->left, rect->top + 1, rect->left + 1, rect->bottom - 1, kFrame);
+    fill(rect->right - 1, rect->top + 1, rect->right, rect->bottom - 1, kFrame);
+    SetBkColor(m_dc, old);
 }
 
 void CQVRenderDW::InvertRectangle(const RECT* rect)
@@ -978,52 +1043,91 @@ void CQVRenderDW::DrawPolyline(const POINT* points, int count)
 {
     if (m_bGdiPaint)
         return m_gdi->DrawPolyline(points, count);
-    if (IsDrawing() && m_pen && points && count >= 2) {
-        FlushRuns();
-        Polyline(m_dc, points, count);
-    }
+    if (!points || count < 2)
+        return;
+    const FIGURE figure{points, count};
+    Stroke(&figure, 1, POINT{0, 0});
 }
 
-void CQVRenderDW::StrokeMark(POINT cell, const QV_MARK_SHAPE& shape, int width, int height)
+void CQVRenderDW::StrokeMark(POINT cell, int kind, const QV_MARK_SHAPE& shape, int width, int height)
 {
-    if (!IsDrawing() || !m_pen || !MayShow(RECT{cell.x, cell.y, cell.x + width, cell.y + height}))
+    if (!IsDrawing() || !m_bPenChosen || !MayShow(RECT{cell.x, cell.y, cell.x + width, cell.y + height}))
         return;
-    FlushRuns();
-    for (int line = 0; line < shape.lineCount; ++line) {
-        POINT points[QV_MARK_SHAPE::kMaxPoints];
-        const int count = std::min(shape.pointCounts[line], QV_MARK_SHAPE::kMaxPoints);
-        for (int i = 0; i < count; ++i)
-            points[i] = POINT{cell.x + shape.points[line][i].x, cell.y + shape.points[line][i].y};
-        if (count >= 2)
-            Polyline(m_dc, points, count);
+    FIGURE figures[QV_MARK_SHAPE::kMaxLines];
+    const int count = std::min(shape.lineCount, QV_MARK_SHAPE::kMaxLines);
+    for (int line = 0; line < count; ++line)
+        figures[line] = FIGURE{shape.points[line], std::min(shape.pointCounts[line], QV_MARK_SHAPE::kMaxPoints)};
+    RECT clip{};
+    if (!m_dibSeen.top || !GetDrawClip(&clip))
+        return Stroke(figures, count, cell);
+    auto it = std::find_if(m_keptMarks.begin(), m_keptMarks.end(), [&](const KEPT_MARK& m) {
+        return m.kind == kind && m.width == width && m.height == height && m.dash == m_dash &&
+               m.antialias == m_bAntialias;
+    });
+    if (it == m_keptMarks.end()) {
+        // Drawn in its cell's own pixels: every place a mark goes is a whole number of pixels away.
+        KEPT_MARK kept{kind, width, height, m_dash, m_bAntialias, RECT{}, {}};
+        m_stroke.Reset(m_dash, m_bAntialias);
+        for (int f = 0; f < count; ++f) {
+            m_strokePoints.clear();
+            for (int i = 0; i < figures[f].count; ++i)
+                m_strokePoints.push_back(QV_STROKE_POINT{figures[f].points[i].x + 0.5, figures[f].points[i].y + 0.5});
+            m_stroke.AddFigure(m_strokePoints.data(), static_cast<int>(m_strokePoints.size()));
+        }
+        if (!m_stroke.Cover(kMaxKeptMarkPixels, &kept.box, &kept.coverage))
+            return Stroke(figures, count, cell);
+        if (m_keptMarks.size() >= kMaxKeptMarks)
+            m_keptMarks.erase(m_keptMarks.begin());
+        m_keptMarks.push_back(std::move(kept));
+        it = std::prev(m_keptMarks.end());
     }
+    FlushRuns();
+    const POINT origin = GetOrigin();
+    RECT at = it->box;
+    OffsetRect(&at, cell.x + origin.x, cell.y + origin.y);
+    // GDI's drawing reaches the bits only once flushed, and GDI reads what was written here.
+    GdiFlush();
+    CQVStroke::Blend(m_dibSeen, clip, at, it->coverage, m_penColor);
 }
 
 void CQVRenderDW::DrawEolMark(POINT cell, int shape, int width, int height)
 {
     if (m_bGdiPaint)
         return m_gdi->DrawEolMark(cell, shape, width, height);
-    if (shape >= 0 && shape <= 2)
-        StrokeMark(cell, GetEolMarkShape(shape, width, height), width, height);
+    if (shape < 0 || shape > 2)
+        return;
+    QV_MARK_SHAPE mark = GetEolMarkShape(shape, width, height);
+    if (shape == 1) {
+        // This back end draws the line-feed arrow a pixel longer than GDI's: its stroke and its
+        // tip end at h / 2 + h / 4 + 1.
+        mark.points[0][1].y += 1;
+        mark.points[1][1].y += 1;
+    }
+    StrokeMark(cell, shape, mark, width, height);
 }
 
 void CQVRenderDW::DrawSpaceMark(POINT cell, int width, int height)
 {
     if (m_bGdiPaint)
         return m_gdi->DrawSpaceMark(cell, width, height);
-    StrokeMark(cell, GetSpaceMarkShape(width, height), width, height);
+    StrokeMark(cell, 3, GetSpaceMarkShape(width, height), width, height);
 }
 
 void CQVRenderDW::DrawWideSpaceMark(POINT cell, int width, int height)
 {
     if (m_bGdiPaint)
         return m_gdi->DrawWideSpaceMark(cell, width, height);
-    StrokeMark(cell, GetWideSpaceMarkShape(width, height), width, height);
+    // The box starts a pixel in from the cell's left edge, clear of the character before it.
+    QV_MARK_SHAPE mark = GetWideSpaceMarkShape(width, height);
+    for (int i = 0; i < mark.pointCounts[0]; ++i)
+        if (mark.points[0][i].x == 0)
+            mark.points[0][i].x = 1;
+    StrokeMark(cell, 4, mark, width, height);
 }
 
 void CQVRenderDW::DrawControlMark(POINT cell, int width, int height)
 {
     if (m_bGdiPaint)
         return m_gdi->DrawControlMark(cell, width, height);
-    StrokeMark(cell, GetControlMarkShape(width, height), width, height);
+    StrokeMark(cell, 5, GetControlMarkShape(width, height), width, height);
 }

@@ -1,6 +1,6 @@
 // CQVRenderDW: the render target that lays text out with DirectWrite on the view's character
 // grid, with per-font-height layout caches, and draws it with DirectWrite into a bitmap where GDI
-// draws everything else.
+// fills and the back end strokes its own lines and marks.
 #pragma once
 #include <windows.h>
 #include <dwrite_2.h>
@@ -18,14 +18,8 @@
 #include "view/CQVDWriteTextRenderer.h"
 #include "view/CQVGlyphInk.h"
 #include "view/CQVGlyphInkStore.h"
-
-// Rendering values the DirectWrite settings page previews before they are saved in a format.
-struct QV_DW_PREVIEW_SETTINGS {
-    int renderingMode = 0;
-    float gamma = 1.8f;
-    float contrast = 0.5f;
-    float clearTypeLevel = 0.5f;
-};
+#include "view/CQVStroke.h"
+#include "view/QVDWPreviewSettings.h"
 
 // Failures a test can make this thread's DirectWrite render objects meet (bits, combinable).
 enum : uint32_t {
@@ -59,9 +53,14 @@ class CQVRenderGDI;
 // to the clip, so the pixels its ink reaches outside the clip are kept aside first and put back
 // after. A run DirectWrite refuses to draw is counted and logged once. Should the target not be
 // made, or not grow for a bigger view (a smaller one then stays), the paint is drawn by a GDI
-// back end instead, with the measures of this one (logged once). Marks and lines are drawn by
-// GDI, aliased: SetAntialias changes nothing. Between paints the bitmap keeps what earlier
-// paints, perhaps of another view, left there; the device's own clip keeps those pixels
+// back end instead, with the measures of this one (logged once). Lines and marks are strokes 1.0
+// wide through pixel centres, drawn straight into the target's bits (CQVStroke): aliased or
+// antialiased as SetAntialias last said, solid or dashed. A dotted pen takes dashes of 1.0 when it
+// is chosen while antialiasing is off, of 1.5 while it is on, and keeps them until a solid pen is
+// chosen. The highlight frame is a vertical gradient in a square one-pixel frame. On a target
+// whose bitmap is not a 32-bit DIB, GDI's cosmetic pens stand in for the strokes (aliased, the
+// dotted one every other pixel). Fills and inversions are GDI's. Between paints the bitmap keeps
+// what earlier paints, perhaps of another view, left there; the device's own clip keeps those pixels
 // off the screen. Text and marks wholly outside the clip box are not drawn at all. Should the
 // target be lost, it is made again and the window asked to paint once more.
 //
@@ -90,6 +89,16 @@ public:
     unsigned GetFailedRuns() const { return m_failedRuns; }
     // Times a target could not be made or grown, over this object's life.
     unsigned GetFailedGrows() const { return m_failedGrows; }
+    // The rendering values the last Attach took (from the preview, else from the format).
+    QV_DW_PREVIEW_SETTINGS GetRenderingValues() const
+    {
+        QV_DW_PREVIEW_SETTINGS values;
+        values.renderingMode = m_renderingMode;
+        values.gamma = m_gamma;
+        values.contrast = m_contrast;
+        values.clearTypeLevel = m_clearTypeLevel;
+        return values;
+    }
 
     // Factories, target and rendering parameters. Negative when any of them cannot be made, when
     // DirectWrite lacks the interfaces it needs, or when it knows no family for the format's
@@ -169,9 +178,24 @@ private:
     void ApplyTargetState();
     // Selects into the memory context the part the paint shows, within the clip stack.
     void ApplyClip();
-    // The pen in the colour (dotted or solid as the last pen chosen), made when missing.
-    void SelectOwnPen(COLORREF color);
-    void StrokeMark(POINT cell, const QV_MARK_SHAPE& shape, int width, int height);
+    // Solid, or dashed as antialiasing is now (see the class's comment); nothing when unchanged.
+    void SetDotted(bool dotted);
+    // The clip of what the paint draws now, in target pixels: the clip stack within the paint's
+    // box and the bitmap; false when nothing can show.
+    bool GetDrawClip(RECT* clip) const;
+    // An open polyline of the view's pixels, stroked through their centres.
+    struct FIGURE {
+        const POINT* points;
+        int count;
+    };
+    // Strokes the figures, moved by at, with the pen as one shape.
+    void Stroke(const FIGURE* figures, int count, POINT at);
+    // The stand-in for Stroke on a target that is not a 32-bit DIB.
+    void StrokeWithGdi(const FIGURE* figures, int count, POINT at);
+    // Strokes a mark of a kind (0 to 2 line ends by shape, 3 space, 4 wide space, 5 control) in
+    // its cell: drawn once per kind, cell size and pen into a coverage that every later mark like
+    // it is blended from.
+    void StrokeMark(POINT cell, int kind, const QV_MARK_SHAPE& shape, int width, int height);
     // Lays the string out in the selected style (at 0, 0) to learn its runs, their ink and its
     // underline.
     void Record(IDWriteTextLayout* layout, const wchar_t* text, int length, const int* advances,
@@ -258,12 +282,31 @@ private:
 
     COLORREF m_textColor = 0;
     bool m_bTextColorChosen = false;
-    HPEN m_pen = nullptr;  // selected into m_dc; the format's or m_ownPen
-    HPEN m_ownPen = nullptr;
-    COLORREF m_ownPenColor = 0;
-    bool m_bOwnPenDotted = false;
+    // The pen: its colour (nothing is stroked before one is chosen) and its dashes (0: solid).
+    COLORREF m_penColor = 0;
+    bool m_bPenChosen = false;
     bool m_bDotted = false;
-    HGDIOBJ m_oldPen = nullptr;
+    double m_dash = 0;
+    bool m_bAntialias = true;
+    // GDI's stand-in pen, made for the colour and style it was last needed in.
+    HPEN m_gdiPen = nullptr;
+    COLORREF m_gdiPenColor = 0;
+    bool m_bGdiPenDotted = false;
+    CQVStroke m_stroke{0, false};  // scratch for Stroke
+    struct KEPT_MARK {
+        int kind, width, height;
+        double dash;
+        bool antialias;
+        RECT box;  // the pixels it covers, relative to its cell
+        std::vector<uint8_t> coverage;
+    };
+    // Few kinds and sizes come in a view; the oldest goes when a new one finds the list full.
+    static constexpr size_t kMaxKeptMarks = 16;
+    // A mark larger than this is stroked each time instead.
+    static constexpr int kMaxKeptMarkPixels = 128 * 128;
+    std::vector<KEPT_MARK> m_keptMarks;
+    std::vector<QV_STROKE_POINT> m_strokePoints;
+    std::vector<POINT> m_gdiPoints;  // scratch for StrokeWithGdi
     HRGN m_clipRgn = nullptr;  // the paint's shown part in target pixels; null: the whole bitmap
     HRGN m_selectedClip = nullptr;  // a copy of what ApplyClip last selected into m_dc
     RECT m_runClip{0, 0, 0, 0};  // the glyph runs' clip during DrawString, target pixels

@@ -243,7 +243,7 @@ void CQVSkinCommandBarCtrl::DrawDynamicItem(const DRAWITEMSTRUCT& draw, const Co
     if (!grayed && ((draw.itemState & ODS_CHECKED) || item.uncheckedBitmap))
         DrawCheckBox(draw.hDC, cell, selected, false);
     DrawDynamicImage(draw.hDC, r.left + (kButtonWidth - kImageSize) / 2, cell.top + (kButtonHeight - kImageSize) / 2, item.id,
-                     grayed);
+                     grayed, m_colors.disabledImage);
     DrawItemLabel(draw, item);
 }
 
@@ -302,13 +302,7 @@ void CQVSkinCommandBarCtrl::DrawImage(HDC dc, int image, int x, int y, bool silh
         ImageList_Draw(images, image, dc, x, y, ILD_TRANSPARENT);
         return;
     }
-    HICON icon = ImageList_GetIcon(images, image, ILD_NORMAL);
-    if (!icon)
-        return;
-    HBRUSH brush = CreateSolidBrush(colour);
-    DrawStateW(dc, brush, nullptr, reinterpret_cast<LPARAM>(icon), 0, x, y, kImageSize, kImageSize, DST_ICON | DSS_MONO);
-    DeleteObject(brush);
-    DestroyIcon(icon);
+    DrawImageSilhouette(dc, images, image, x, y, colour);
 }
 
 // ---- other tool bars ----

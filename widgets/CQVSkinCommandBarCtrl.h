@@ -75,9 +75,9 @@ protected:
     // The item's text in the colour of its state, right of the icon column.
     void DrawItemLabel(const DRAWITEMSTRUCT& draw, const CommandBarMenuItem& item);
     void DrawImage(HDC dc, int image, int x, int y, bool silhouette, COLORREF colour);
-    // The image of a dynamic menu's item, drawn by the menu that owns it (a greyed item only when
-    // the menu draws one for it); nothing by default.
-    virtual void DrawDynamicImage(HDC, int /*x*/, int /*y*/, UINT /*id*/, bool /*grayed*/) {}
+    // The image of a dynamic menu's item, drawn by the menu that owns it; a greyed item's as a
+    // silhouette in grayColour (when the menu draws one for it). Nothing by default.
+    virtual void DrawDynamicImage(HDC, int /*x*/, int /*y*/, UINT /*id*/, bool /*grayed*/, COLORREF /*grayColour*/) {}
 
     QV_MENU_COLORS m_colors{};
     QV_BAR_TEXT_COLORS m_text;

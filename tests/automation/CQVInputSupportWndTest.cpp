@@ -324,6 +324,27 @@ TEST(CQVInputSupportWnd, WordsInCommentsAreListedFromTheFirstCompletion)
     EXPECT_EQ(w.Listed(), L"note");
 }
 
+// The names of the tag file nearest to the document, each in the group of its kind: functions,
+// members, the others (a line without a kind among them); a line without a name gives nothing.
+TEST(CQVInputSupportWnd, TagNamesAreListedInTheGroupsOfTheirKinds)
+{
+    ScratchFolder dir;
+    ASSERT_TRUE(WriteFileBytes(dir / L"tags", std::string("!_TAG_FILE_FORMAT\t2\t//\n"
+                                                          "zzFunc\ta.c\t1;\"\tf\n"
+                                                          "zzMember\ta.c\t2;\"\tm\n"
+                                                          "zzClass\ta.c\t3;\"\tc\n"
+                                                          "\tnameless.c\t4;\"\tf\n"
+                                                          "zzBare\n")));
+    CompletionView w(L"\n");
+    w.layout.document.SetPathName(dir / L"a.c");
+    w.TypeAndAsk(L"zz");
+    ASSERT_TRUE(w.WaitShown());
+    std::wstring listed;
+    for (int i = 0; const CQVCompletionList::CQVItem* item = w.popup.GetCandidate(i); ++i)
+        listed += std::wstring(item->GetText(), item->GetLength()) + L":" + std::to_wstring(item->GetValue()) + L" ";
+    EXPECT_EQ(listed, L"zzBare:7 zzClass:7 zzFunc:5 zzMember:6 ");
+}
+
 TEST(CQVInputSupportWnd, KeysWhileShown)
 {
     CompletionView w(L"abacus abc\n\n");

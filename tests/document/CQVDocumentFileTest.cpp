@@ -265,6 +265,19 @@ TEST_F(DocumentFileTest, ChangeCheckAsksReloadsOrRemembersTheAnswer)
     document.CheckFileChanged();
     EXPECT_EQ(host.reloadQuestions, 3);
     EXPECT_EQ(DocumentText(document), L"xnewer");
+
+    // A check that comes while the question is open (the next tick of the frame's timer) asks
+    // nothing more.
+    ASSERT_TRUE(WriteBytes(path, "again"));
+    SetWriteTime(path, 2024);
+    int checks = 0;
+    host.duringReloadQuestion = [&] {
+        if (checks++ == 0)
+            document.CheckFileChanged();
+    };
+    document.CheckFileChanged();
+    host.duringReloadQuestion = nullptr;
+    EXPECT_EQ(host.reloadQuestions, 4);
 }
 
 TEST_F(DocumentFileTest, ReloadKeepsThePlaceAndTellsTheListeners)

@@ -24,6 +24,7 @@ public:
     int reloadAnswer = IDNO;
     bool rememberReload = false;
     int reloadQuestions = 0;
+    std::function<void()> duringReloadQuestion;  // runs while the reload question is open
     std::vector<int> queries;
     std::vector<QV_FILE_TYPE_ENTRY> fileTypes;
 
@@ -41,6 +42,8 @@ public:
     int AskReload(CQVDocument*, bool* remember) override
     {
         ++reloadQuestions;
+        if (duringReloadQuestion)
+            duringReloadQuestion();
         *remember = rememberReload;
         return reloadAnswer;
     }

@@ -5,6 +5,7 @@
 // document, and the outline pane and bar showing a C++ document.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 #include <shlobj.h>
 #include <memory>
 #include "FrameTestSupport.h"
@@ -392,6 +393,48 @@ TEST_F(CMainFrameDockingTest, BackFromAnotherProgramTheExplorerDropsWhatItDelete
     ASSERT_TRUE(shown);
     SendMessageW(frame->hwnd(), WM_ACTIVATEAPP, TRUE, 0);
     EXPECT_TRUE(PumpUntil([&] { return !listed(); }, 20000));
+}
+
+// A first start: no place is known for any pane. Every pane opened from the View menu, in the
+// first window's size, gets room to be used, and the documents keep theirs.
+TEST_F(CMainFrameDockingTest, OnAFirstStartEveryPaneOpenedIsUsable)
+{
+    SetWindowPos(frame->hwnd(), nullptr, 20, 20, 1050, 750, SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessages();
+    const RECT documentsBefore = DocumentArea();
+    const UINT toggles[] = {ID_VIEW_OUTLINE, ID_VIEW_EXPLORER, ID_VIEW_FAVORITE, ID_VIEW_MACRO, ID_VIEW_CLIPBOARD,
+                            ID_VIEW_TABHISTORY};
+    for (UINT toggle : toggles)
+        Command(toggle);
+    SaveFrameShot(frame->hwnd(), L"frame-first-start-panes.bmp");
+    for (int id = 1001; id <= 1006; ++id) {
+        SCOPED_TRACE(id);
+        HWND pane = F().GetPaneWindow(id);
+        ASSERT_TRUE(pane);
+        // Shown at once or a tab away: its window has the size it is used in.
+        RECT r = InFrame(pane);
+        EXPECT_GE(r.right - r.left, 180);
+        EXPECT_GE(r.bottom - r.top, (documentsBefore.bottom - documentsBefore.top) * 2 / 3);
+    }
+    // The explorer's tree, below its path and filter boxes, shows rows.
+    HWND tree = nullptr;
+    EnumChildWindows(
+        F().GetPaneWindow(1002),
+        [](HWND child, LPARAM found) -> BOOL {
+            wchar_t name[32] = L"";
+            GetClassNameW(child, name, 32);
+            if (lstrcmpiW(name, WC_TREEVIEWW) != 0)
+                return TRUE;
+            *reinterpret_cast<HWND*>(found) = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tree));
+    ASSERT_TRUE(tree);
+    RECT client{};
+    GetClientRect(tree, &client);
+    EXPECT_GE(client.bottom, 200);
+    const RECT documents = DocumentArea();
+    EXPECT_GE(documents.right - documents.left, (documentsBefore.right - documentsBefore.left) / 2);
 }
 
 TEST_F(CMainFrameDockingTest, PictureOfTheFrameWithDockedAndPinnedPanes)

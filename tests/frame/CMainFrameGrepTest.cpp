@@ -134,6 +134,46 @@ TEST_F(FrameGrepTest, FolderSearchesGetNumberedPanesOpenResultsAndKeepOneAsADocu
               folder / L"a.txt" + L"(2):abc here");
 }
 
+// A frame that opens results as the program does and keeps the texts of its message boxes.
+class BoxRecordingFrame : public CMainFrame {
+public:
+    std::vector<std::wstring> boxes;
+    int ShowMessageBox(const std::wstring& text, UINT) override
+    {
+        boxes.push_back(text);
+        return IDOK;
+    }
+};
+
+TEST_F(FrameGrepTest, AResultWhoseFileWasDeletedSinceIsNamed)
+{
+    ScratchFolder folder;
+    ASSERT_TRUE(WriteBytes(folder / L"a.txt", "abc\r\n"));
+    ASSERT_TRUE(WriteBytes(folder / L"b.txt", "abc\r\n"));
+    ScopedFrame<BoxRecordingFrame> frame;
+    CQVFindCondition condition;
+    frame->GetFindCondition(condition);
+    condition.Text = L"abc";
+    condition.Folder = folder.Path();
+    condition.FileTypes = L"*.txt";
+    frame->StartGrep(condition);
+    ASSERT_FALSE(frame->GetGrepEditorViews().empty());
+    CQVEditorGrepView* view = frame->GetGrepEditorViews().back();
+    ASSERT_TRUE(PumpUntil([view] { return view->GetFeed() && view->GetFeed()->IsFinished(); }));
+    PumpMessages();
+    ASSERT_TRUE(DeleteFileW((folder / L"a.txt").c_str()));
+    const size_t tabs = frame->GetTabWindows().size();
+    for (int32_t line = 1; line <= 2; ++line) {
+        view->GetCursor().MoveCaret(MakeTextPos(0, line), false, true, false);
+        view->OpenCaretResult();
+        PumpMessages();
+    }
+    // The file still there opens; the one deleted is named.
+    EXPECT_EQ(frame->boxes, std::vector<std::wstring>{L"ファイルが見つかりません。\n\"" + folder / L"a.txt" + L"\""});
+    EXPECT_EQ(frame->GetTabWindows().size(), tabs + 1);
+    EXPECT_NE(frame->FindChildByPath(folder / L"b.txt"), nullptr);
+}
+
 TEST(FrameGrepFolders, AResultBelongsToItsFolderAndToTheFoldersAboveItAtANameBoundary)
 {
     struct Case {

@@ -122,7 +122,8 @@ TEST(CQVReBarLayout, MissingShortAndClashingRecordsStillPutEveryBarOnce)
           {L"Item04", L"FFFFFF7F000000000000000001000000"}},
          {kMenu, kTools, kExternal},
          {kMenu, kTools, kExternal}},
-        // A saved bar that is not built (the search bar) takes no place from the others.
+        // A record of a bar that the rebar does not hold (here the search bar) takes no place
+        // from the others.
         {"absent bar",
          {{L"Item02", L"00000000000000000000000001000000"},
           {L"Item04", L"01000000000000000000000001000000"},

@@ -6,18 +6,24 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "FrameTestSupport.h"
 #include "base/Folders.h"
 #include "base/ProgramMessages.h"
+#include "document/CQVDocument.h"
+#include "frame/CChildFrame.h"
 #include "frame/CMainFrame.h"
 #include "resources/MainFrameIds.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVToolList.h"
 #include "tests/support/SaveBitmap.h"
 #include "tests/support/ScratchFolder.h"
+#include "view/CQVEditorView.h"
+#include "view/IQVCompletionPopup.h"
+#include "automation/CQVInputSupportWnd.h"
 
 namespace {
 
@@ -88,7 +94,10 @@ LRESULT CALLBACK RecordOpening(int code, WPARAM wParam, LPARAM lParam)
 DWORD g_popupSince = 0;
 void CALLBACK CloseForgottenPopup(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (!AnyPopupShown()) {
+    // The window's menu taken by the keyboard shows no popup until a key opens one.
+    GUITHREADINFO thread{sizeof thread};
+    const bool inMenu = GetGUIThreadInfo(GetCurrentThreadId(), &thread) && (thread.flags & GUI_INMENUMODE);
+    if (!AnyPopupShown() && !inMenu) {
         g_popupSince = 0;
         return;
     }
@@ -369,6 +378,95 @@ TEST_F(CommandBarFrameTest, TheExternalToolsPlaceholderListsTheTools)
     CQVToolList::GetInstance().Replace(saved);
 }
 
+// The image cell of a shown popup's item: the pixels that are not the cell's ground (its corner).
+struct CellInk {
+    int count = 0;
+    std::vector<COLORREF> colours;  // each colour once
+};
+CellInk InkInImageCell(HWND popup, HMENU menu, UINT id)
+{
+    CellInk ink;
+    int position = -1;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        if (GetMenuItemID(menu, i) == id)
+            position = i;
+    RECT item{};
+    if (position < 0 || !GetMenuItemRect(popup, menu, static_cast<UINT>(position), &item))
+        return ink;
+    // The cell is the item's first 22 pixels.
+    const RECT cell{item.left, item.top, item.left + 22, item.bottom};
+    HBITMAP shot = CaptureScreen(cell);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    const COLORREF ground = GetPixel(dc, 0, 0);
+    for (int y = 0; y < cell.bottom - cell.top; ++y)
+        for (int x = 0; x < cell.right - cell.left; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            if (c == ground)
+                continue;
+            ++ink.count;
+            if (std::find(ink.colours.begin(), ink.colours.end(), c) == ink.colours.end())
+                ink.colours.push_back(c);
+        }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    return ink;
+}
+
+// A tool the frame cannot run now is greyed in the tools menu and shows its program's icon
+// greyed: in one colour; a tool it can run shows the icon in its colours.
+TEST_F(CommandBarFrameTest, AGreyedToolShowsItsIconGreyed)
+{
+    const QV_TOOL_ITEMS saved = *CQVToolList::GetInstance().GetItems();
+    // The first needs a document's path and the frame has no document.
+    ASSERT_TRUE(CQVToolList::GetInstance().Replace({CQVToolItem{L"文書を開く", L"%WinDir%\\notepad.exe", L"$(FilePath)", L""},
+                                                    CQVToolItem{L"メモ帳", L"%WinDir%\\notepad.exe", L"", L""}}));
+    {
+        ScopedFrame<> frame;
+        frame->SetWindowPos(nullptr, 20, 20, 600, 400, SWP_NOZORDER);
+        Activate(*frame.get());
+        static CellInk s_grayed, s_normal;
+        static bool s_grayedItem;
+        static std::wstring s_shot;
+        s_grayed = s_normal = CellInk{};
+        s_grayedItem = false;
+        static bool s_seen;
+        s_seen = false;
+        s_shot = FrameShotsFolder().empty() ? std::wstring() : FrameShotsFolder() + L"\\tools-menu-greyed.bmp";
+        const UINT_PTR timer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR, DWORD) {
+            HWND popup = FindWindowW(L"#32768", nullptr);
+            if (!popup || !IsWindowVisible(popup))
+                return;
+            HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, 0x01E1 /* MN_GETHMENU */, 0, 0));
+            if (GetMenuState(menu, CQVToolList::kFirstToolCommand, MF_BYCOMMAND) == static_cast<UINT>(-1))
+                return;  // another menu, or the tools not there yet
+            s_seen = true;
+            s_grayedItem = (GetMenuState(menu, CQVToolList::kFirstToolCommand, MF_BYCOMMAND) & MF_GRAYED) != 0;
+            s_grayed = InkInImageCell(popup, menu, CQVToolList::kFirstToolCommand);
+            s_normal = InkInImageCell(popup, menu, CQVToolList::kFirstToolCommand + 1);
+            if (!s_shot.empty()) {
+                RECT r{};
+                GetWindowRect(popup, &r);
+                HBITMAP shot = CaptureScreen(r);
+                SaveBitmap(shot, s_shot);
+                DeleteObject(shot);
+            }
+            EndMenu();
+        });
+        // The tools menu of the menu bar, opened with its access key.
+        TypeKeys({VK_MENU, 'T'});
+        PumpFrameUntil(*frame.get(), [] { return s_seen; }, 6000);
+        KillTimer(nullptr, timer);
+        ASSERT_TRUE(s_seen) << "the tools menu did not open";
+        EXPECT_TRUE(s_grayedItem);
+        EXPECT_GT(s_grayed.count, 10) << "no icon beside the greyed tool";
+        EXPECT_EQ(s_grayed.colours.size(), 1u) << "the greyed tool's icon is not in one colour";
+        EXPECT_GT(s_normal.colours.size(), 1u) << "the tool's icon is not in its colours";
+    }
+    CQVToolList::GetInstance().Replace(saved);
+}
+
 TEST_F(CommandBarFrameTest, TheBarsMenuOnARightClickAndItsCommands)
 {
     ScopedFrame<> frame;
@@ -441,10 +539,39 @@ std::vector<DWORD> DrawnImage(HIMAGELIST images, int index)
     return pixels;
 }
 
-// Every command of the default layout can be placed on the tool bar and shows a picture of its
-// own there and beside its menu items: drawn (not empty), on a transparent ground (not a grey
-// square), and unlike every other command's.
-TEST_F(CommandBarFrameTest, EveryCommandOfTheDefaultLayoutHasItsOwnPicture)
+// The pixels of the strip's image as the bitmap resource holds them, magenta where the strip has
+// the tool bars' transparent grey.
+std::vector<DWORD> StripImage(UINT bitmapId, int index)
+{
+    HBITMAP strip = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0,
+                                                    LR_CREATEDIBSECTION));
+    BITMAP info{};
+    GetObjectW(strip, sizeof info, &info);
+    BITMAPINFO want{};
+    want.bmiHeader.biSize = sizeof want.bmiHeader;
+    want.bmiHeader.biWidth = info.bmWidth;
+    want.bmiHeader.biHeight = -16;
+    want.bmiHeader.biPlanes = 1;
+    want.bmiHeader.biBitCount = 32;
+    std::vector<DWORD> all(static_cast<size_t>(info.bmWidth) * 16);
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, strip, 0, 16, all.data(), &want, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(strip);
+    std::vector<DWORD> pixels;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const DWORD pixel = all[static_cast<size_t>(y) * info.bmWidth + index * 16 + x] & 0xFFFFFF;
+            pixels.push_back(pixel == 0xC0C0C0 ? 0xFF00FF : pixel);
+        }
+    return pixels;
+}
+
+// Every command of the tool bar resource can be placed on the tool bar with the customise
+// dialog, under its name, and shows a picture of its own there and beside its menu items: drawn
+// (not empty) in the strip's own colours, on a transparent ground (not a grey square), and unlike
+// every other command's.
+TEST_F(CommandBarFrameTest, EveryCommandOfTheBarHasItsOwnPictureAndName)
 {
     ScopedFrame<> frame;
     HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(frame->GetToolBar(), TB_GETIMAGELIST, 0, 0));
@@ -455,22 +582,39 @@ TEST_F(CommandBarFrameTest, EveryCommandOfTheDefaultLayoutHasItsOwnPicture)
     ToolBarTemplate resource;
     ASSERT_TRUE(ToolBarTemplate::Load(IDR_MAINFRAME, &resource));
     EXPECT_EQ(resource.ImageCommands().size(), static_cast<size_t>(ImageList_GetImageCount(images)));
-    std::vector<std::pair<int, std::vector<DWORD>>> seen;
-    for (int command : CQVToolbar::GetDefaultLayout()) {
-        if (command == -1)
-            continue;
+    // What the customise dialog is offered, by the notice it sends for each available button.
+    std::vector<std::pair<int, std::wstring>> offered;
+    for (int n = 0;; ++n) {
+        wchar_t name[128] = L"";
+        NMTOOLBARW ask{};
+        ask.hdr.hwndFrom = frame->GetToolBar();
+        ask.hdr.code = TBN_GETBUTTONINFOW;
+        ask.iItem = n;
+        ask.pszText = name;
+        ask.cchText = 128;
+        if (!SendMessageW(frame->GetToolBar(), kReflectBase + WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&ask)))
+            break;
+        if (!(ask.tbButton.fsStyle & BTNS_SEP))
+            offered.emplace_back(ask.tbButton.idCommand, name);
+    }
+    std::vector<std::pair<UINT, std::vector<DWORD>>> seen;
+    for (UINT command : resource.ImageCommands()) {
         SCOPED_TRACE(command);
+        const auto at = std::find_if(offered.begin(), offered.end(), [&](const auto& o) { return o.first == static_cast<int>(command); });
+        ASSERT_NE(at, offered.end()) << "not offered by the customise dialog";
+        EXPECT_FALSE(at->second.empty()) << "offered without a name";
         int image = -1;
         for (const TBBUTTON& button : frame->GetToolBarWrapper().GetAvailableButtons())
-            if (button.idCommand == command)
+            if (button.idCommand == static_cast<int>(command))
                 image = button.iBitmap;
         ASSERT_GE(image, 0) << "not available or without an image";
         ASSERT_LT(image, ImageList_GetImageCount(images));
         const std::vector<DWORD> pixels = DrawnImage(images, image);
+        EXPECT_EQ(pixels, StripImage(IDR_MAINFRAME, image)) << "not the strip's colours";
         const auto ground = std::count(pixels.begin(), pixels.end(), DWORD{0xFF00FF});
         EXPECT_GT(ground, 0) << "no transparent pixel";
         EXPECT_LT(ground, 256 - 20) << "hardly anything drawn";
-        const int menuImage = frame->GetCommandBar()->GetImageIndex(static_cast<UINT>(command));
+        const int menuImage = frame->GetCommandBar()->GetImageIndex(command);
         ASSERT_GE(menuImage, 0) << "no image beside the menu item";
         EXPECT_EQ(DrawnImage(menuImages, menuImage), pixels);
         for (const auto& [other, otherPixels] : seen)
@@ -507,6 +651,13 @@ TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMenuOpen)
     s_menuShot = L"\\menubar-edit.bmp";
     TypeKeys({VK_MENU, 'E'});
     PumpFrameUntil(*frame.get(), [] { return false; }, 2500);
+    // The other menus whose commands have pictures.
+    for (const auto& [key, name] : {std::pair<WORD, const wchar_t*>{'F', L"\\menubar-file.bmp"}, {'S', L"\\menubar-search.bmp"},
+                                    {'T', L"\\menubar-tools.bmp"}, {'W', L"\\menubar-window.bmp"}}) {
+        s_menuShot = name;
+        TypeKeys({VK_MENU, key});
+        PumpFrameUntil(*frame.get(), [] { return false; }, 2500);
+    }
     KillTimer(nullptr, timer);
     HBITMAP shot = CaptureScreen(RECT{0, 0, 760, 560});
     SaveBitmap(shot, s_folder + L"\\menubar-closed.bmp");
@@ -591,4 +742,87 @@ TEST(DocumentMenuTest, TheToolsMenuSwitchesTheDocumentsFormat)
     EXPECT_FALSE(checked(33090));
     ::SendMessageW(frame.hwnd(), WM_COMMAND, 33090, 0);
     EXPECT_TRUE(checked(33090));
+}
+
+// An Alt shortcut served by the frame (Alt+Enter asks for completion) leaves the keyboard in the
+// document: letting Alt go does not take the keys to the window's menu. However the completion
+// list ends (Escape, Tab, Enter, a blank, or Escape and Alt+Enter again, with the list shown),
+// the focus stays in the document and a key typed at once is typed there.
+TEST_F(CommandBarFrameTest, AfterCompletionTheKeysStayInTheDocument)
+{
+    ScratchFolder folder;
+    ScopedFrame<> frame;
+    HWND child = OpenWrittenFile(frame.get(), folder / L"words.txt", "internal interval\r\n");
+    ASSERT_NE(child, nullptr);
+    CQVDocument* document = GetChildDocument(child);
+    CQVEditorView* view = ChildFrameOf(child)->GetActiveView();
+    Activate(*frame.get());
+    ::SetFocus(view->m_hWnd);
+    auto* popup = dynamic_cast<CQVInputSupportWnd*>(frame->GetCompletionPopup());
+    ASSERT_NE(popup, nullptr);
+    const auto lastLine = [&] {
+        const int32_t last = document->GetLineCount() - 1;
+        return std::wstring(document->GetLineText(last), document->GetLineLength(last));
+    };
+    // The list on the screen with its candidates gathered.
+    const auto listShown = [&] { return popup->IsShown() && ::IsWindowVisible(popup->m_hWnd); };
+    const auto send = [](WORD key, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        SendInput(1, &input, sizeof(INPUT));
+    };
+    // Alt+Enter as a hand gives it: both keys down, the list comes, both keys up.
+    const auto altEnter = [&] {
+        send(VK_MENU, false);
+        send(VK_RETURN, false);
+        const bool shown = PumpFrameUntil(*frame.get(), listShown);
+        send(VK_RETURN, true);
+        send(VK_MENU, true);
+        return shown;
+    };
+    // The words of the document (the lines typed by the cases before count too).
+    const auto isCandidate = [](const std::wstring& text) {
+        return text == L"internal" || text == L"interval" || text == L"int";
+    };
+    const struct {
+        const char* way;
+        std::function<void()> end;
+        std::function<bool(const std::wstring&)> typed;  // the last line once "t" is typed
+    } ways[] = {
+        {"shown", [] {}, [](const std::wstring& line) { return line == L"int"; }},
+        {"Escape", [] { TypeKeys({VK_ESCAPE}); }, [](const std::wstring& line) { return line == L"int"; }},
+        {"Escape, then Alt+Enter",
+         [&] {
+             TypeKeys({VK_ESCAPE});
+             PumpFrameUntil(*frame.get(), [&] { return !popup->IsShown(); });
+             altEnter();
+         },
+         [](const std::wstring& line) { return line == L"int"; }},
+        {"Tab", [] { TypeKeys({VK_TAB}); },
+         [&](const std::wstring& line) { return isCandidate(line.substr(0, line.size() - 1)) && line.back() == L't'; }},
+        {"Enter", [] { TypeKeys({VK_RETURN}); },
+         [&](const std::wstring& line) { return isCandidate(line.substr(0, line.size() - 1)) && line.back() == L't'; }},
+        {"blank", [] { TypeKeys({VK_SPACE}); }, [](const std::wstring& line) { return line == L"in t"; }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        // A new last line with "in" and the caret after it.
+        const int32_t last = document->GetLineCount() - 1;
+        view->GetCursor().MoveCaret(MakeTextPos(document->GetLineLength(last), last), false, true, false);
+        TypeKeys({VK_RETURN, 'I', 'N', VK_ESCAPE});
+        ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return lastLine() == L"in"; })) << testing::PrintToString(lastLine());
+        PumpFrameUntil(*frame.get(), [&] { return !popup->IsShown(); });
+        ASSERT_TRUE(altEnter());
+        way.end();
+        TypeKeys({'T'});
+        EXPECT_TRUE(PumpFrameUntil(*frame.get(), [&] { return way.typed(lastLine()); }, 5000))
+            << testing::PrintToString(lastLine());
+        EXPECT_EQ(::GetFocus(), view->m_hWnd);
+        EXPECT_FALSE(AnyPopupShown());
+        EXPECT_FALSE(::IsIconic(frame.hwnd()));
+        TypeKeys({VK_ESCAPE});
+        PumpFrameUntil(*frame.get(), [&] { return !popup->IsShown(); });
+    }
 }

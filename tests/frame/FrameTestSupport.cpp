@@ -129,6 +129,30 @@ std::vector<HWND> FindProcessFrames(DWORD processId)
     return FindProcessWindows(processId, QV_MAIN_FRAME_CLASS);
 }
 
+std::vector<std::wstring> AnswerMessageBoxes(DWORD processId, std::set<HWND>* answered)
+{
+    std::vector<std::wstring> texts;
+    for (HWND box : FindProcessWindows(processId, L"#32770")) {
+        // A box answered at an earlier look may take a while to close on a busy machine.
+        if (answered && !answered->insert(box).second)
+            continue;
+        std::wstring text;
+        EnumChildWindows(
+            box,
+            [](HWND child, LPARAM param) -> BOOL {
+                wchar_t className[16] = {}, buffer[1024] = {};
+                GetClassNameW(child, className, 16);
+                if (lstrcmpiW(className, L"Static") == 0 && GetWindowTextW(child, buffer, 1024) > 0)
+                    *reinterpret_cast<std::wstring*>(param) += buffer;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&text));
+        texts.push_back(text);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    return texts;
+}
+
 std::wstring StatusText(HWND statusBar)
 {
     wchar_t text[256] = {};

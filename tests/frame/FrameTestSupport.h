@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <atomic>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,9 @@ void SaveFrameShot(HWND window, const std::wstring& name);
 std::vector<HWND> FindProcessWindows(DWORD processId, const wchar_t* className);
 // The visible main-frame windows ("VemoMainFrame") of a process.
 std::vector<HWND> FindProcessFrames(DWORD processId);
+// The texts of the message boxes a process shows now, each box answered with OK; boxes already in
+// answered (when given) are passed over, and the others added to it.
+std::vector<std::wstring> AnswerMessageBoxes(DWORD processId, std::set<HWND>* answered = nullptr);
 // The document window object of a child window of a frame (query kind 6); null for another window.
 class CChildFrame;
 CChildFrame* ChildFrameOf(HWND child);

@@ -120,6 +120,49 @@ TEST(ProgramStartTest, ShowsTheMainFrameAndEndsWithIt)
     EXPECT_TRUE(PathIsDirectoryW(settings.c_str()));
 }
 
+// A first start with a file that does not exist names it, in a box on the frame that shows.
+TEST(ProgramStartTest, AFirstStartNamesAMissingFileOnItsFrame)
+{
+    ScratchProgram program;
+    for (const wchar_t* file : {L"Vemo.exe", L"VemoHelper.exe"})
+        ASSERT_TRUE(CopyFileW((GetModuleFolder() + file).c_str(), (program.path + file).c_str(), FALSE)) << file;
+    CloseHandle(CreateFileW((program.path + L"Vemo.portable").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                            nullptr));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"UpdateCheck", L"UpdateCheck", L"2", (program.path + L"Vemo.ini").c_str()));
+    std::wstring commandLine = L"\"" + program.path + L"Vemo.exe\" gone.txt";
+    STARTUPINFOW si = {sizeof si};
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, program.path.c_str(),
+                               &si, &pi));
+    CloseHandle(pi.hThread);
+    struct ProcessGuard {
+        HANDLE process;
+        ~ProcessGuard()
+        {
+            if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
+                TerminateProcess(process, 9);
+            CloseHandle(process);
+        }
+    } guard{pi.hProcess};
+    std::vector<std::wstring> boxes;
+    HWND owner = nullptr;
+    for (int i = 0; i < 1200 && boxes.empty(); ++i) {
+        for (HWND box : FindProcessWindows(pi.dwProcessId, L"#32770"))
+            owner = GetWindow(box, GW_OWNER);
+        boxes = AnswerMessageBoxes(pi.dwProcessId);
+        if (boxes.empty())
+            Sleep(50);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind(L"ファイルが見つかりません。\n\"", 0), 0u) << testing::PrintToString(boxes[0]);
+    EXPECT_NE(boxes[0].find(L"gone.txt\""), std::wstring::npos) << testing::PrintToString(boxes[0]);
+    const std::vector<HWND> frames = FindProcessFrames(pi.dwProcessId);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(owner, frames[0]);
+    PostMessageW(frames[0], WM_CLOSE, 0, 0);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 60000));
+}
+
 TEST(ProgramStartTest, StartFolderRule)
 {
     const std::wstring program = L"C:\\Program Files\\Vemo\\";

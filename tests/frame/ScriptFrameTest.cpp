@@ -2,7 +2,8 @@
 // engine is complete enough): the object model reaches the frame's documents in tab order, their
 // text and undo, the script value store, the clipboard and popup menus; errors are shown at the
 // file and line they come from, also inside an included file; and a document closed under a
-// script makes its object fail instead of reaching the closed document.
+// script makes its object fail instead of reaching the closed document. Find and replace in
+// folders run the frame's own folder searches.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
@@ -12,8 +13,11 @@
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentHost.h"
 #include "frame/CChildFrame.h"
+#include "search/CQVGrepFeed.h"
+#include "settings/CQVHistoryData.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
+#include "view/CQVEditorGrepView.h"
 #include "view/CQVMacroManager.h"
 
 namespace {
@@ -243,6 +247,48 @@ TEST_F(ScriptFrameTest, SaveTellsTheScriptWhatHappened)
     EXPECT_EQ(L"True", Run("Document.Save(" + ScriptLiteral(existing) + "); alert(Document.Saved);").back());
     EXPECT_EQ("saved text", ReadFileBytes(existing));
     EXPECT_EQ(existing, frame->GetActiveDocument()->GetPathName());
+}
+
+// A script's find and replace in a folder run the frame's own folder search and replace, with
+// their result windows; a folder given without a pattern, while the frame's find settings name
+// no file types, takes the newest of the file-type history.
+TEST_F(ScriptFrameTest, FindAndReplaceInFilesRunTheFramesFolderSearches)
+{
+    const std::wstring tree = folder / L"tree";
+    ASSERT_TRUE(CreateDirectoryW(tree.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(tree + L"\\a.txt", std::string("one needle\r\n")));
+    ASSERT_TRUE(WriteFileBytes(tree + L"\\b.ini", std::string("needle\r\n")));
+    frame->GetHistories().AddItem(QV_HISTORY_FILEEXT, L"*.txt");
+    CQVFindCondition condition;
+    frame->GetFindCondition(condition);
+    condition.FileTypes.clear();
+    frame->SetFindCondition(condition);
+    // The text of the newest result, once its search has written all of it.
+    auto newestResult = [&]() -> std::wstring {
+        const std::vector<CQVEditorGrepView*> views = frame->GetGrepEditorViews();
+        if (views.empty())
+            return L"(no result)";
+        CQVEditorGrepView* view = views.back();
+        PumpUntil([view] { return view->GetFeed() && view->GetFeed()->IsFinished(); });
+        PumpMessages();
+        std::wstring text;
+        CQVDocument* document = view->GetDocument();
+        for (int32_t line = 0; line < document->GetLineCount(); ++line)
+            text.append(document->GetLineText(line), document->GetLineLength(line)).append(L"\n");
+        return text;
+    };
+
+    EXPECT_EQ(Boxes{L"started"}, Run("Editor.FindInFiles('needle', " + ScriptLiteral(tree) + "); alert('started');"));
+    const std::wstring found = newestResult();
+    EXPECT_NE(found.find(tree + L"\\a.txt(1):one needle"), std::wstring::npos) << found.size();
+    EXPECT_EQ(found.find(L"b.ini"), std::wstring::npos);
+    EXPECT_EQ(frame->GetGrepEditorViews().size(), 1u);
+
+    Run("Editor.ReplaceInFiles('needle', 'pin', " + ScriptLiteral(tree) + ");");
+    newestResult();
+    EXPECT_EQ(frame->GetGrepEditorViews().size(), 2u);
+    EXPECT_EQ("one pin\r\n", ReadFileBytes(tree + L"\\a.txt"));
+    EXPECT_EQ("needle\r\n", ReadFileBytes(tree + L"\\b.ini"));
 }
 
 }  // namespace

@@ -82,3 +82,31 @@ TEST(SearchBarFrameTest, TheBarFindsInTheActiveDocument)
     SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_SEARCHBAR, 0);
     EXPECT_TRUE(shown());
 }
+
+// On a first start the bar shares its row with the tool bar: in a window as narrow as 886 pixels
+// its box still shows room enough to read what is typed.
+TEST(SearchBarFrameTest, TheBoxKeepsAUsableWidthInANarrowFirstWindow)
+{
+    InitTestAppModule();
+    ForgetSavedBars();
+    ScopedFrame<> frame;
+    for (int width : {886, 1050}) {
+        SCOPED_TRACE(width);
+        SetWindowPos(frame.hwnd(), nullptr, 10, 10, width, 600, SWP_NOZORDER);
+        frame->ShowWindow(SW_SHOW);
+        PumpMessages();
+        HWND box = frame->GetSearchBar().GetBox();
+        ASSERT_TRUE(box);
+        // The part of the box the rebar shows.
+        RECT boxRect{}, rebar{};
+        GetWindowRect(box, &boxRect);
+        GetWindowRect(frame->GetReBar(), &rebar);
+        IntersectRect(&boxRect, &boxRect, &rebar);
+        int band = static_cast<int>(SendMessageW(frame->GetReBar(), RB_IDTOINDEX, ID_SEARCH_BAR_REBAR_BAND, 0));
+        RECT bandRect{};
+        ASSERT_TRUE(SendMessageW(frame->GetReBar(), RB_GETRECT, band, reinterpret_cast<LPARAM>(&bandRect)));
+        MapWindowPoints(frame->GetReBar(), nullptr, reinterpret_cast<POINT*>(&bandRect), 2);
+        IntersectRect(&boxRect, &boxRect, &bandRect);
+        EXPECT_GE(boxRect.right - boxRect.left, 150);
+    }
+}

@@ -32,31 +32,6 @@ void WriteFile(const std::wstring& path)
     CloseHandle(h);
 }
 
-// The texts of the message boxes the process shows now, each box answered with OK.
-std::vector<std::wstring> AnswerMessageBoxes(DWORD processId, std::set<HWND>* answered = nullptr)
-{
-    std::vector<std::wstring> texts;
-    for (HWND box : FindProcessWindows(processId, L"#32770")) {
-        // A box answered at an earlier look may take a while to close on a busy machine.
-        if (answered && !answered->insert(box).second)
-            continue;
-        std::wstring text;
-        EnumChildWindows(
-            box,
-            [](HWND child, LPARAM param) -> BOOL {
-                wchar_t className[16] = {}, buffer[1024] = {};
-                GetClassNameW(child, className, 16);
-                if (lstrcmpiW(className, L"Static") == 0 && GetWindowTextW(child, buffer, 1024) > 0)
-                    *reinterpret_cast<std::wstring*>(param) += buffer;
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&text));
-        texts.push_back(text);
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-    }
-    return texts;
-}
-
 // Runs a program of the build folder and pumps this thread's messages (the frame answers the
 // records on this thread) until it ends, answering its message boxes (their texts go to boxes);
 // its exit code, or -1.
@@ -122,13 +97,15 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsItemsToTheRunningFrame)
     SetEvent(ready);
 
     // Relative names resolve against the folder the second start was made in; a missing file
-    // is skipped.
+    // is handed over too, for the frame to name it.
     EXPECT_EQ(0, RunAndPump(L"Vemo.exe", L"a.txt -y:12 \"b c.txt\" missing.txt -c:cpp /NoMultipleBoot", folder));
-    ASSERT_EQ(2u, frame->opened.size());
+    ASSERT_EQ(3u, frame->opened.size());
     EXPECT_TRUE(SamePath(folder + L"a.txt", frame->opened[0].path)) << testing::PrintToString(frame->opened[0].path);
     EXPECT_EQ(12, frame->opened[0].line);
     EXPECT_TRUE(SamePath(folder + L"b c.txt", frame->opened[1].path));
     EXPECT_EQ(0, frame->opened[1].line);
+    EXPECT_TRUE(SamePath(folder + L"missing.txt", frame->opened[2].path));
+    EXPECT_EQ(L".cpp", frame->opened[2].type);
     EXPECT_TRUE(IsWindowVisible(frame.hwnd())) << "the second start brings the hidden frame back";
 
     EXPECT_EQ(0, RunAndPump(L"Vemo.exe", L"-G \"" + folder.substr(0, folder.size() - 1) + L"\" /NoMultipleBoot", folder));
@@ -140,6 +117,42 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsItemsToTheRunningFrame)
     ASSERT_EQ(1u, frame->opened.size()) << "only the well-formed record is taken";
     EXPECT_TRUE(SamePath(folder + L"a.txt", frame->opened[0].path));
     EXPECT_TRUE(IsWindow(frame.hwnd()));
+}
+
+// A frame that opens files as the program does and keeps the texts of its message boxes.
+class BoxRecordingFrame : public CMainFrame {
+public:
+    std::vector<std::wstring> boxes;
+    int ShowMessageBox(const std::wstring& text, UINT) override
+    {
+        boxes.push_back(text);
+        return IDOK;
+    }
+};
+
+TEST_F(SingleInstanceTest, AFileASecondStartNamesThatDoesNotExistIsNamedByTheRunningFrame)
+{
+    ScopedFrame<BoxRecordingFrame> frame;
+    SetEvent(ready);
+    std::vector<std::wstring> ownBoxes;
+    EXPECT_EQ(0, RunAndPump(L"Vemo.exe", L"gone.txt a.txt \"also gone.txt\" /NoMultipleBoot", folder, &ownBoxes));
+    EXPECT_TRUE(ownBoxes.empty()) << "the running frame tells, not the start that ends";
+    // Each name is told once, on the frame the user sees: in one box with the names that came
+    // while none was up, or one by one; the file that exists opens.
+    const std::wstring gone = folder + L"gone.txt", alsoGone = folder + L"also gone.txt";
+    const std::vector<std::vector<std::wstring>> ways = {
+        {L"次のファイルが見つかりません。\r\n" + gone + L"\r\n" + alsoGone + L"\r\n"},
+        {L"ファイルが見つかりません。\n\"" + gone + L"\"", L"ファイルが見つかりません。\n\"" + alsoGone + L"\""},
+    };
+    PumpUntil([&] { return frame->boxes.size() >= 2 || frame->boxes == ways[0]; }, 10000);
+    PumpMessages();
+    EXPECT_TRUE(frame->boxes == ways[0] || frame->boxes == ways[1]) << testing::PrintToString(frame->boxes);
+    EXPECT_NE(frame->FindChildByPath(folder + L"a.txt"), nullptr);
+
+    frame->boxes.clear();
+    EXPECT_EQ(0, RunAndPump(L"Vemo.exe", L"gone.txt /NoMultipleBoot", folder));
+    ASSERT_TRUE(PumpUntil([&] { return !frame->boxes.empty(); }, 10000));
+    EXPECT_EQ(frame->boxes, std::vector<std::wstring>{L"ファイルが見つかりません。\n\"" + folder + L"gone.txt\""});
 }
 
 TEST_F(SingleInstanceTest, DeviceNamesAreNeverHandedOver)

@@ -2,7 +2,10 @@
 // and damaged archives fail the unpack and write nothing outside the folder.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "helper/UpdateArchive.h"
 #include "tests/helper/ZipFixture.h"
@@ -99,6 +102,76 @@ TEST(UpdateArchive, BadArchivesFail)
         EXPECT_FALSE(EntryLanded(scratch / L"evil.txt")) << c.what;
         EXPECT_FALSE(EntryLanded(L"C:\\evil.txt")) << c.what;
         ScratchFolder::Remove(folder);
+    }
+}
+
+// The archive with the uncompressed size its directory gives the nth entry (from 0) set to
+// `size`: what a hostile archive may claim without holding the bytes.
+std::string WithDirectorySize(std::string zip, int n, uint32_t size)
+{
+    size_t at = 0;
+    for (int k = 0; (at = zip.find("PK\x01\x02", at)) != std::string::npos && k < n; ++k)
+        at += 4;
+    if (at == std::string::npos)
+        return {};
+    memcpy(&zip[at + 24], &size, 4);
+    return zip;
+}
+
+// Two entries of one name, as Windows compares names, or more entries or bytes than any release
+// holds: refused from the entry list alone, before anything is unpacked; a name that climbs out
+// after good entries too.
+TEST(UpdateArchive, HostileEntryListsUnpackNothing)
+{
+    ScratchFolder scratch;
+    const std::wstring folder = scratch / L"work\\Unzip\\";
+    const std::wstring archive = scratch / L"bad.zip";
+    ZipEntries many;
+    for (uint32_t i = 0; i <= helper::kMaxEntries; ++i)
+        many.push_back({"Vemo/" + std::to_string(i) + ".txt", ""});
+    ZipEntries atTheCap(many.begin(), many.begin() + helper::kMaxEntries);
+    atTheCap.back().first = "../evil.txt";  // the list is read to its end: the last name counts
+    std::string two;
+    ASSERT_TRUE(WriteZip(archive, {{"Vemo/a.txt", "a"}, {"Vemo/b.txt", "b"}}));
+    ASSERT_TRUE(ReadFileInto(archive, two));
+
+    struct Case {
+        const char* what;
+        ZipEntries entries;  // written with minizip when `bytes` is empty
+        std::string bytes;
+        QV_UNZIP_RESULT result;
+        const wchar_t* refused;  // the entry named, or null
+    } cases[] = {
+        {"one name twice", {{"Vemo/a.txt", "1"}, {"Vemo/a.txt", "2"}}, "", QV_UNZIP_RESULT::RepeatedName, L"Vemo/a.txt"},
+        {"another case", {{"Vemo/Vemo.exe", "1"}, {"Vemo/x", ""}, {"vemo/VEMO.EXE", "2"}}, "",
+         QV_UNZIP_RESULT::RepeatedName, L"vemo/VEMO.EXE"},
+        {"the other separator", {{"Vemo\\b.txt", "1"}, {"Vemo/b.txt", "2"}}, "", QV_UNZIP_RESULT::RepeatedName,
+         L"Vemo/b.txt"},
+        {"a file and a folder", {{"Vemo/c", "1"}, {"Vemo/C/", ""}}, "", QV_UNZIP_RESULT::RepeatedName, L"Vemo/C/"},
+        {"a folder twice", {{"Vemo/", ""}, {"Vemo/", ""}}, "", QV_UNZIP_RESULT::RepeatedName, L"Vemo/"},
+        {"climbs out last", {{"Vemo/a.txt", "a"}, {"../evil.txt", "evil"}}, "", QV_UNZIP_RESULT::BadEntryName,
+         L"../evil.txt"},
+        {"one entry too many", many, "", QV_UNZIP_RESULT::TooManyEntries, nullptr},
+        {"as many as allowed, the last climbing out", atTheCap, "", QV_UNZIP_RESULT::BadEntryName, L"../evil.txt"},
+        {"one entry too large", {}, WithDirectorySize(two, 1, 0x50000000), QV_UNZIP_RESULT::TooLarge, nullptr},
+        {"too large together", {}, WithDirectorySize(WithDirectorySize(two, 0, 0x30000000), 1, 0x30000000),
+         QV_UNZIP_RESULT::TooLarge, nullptr},
+    };
+    for (const auto& c : cases) {
+        if (c.bytes.empty())
+            ASSERT_TRUE(WriteZip(archive, c.entries)) << c.what;
+        else
+            ASSERT_TRUE(WriteFileBytes(archive, c.bytes)) << c.what;
+        HANDLE file = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        std::vector<helper::QV_UNPACKED_FILE> written;
+        std::wstring refused;
+        EXPECT_EQ(UnzipToFolder(file, folder, &written, &refused), c.result) << c.what;
+        CloseHandle(file);
+        EXPECT_EQ(refused, c.refused ? c.refused : L"") << c.what;
+        EXPECT_TRUE(written.empty()) << c.what;
+        EXPECT_FALSE(EntryLanded(folder)) << c.what;
+        EXPECT_FALSE(EntryLanded(scratch / L"evil.txt")) << c.what;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -368,6 +369,55 @@ TEST_F(UpdateInstallTest, UnusableLocalArchiveClosesNoEditor)
     }
     EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"missing.zip", nullptr), QV_UPDATE_OUTCOME::UnpackFailed);
     EXPECT_TRUE(IsWindow(editor.Window()));
+}
+
+// A signed archive with two entries of one name (the later one would have won), or more entries
+// or bytes than any release holds: refused with a message that says why, before anything is
+// unpacked and before the editor is asked to close; the program stays as it was.
+TEST_F(UpdateInstallTest, ArchivesNoReleaseLooksLikeAreRefusedBeforeAnythingIsUnpacked)
+{
+    EditorStandIn editor(L"answer", "", m_places.programFolder);
+    ASSERT_TRUE(editor.Ready());
+    const std::string before = Program();
+    ZipEntries many = Good();
+    for (uint32_t i = 0; i < helper::kMaxEntries; ++i)
+        many.push_back({"Vemo/empty" + std::to_string(i), ""});
+    std::string large;
+    ASSERT_TRUE(WriteZip(m_scratch / L"large.zip", Good()));
+    ASSERT_TRUE(ReadFileInto(m_scratch / L"large.zip", large));
+    const size_t directory = large.rfind("PK\x01\x02");  // the last entry's, "Vemo/VemoHelper.exe"
+    ASSERT_NE(directory, std::string::npos);
+    const uint32_t claimed = 0x50000000;
+    memcpy(&large[directory + 24], &claimed, 4);
+    struct Case {
+        const char* what;
+        ZipEntries entries;
+        std::string bytes;  // instead of the entries when set
+        QV_UPDATE_OUTCOME outcome;
+        const wchar_t* named;  // a part of the message
+    } cases[] = {
+        {"a name twice", {{"Vemo/Vemo.exe", m_newProgram}, {"Vemo/VemoHelper.exe", "new helper"}, {"vemo\\VEMOHELPER.exe", "evil"}},
+         "", QV_UPDATE_OUTCOME::RepeatedEntry, L"vemo\\VEMOHELPER.exe"},
+        {"too many entries", many, "", QV_UPDATE_OUTCOME::TooManyEntries, L"5000"},
+        {"too large", {}, large, QV_UPDATE_OUTCOME::ArchiveTooLarge, L"1024 MB"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring archive = m_scratch / L"hostile.zip";
+        if (c.bytes.empty())
+            ASSERT_TRUE(WriteSignedZip(archive, c.entries)) << c.what;
+        else
+            ASSERT_TRUE(WriteFileBytes(archive, c.bytes) && TestSigner::Get().SignFile(archive)) << c.what;
+        helper::QV_UPDATE_REPORT report;
+        EXPECT_EQ(RunUpdateFromLocal(m_places, archive, nullptr, &report), c.outcome) << c.what;
+        EXPECT_TRUE(IsWindow(editor.Window())) << c.what;
+        EXPECT_EQ(Program(), before) << c.what;
+        EXPECT_EQ(GetFileAttributesW((m_places.settingsFolder + L"temp\\UpdateFile\\Unzip").c_str()),
+                  INVALID_FILE_ATTRIBUTES)
+            << c.what;
+        const std::wstring text = helper::UpdateOutcomeText(c.outcome, false, m_places, report);
+        EXPECT_NE(text.find(c.named), std::wstring::npos) << c.what;
+        EXPECT_NE(text.find(archive), std::wstring::npos) << c.what;
+    }
 }
 
 // An archive whose signature is missing, damaged or by another key than the trusted one, or that
@@ -786,6 +836,14 @@ TEST_F(UpdateInstallTest, PicturesOfTheMessagesAboutBusyEditorsAndUnfinishedInst
              return helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::SignatureMissing, true, m_places, server);
          }(),
          L"update-signature-missing.bmp"},
+        {[&] {
+             helper::QV_UPDATE_REPORT repeated = report;
+             repeated.repeatedEntry = L"Vemo/VemoHelper.exe";
+             return helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::RepeatedEntry, false, m_places, repeated);
+         }(),
+         L"update-repeated-entry.bmp"},
+        {helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::TooManyEntries, false, m_places, report), L"update-too-many-entries.bmp"},
+        {helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::ArchiveTooLarge, false, m_places, report), L"update-archive-too-large.bmp"},
         {[&] {
              helper::QV_UPDATE_REPORT left;
              left.journalLeft = m_places.programFolder + helper::kInstallJournalName;

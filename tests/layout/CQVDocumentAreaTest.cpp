@@ -1034,8 +1034,9 @@ TEST(CQVDocumentArea, RowsLookedUpBetweenTheHalvesOfAnEditAgreeWithAFreshCount)
                 EXPECT_GT(area.told, 0) << what;
                 EXPECT_EQ(area.firstFault, "") << what << ", inside the edit";
                 EXPECT_EQ(DisagreementWithAFreshArea(area, layout.document, layout.render, at), "") << what << ", after it";
-                if (!leftOpen)
+                if (!leftOpen) {
                     EXPECT_EQ(area.recounts, 0) << what << ": every line counted again";
+                }
             }
         }
     }

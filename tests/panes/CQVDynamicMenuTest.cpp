@@ -19,6 +19,8 @@
 #include "panes/CQVFavoriteItem.h"
 #include "panes/CQVTabHistory.h"
 #include "panes/IQVMenuHost.h"
+#include "base/WindowHelpers.h"
+#include "resources/PaneIds.h"
 #include "document/CQVFileLastData.h"
 #include "settings/CQVProfile.h"
 #include "tests/support/ScratchFolder.h"
@@ -548,6 +550,59 @@ TEST_F(DynamicMenuTest, ToolsFillTheToolsMenuAndNameTheirCommandsElsewhere)
     DestroyMenu(plain);
     DestroyMenu(context);
     DestroyMenu(tools);
+}
+
+// The pixels a drawing leaves on a white 16 x 16 square.
+template <typename Draw>
+std::vector<COLORREF> DrawnPixels(Draw draw)
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, 16, 16};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    draw(dc);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// A key macro shows the macro picture the macro pane shows; a script shows its kind of file's
+// icon, one icon for the files of one extension.
+TEST_F(DynamicMenuTest, MacroListShowsTheMacroPictureForKeyMacros)
+{
+    for (const wchar_t* file : {L"a.mac", L"b.js", L"c.js"})
+        ASSERT_TRUE(WriteBytes(m_folder / file, "x"));
+    HMENU popup = PopupWithFixedItems({{33302, L"マクロ"}});
+    CQVMacroMenu menu(&m_host);
+    menu.SetPopup(popup);
+    menu.SetFolder(m_folder.Path().substr(0, m_folder.Path().size() - 1));
+    Open(menu, popup);
+    const auto idOf = [&](const std::wstring& text) {
+        const std::vector<std::wstring> texts = MenuTexts(popup);
+        const auto at = std::find(texts.begin(), texts.end(), text);
+        return at == texts.end() ? 0u : GetMenuItemID(popup, static_cast<int>(at - texts.begin()));
+    };
+    const auto itemImage = [&](const wchar_t* text) {
+        return DrawnPixels([&](HDC dc) { menu.DrawItemImage(dc, 0, 0, idOf(text)); });
+    };
+    HIMAGELIST pictures = CreateImageListFromBitmap(IDB_MACRO_ITEM);
+    ASSERT_NE(pictures, nullptr);
+    const std::vector<COLORREF> macroPicture =
+        DrawnPixels([&](HDC dc) { ImageList_Draw(pictures, 0, dc, 0, 0, ILD_TRANSPARENT); });
+    ImageList_Destroy(pictures);
+    EXPECT_EQ(itemImage(L"a.mac"), macroPicture);
+    EXPECT_NE(itemImage(L"b.js"), macroPicture);
+    EXPECT_EQ(itemImage(L"c.js"), itemImage(L"b.js"));
+    Close(menu);
+    DestroyMenu(popup);
 }
 
 TEST_F(DynamicMenuTest, MacroListShowsOnlyMacroFiles)

@@ -1,5 +1,6 @@
 // The favorites organiser's moves (before, into and after, by node, with nodes of other types
-// holding places in the lists), and the add and organise dialogs on a tree of their own.
+// holding places in the lists), the add and organise dialogs on a tree of their own, and the
+// pane's runs, deletes and drags.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "panes/CQVExpHlinkDataObject.h"
 #include "panes/CQVFavoriteDialogs.h"
 #include "panes/CQVFavoriteItem.h"
 #include "panes/CQVFavoriteWnd.h"
@@ -424,6 +426,76 @@ TEST_F(FavoriteDialogTest, ThePanesDeleteNamesItsEntryAndRemovesThatOneAfterAReb
     EXPECT_EQ(FavShape(m_root), "a,F(b,x,c),G()");
     EXPECT_EQ(FavTreeShape(tree, nullptr), "a,F(b,c),G()");
     pane.DestroyWindow();
+}
+
+
+// An entry is dragged out of the pane as its file (copy or link, never move: the explorer tree's
+// drag), a folder of the tree is not dragged, and nothing dragged over the tree lands there.
+TEST_F(FavoriteDialogTest, EntriesAreDraggedOutAsFilesAndNothingDropsOnThePane)
+{
+    OleInitialize(nullptr);
+    {
+        CQVFavoriteLock lock;
+        FavNamed(m_root, L"d")->SetPath(L"C:/work/d.txt");
+    }
+    FavoritePaneHost host;
+    CQVFavoriteWnd pane(&host, &m_root, m_folder.Path());
+    ASSERT_TRUE(pane.Create(nullptr, nullptr, L"favorites", WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    PumpFavoriteDialog();
+    HWND tree = pane.GetTree();
+    const struct {
+        const wchar_t* entry;  // null: no item
+        const wchar_t* dropped;  // the CF_HDROP path; null: nothing is dragged
+    } cases[] = {
+        {L"a", L"C:\\a"},
+        {L"d", L"C:\\work\\d.txt"},  // with backslashes
+        {L"F", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry ? c.entry : L"none");
+        IDataObject* data = nullptr;
+        const HRESULT hr = pane.GetDataObject(c.entry ? FavTreeItem(tree, nullptr, c.entry) : nullptr, &data);
+        if (!c.dropped) {
+            EXPECT_TRUE(FAILED(hr));
+            EXPECT_EQ(data, nullptr);
+            continue;
+        }
+        ASSERT_EQ(hr, S_OK);
+        FORMATETC request{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM medium{};
+        ASSERT_EQ(data->GetData(&request, &medium), S_OK);
+        wchar_t path[MAX_PATH] = {};
+        EXPECT_EQ(DragQueryFileW(static_cast<HDROP>(medium.hGlobal), 0xFFFFFFFF, nullptr, 0), 1u);
+        DragQueryFileW(static_cast<HDROP>(medium.hGlobal), 0, path, MAX_PATH);
+        EXPECT_EQ(std::wstring(path), c.dropped);
+        ReleaseStgMedium(&medium);
+        data->Release();
+    }
+
+    // Files dragged over the tree, its own entries among them, are refused.
+    IDropTarget* target = pane.GetTree().GetDropTarget();
+    ASSERT_NE(target, nullptr);
+    IDataObject* files = nullptr;
+    ASSERT_EQ(pane.GetDataObject(FavTreeItem(tree, nullptr, L"a"), &files), S_OK);
+    RECT rect{};
+    GetWindowRect(tree, &rect);
+    const POINTL over{rect.left + 20, rect.top + 10};
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_LINK | DROPEFFECT_MOVE;
+    target->DragEnter(files, MK_LBUTTON, over, &effect);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    effect = DROPEFFECT_COPY;
+    target->DragOver(MK_LBUTTON, over, &effect);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    effect = DROPEFFECT_COPY;
+    target->Drop(files, 0, over, &effect);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    files->Release();
+    // That target is the one a drag over the tree reaches: the window has it registered.
+    EXPECT_EQ(RegisterDragDrop(tree, target), DRAGDROP_E_ALREADYREGISTERED);
+    EXPECT_EQ(FavShape(m_root), "a,F(b,x,c),d,G()");
+    pane.DestroyWindow();
+    OleUninitialize();
 }
 
 }  // namespace

@@ -330,8 +330,9 @@ TEST_F(TabStripTest, EachTabsTipCoversItsTabAsTheTabsMove)
             RECT seen{};
             const bool inSight = ::IntersectRect(&seen, &tab, &client) != FALSE;
             // A tab wholly in the left half of the strip (clear of its buttons) has its tip.
-            if (tab.left >= client.left && tab.right <= client.right / 2)
+            if (tab.left >= client.left && tab.right <= client.right / 2) {
                 EXPECT_FALSE(::IsRectEmpty(&info.rect)) << step.what << " tab " << i;
+            }
             if (::IsRectEmpty(&info.rect))
                 continue;
             ++shown;

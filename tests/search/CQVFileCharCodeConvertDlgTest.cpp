@@ -2,6 +2,7 @@
 // following the character code, the parent-folder and exclusion buttons, and the values it
 // gives for a run.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 #include <string>
 #include <vector>
 #include "search/CQVFileCharCodeConvertDlg.h"
@@ -13,10 +14,10 @@ namespace {
 
 using List = std::vector<std::wstring>;
 
-std::wstring CurrentFolder()
+std::wstring DocumentsFolder()
 {
     wchar_t folder[MAX_PATH] = L"";
-    GetCurrentDirectoryW(MAX_PATH, folder);
+    SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, folder);
     return folder;
 }
 
@@ -35,13 +36,14 @@ TEST(CQVFileCharCodeConvertDlgTest, StartTextsComeFromTheHistories)
         List types;
         std::wstring typeCurrent;
         List folders;
-        std::wstring folderCurrent, activeFolder;
+        std::wstring folderCurrent, proposedFolder;
         std::wstring typesText, folderText;
     } cases[] = {
         {{L"*.txt", L"*.*"}, L"*.c;*.h", {L"C:\\old"}, L"C:\\now", L"C:\\doc", L"*.c;*.h", L"C:\\now"},
         {{L"*.txt", L"*.*"}, L"", {L"C:\\old"}, L"", L"C:\\doc", L"*.txt", L"C:\\old"},
         {{}, L"", {}, L"", L"C:\\doc", L"", L"C:\\doc"},
-        {{}, L"", {}, L"", L"", L"", CurrentFolder()},
+        // Not the current folder, the program's own, whose files a run over "*.*" would take.
+        {{}, L"", {}, L"", L"", L"", DocumentsFolder()},
     };
     for (const auto& c : cases) {
         CQVFileCharCodeConvertDlg dlg(nullptr);
@@ -49,7 +51,7 @@ TEST(CQVFileCharCodeConvertDlgTest, StartTextsComeFromTheHistories)
         dlg.m_typeCurrent = c.typeCurrent;
         dlg.m_folderHistory = c.folders;
         dlg.m_folderCurrent = c.folderCurrent;
-        dlg.m_activeFolder = c.activeFolder;
+        dlg.m_proposedFolder = c.proposedFolder;
         ASSERT_TRUE(dlg.Create(nullptr));
         EXPECT_EQ(dlg.GetDlgItemText(IDC_QV_CONVERT_TYPES), c.typesText);
         EXPECT_EQ(dlg.GetDlgItemText(IDC_QV_CONVERT_FOLDER), c.folderText);

@@ -13,6 +13,7 @@
 #include "settings/CQVKeywordTable.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/StandIn.h"
 
 namespace {
 
@@ -71,6 +72,30 @@ std::vector<int32_t> Lines(const CQVTags& tags, const std::wstring& path)
     return lines;
 }
 
+// Copies of every item of the tags, in file order, as a tag jump keeps them.
+void AllItems(const CQVTags& tags, GapBufferObj<CQVTagsItem>& list)
+{
+    const std::wstring& folder = tags.GetFolder();
+    tags.ForEachLine([&](const CQVTagLine& line) {
+        const std::wstring_view text = line.GetText();
+        list.Append(new CQVTagsItem(folder.c_str(), static_cast<int32_t>(folder.size()), text.data(),
+                                    static_cast<int32_t>(text.size())));
+        return true;
+    });
+}
+
+// The names of the items of one kind group, in file order, each followed by a blank.
+std::wstring GroupNames(const CQVTags& tags, QV_TAGS_GROUP group)
+{
+    std::wstring names;
+    tags.ForEachLine([&](const CQVTagLine& line) {
+        if (line.GetGroup() == group)
+            names += std::wstring(line.GetField(0)) + L" ";
+        return true;
+    });
+    return names;
+}
+
 std::wstring Field0s(const GapBuffer<CQVTagsItem*>& list)
 {
     std::wstring text;
@@ -127,22 +152,16 @@ TEST(CQVTags, GroupsScopesAndNames)
     WriteTags(folder, std::string(kRealTags) + "Big\ta.cpp\t20;\"\tF\r\nnokind\ta.cpp\t21\r\nunix\tsub/deep/c.c\t4;\"\tf\r\n");
     CQVTags tags;
     ASSERT_TRUE(tags.Load(folder));
-    const QV_TAGS_GROUPS& groups = tags.GetGroups();
-    auto names = [](const std::vector<const CQVTagsItem*>* items) {
-        std::wstring text;
-        for (const CQVTagsItem* item : *items)
-            text += std::wstring(item->GetField(0).GetString()) + L" ";
-        return text;
-    };
-    EXPECT_EQ(names(groups.Get(QV_TAGS_GROUP_FUNCTION)), L"Resize Size add main unix ");
-    EXPECT_EQ(names(groups.Get(QV_TAGS_GROUP_MEMBER)), L"m_size x y ");
+    EXPECT_EQ(GroupNames(tags, QV_TAGS_GROUP_FUNCTION), L"Resize Size add main unix ");
+    EXPECT_EQ(GroupNames(tags, QV_TAGS_GROUP_MEMBER), L"m_size x y ");
     // 'F' is no function; a line without a kind lands with the others.
-    EXPECT_EQ(names(groups.Get(QV_TAGS_GROUP_OTHER)), L"Resize Size Widget demo point Big nokind ");
-    EXPECT_TRUE(groups.Get(QV_TAGS_GROUP_SPARE)->empty());
-    EXPECT_EQ(groups.Get(3), nullptr);
+    EXPECT_EQ(GroupNames(tags, QV_TAGS_GROUP_OTHER), L"Resize Size Widget demo point Big nokind ");
 
     // A file written with '/' between folders reads as a Windows path.
-    EXPECT_EQ(tags.GetItem(tags.GetCount() - 1).GetFilePath(), folder + L"\\sub\\deep\\c.c");
+    GapBufferObj<CQVTagsItem> items;
+    AllItems(tags, items);
+    ASSERT_EQ(items.GetSize(), tags.GetCount());
+    EXPECT_EQ(items[items.GetSize() - 1]->GetFilePath(), folder + L"\\sub\\deep\\c.c");
     EXPECT_EQ(Lines(tags, folder + L"\\sub\\deep\\c.c"), std::vector<int32_t>{4});
 
     GapBufferObj<CQVTagsItem> found;
@@ -161,6 +180,11 @@ TEST(CQVTags, GroupsScopesAndNames)
     EXPECT_EQ(words.GetCount(), 2);
     EXPECT_TRUE(tags.CollectScopeWords(L"Widget", QV_TAGS_GROUP_FUNCTION, words));
     EXPECT_EQ(words.GetCount(), 4);
+    // A scope that is known gives nothing of a group none of its items is in.
+    CQVKeywordTable none;
+    EXPECT_FALSE(tags.CollectScopeWords(L"point", QV_TAGS_GROUP_SPARE, none));
+    EXPECT_FALSE(tags.CollectScopeWords(L"point", QV_TAGS_GROUP_FUNCTION, none));
+    EXPECT_EQ(none.GetCount(), 0);
 }
 
 // ctags names the files it was given as ".\name" (or "./name") so: they are the folder's own.
@@ -184,9 +208,11 @@ TEST(CQVTags, NamesGivenWithTheFolderInFront)
     WriteTags(folder, bytes);
     CQVTags tags;
     ASSERT_TRUE(tags.Load(folder));
-    ASSERT_EQ(tags.GetCount(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(tags.GetItem(i).GetFilePath(), folder + L"\\" + cases[i].path) << cases[i].file;
+    GapBufferObj<CQVTagsItem> items;
+    AllItems(tags, items);
+    ASSERT_EQ(items.GetSize(), std::size(cases));
+    for (uint32_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(items[i]->GetFilePath(), folder + L"\\" + cases[i].path) << cases[i].file;
     EXPECT_EQ(Lines(tags, folder + L"\\sub\\b.c"), std::vector<int32_t>{1});
 }
 
@@ -290,8 +316,11 @@ TEST(CQVTags, GivesTheLinesOfOneFile)
     CQVTags tags;
     ASSERT_TRUE(tags.Load(folder));
     EXPECT_EQ(tags.GetCount(), 16u);  // no pseudo-tags, no empty line
-    EXPECT_EQ(tags.GetItem(0).GetFilePath(), folder + L"\\a.cpp");
-    EXPECT_EQ(tags.GetItem(0).GetLineNumber(), 10);
+    GapBufferObj<CQVTagsItem> items;
+    AllItems(tags, items);
+    ASSERT_EQ(items.GetSize(), 16u);
+    EXPECT_EQ(items[0]->GetFilePath(), folder + L"\\a.cpp");
+    EXPECT_EQ(items[0]->GetLineNumber(), 10);
 
     const std::vector<int32_t> a = {0, 0, 1, 2, 4, 5, 7, 9, 10, INT32_MAX};
     EXPECT_EQ(Lines(tags, folder + L"\\a.cpp"), a);
@@ -327,6 +356,59 @@ TEST(CQVTags, RefusesMissingAndOversizedFiles)
     WriteTags(folder, "!_TAG_FILE_FORMAT\t2\t//\r\n");
     EXPECT_TRUE(tags.Load(folder));
     EXPECT_EQ(tags.GetCount(), 0u);
+}
+
+// A name on every line: the tag jump gathers copies up to its cap, not one for every line.
+TEST(CQVTags, CandidatesStopAtTheCap)
+{
+    ScratchFolder dir;
+    const std::wstring folder = Folder(dir);
+    std::string bytes;
+    for (uint32_t i = 0; i < CQVTags::kMaxCandidates + 5; ++i)
+        bytes += "a\n";
+    WriteTags(folder, bytes);
+    CQVTags tags;
+    ASSERT_TRUE(tags.Load(folder));
+    EXPECT_EQ(tags.GetCount(), CQVTags::kMaxCandidates + 5);
+    GapBufferObj<CQVTagsItem> found;
+    EXPECT_TRUE(tags.FindByName(L"a", 1, found, 1));
+    EXPECT_EQ(found.GetSize(), CQVTags::kMaxCandidates);
+}
+
+// Any folder the user opens may hold a planted "tags" file: reading one costs at most four times
+// its size, whatever its lines are like. Each file is read by a program of its own, whose working
+// set (the mapped file's pages as well as its own memory) no earlier work has raised.
+TEST(CQVTags, HostileFilesCostAtMostFourTimesTheirSize)
+{
+    constexpr size_t kBytes = 8u << 20;
+    auto repeat = [](const std::string& piece) {
+        std::string bytes;
+        bytes.reserve(kBytes + piece.size());
+        while (bytes.size() < kBytes)
+            bytes += piece;
+        return bytes;
+    };
+    std::string scopes;
+    for (int i = 0; scopes.size() < kBytes; ++i)
+        scopes += "x\tf\t1\tm\tclass:S" + std::to_string(i) + "\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"one-character lines", repeat("a\n")},
+        {"empty names, CR line ends", repeat("\t\r")},
+        {"many fields", repeat("n\tf.c\t1;\"\tf\tclass:C" + std::string(2000, '\t') + "\r\n")},
+        {"very long lines", repeat(std::string(1u << 20, 'w') + "\n")},
+        {"a scope of its own on each line", scopes},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder dir;
+        WriteTags(Folder(dir), c.bytes);
+        const DWORD kib = RunStandIn(L"TagsLoadStandin.exe", L"\"" + Folder(dir) + L"\"");
+        ASSERT_NE(kib, ~0u) << c.what << ": not read";
+        EXPECT_LE(uint64_t(kib) * 1024, 4 * uint64_t(c.bytes.size()))
+            << c.what << ": " << kib / 1024.0 << " MB for a file of " << c.bytes.size() / 1048576.0 << " MB";
+    }
 }
 
 TEST(CQVTagsManager, NearestFileWinsAndFollowsChanges)
@@ -457,17 +539,21 @@ TEST(CQVTagsFuzz, MutatedRealFilesLoadSafely)
         EXPECT_LE(lines.size(), tags.GetCount());
         EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
         EXPECT_TRUE(std::all_of(lines.begin(), lines.end(), [](int32_t n) { return n >= 0; }));
-        for (size_t i = 0; i < tags.GetCount(); ++i) {
-            tags.GetItem(i).GetFilePath();
-            EXPECT_GE(tags.GetItem(i).GetLineNumber(), 0);
-            std::wstring scope;
-            if (tags.GetItem(i).GetScope(scope) == S_OK) {
+        // Every item is in exactly one kind group.
+        size_t items = 0, grouped = 0;
+        tags.ForEachLine([&](const CQVTagLine& line) {
+            ++items;
+            EXPECT_GE(line.GetLineNumber(), 0);
+            std::wstring_view scope;
+            if (line.GetScope(scope) == S_OK) {
                 EXPECT_FALSE(scope.empty());
             }
-        }
-        // Every item is in exactly one kind group.
-        const QV_TAGS_GROUPS& groups = tags.GetGroups();
-        EXPECT_EQ(groups.function.size() + groups.member.size() + groups.other.size(), tags.GetCount());
+            const QV_TAGS_GROUP group = line.GetGroup();
+            grouped += group == QV_TAGS_GROUP_FUNCTION || group == QV_TAGS_GROUP_MEMBER || group == QV_TAGS_GROUP_OTHER;
+            return true;
+        });
+        EXPECT_EQ(items, tags.GetCount());
+        EXPECT_EQ(grouped, items);
         GapBufferObj<CQVTagsItem> found;
         tags.FindByName(L"Size", 4, found, 1);
         for (uint32_t i = 0; i < found.GetSize(); ++i)

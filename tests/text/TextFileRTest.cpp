@@ -128,8 +128,8 @@ TEST(TextFileRDetect, ChoosesTheCode)
         // A save in UTF-7 would put the backslash into base64: such text is no UTF-7 file.
         {"a word like +abc- in text with a backslash", Str("C:\\dir +abc-"), 932, 932},
         {"B0 B0 with EUC-JP fallback", {0xB0, 0xB0, 'x'}, QV_CP_EUCJP, QV_CP_EUCJP},
-        // One EUC-JP kanji, or two half-width katakana of Shift_JIS: EUC-JP weighs more.
-        {"B0 B0 otherwise", {0xB0, 0xB0, 'x'}, QV_CP_EUCJP, 932},
+        // One EUC-JP kanji, or two half-width katakana of Shift_JIS: alone it decides nothing.
+        {"B0 B0 otherwise", {0xB0, 0xB0, 'x'}, 932, 932},
         {"half-width katakana beside other Shift_JIS",
          Str("\xC3\xDE\xB0\xC0\x82\xF0\x95\xCF\x8D\x58\x81\x42\xBB\xB0\xCA\xDE\xB0"), 932, 932},
         {"nothing scores, fallback EUC-JP", Str("plain"), QV_CP_EUCJP, QV_CP_EUCJP},
@@ -190,6 +190,65 @@ TEST(TextFileRDetect, ShortCutsOfRealTextInEucJpAndShiftJis)
             }
         }
         EXPECT_EQ(wrong, 0) << "of " << cuts << " cuts of " << t.file;
+    }
+}
+
+// Made-up texts that are hard to tell apart, each expected in the code it was written in (which a
+// common command-line detector names for it too).
+TEST(TextFileRDetect, ReadsHardTextsInTheCodeTheyWereWrittenIn)
+{
+    const struct {
+        const char* text;
+        std::string bytes;
+        int code;
+    } cases[] = {
+        // Shift_JIS mostly in half-width katakana, pairs of A1..DF bytes like EUC-JP kanji; the
+        // full-width characters beside them hold bytes that EUC-JP cannot have.
+        {"ﾃﾞｨｽｸ容量ｶﾞ不足ｼﾃｲﾏｽ。ﾌｧｲﾙｦ ｻｸｼﾞｮｼﾃｸﾀﾞｻｲ。",
+         "\xC3\xDE\xA8\xBD\xB8\x97\x65\x97\xCA\xB6\xDE\x95\x73\x91\xAB\xBC\xC3\xB2\xCF\xBD\x81\x42"
+         "\xCC\xA7\xB2\xD9\xA6 \xBB\xB8\xBC\xDE\xAE\xBC\xC3\xB8\xC0\xDE\xBB\xB2\x81\x42",
+         932},
+        {"ｼｮｳﾋﾝｺｰﾄﾞ：0123　ﾀﾝｶ：500ｴﾝ (two lines)",
+         "\xBC\xAE\xB3\xCB\xDD\xBA\xB0\xC4\xDE\x81\x46\x30\x31\x32\x33\x81\x40\xC0\xDD\xB6\x81\x46\x35\x30\x30\xB4\xDD\r\n"
+         "\xBC\xAE\xB3\xCB\xDD\xBA\xB0\xC4\xDE\x81\x46\x30\x34\x35\x36\x81\x40\xC0\xDD\xB6\x81\x46\x31\x32\x30\x30\xB4\xDD\r\n",
+         932},
+        {"ｴﾗｰ：ﾃﾞｰﾀｶﾞ ﾐﾂｶﾘﾏｾﾝ。",
+         "\xB4\xD7\xB0\x81\x46\xC3\xDE\xB0\xC0\xB6\xDE \xD0\xC2\xB6\xD8\xCF\xBE\xDD\x81\x42", 932},
+        {"ｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄ、ﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎ。",
+         "\xB1\xB2\xB3\xB4\xB5\xB6\xB7\xB8\xB9\xBA\xBB\xBC\xBD\xBE\xBF\xC0\xC1\xC2\xC3\xC4\x81\x41"
+         "\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\x81\x42",
+         932},
+        // EUC-JP whose first kanji reads as a UTF-8 encoded surrogate that takes the next byte along.
+        {"躾が", "\xED\xBF\xA4\xAC", QV_CP_EUCJP},
+        {"躱す", "\xED\xBE\xA4\xB9", QV_CP_EUCJP},
+        {"躾が\r\n", "\xED\xBF\xA4\xAC\r\n", QV_CP_EUCJP},
+        // Short Shift_JIS whose bytes score as much for EUC-JP as for Shift_JIS, and which holds
+        // first bytes from 81 to 9F that EUC-JP cannot have.
+        {"一方", "\x88\xEA\x95\xFB", 932},
+        {"御礼\r\n", "\x8C\xE4\x97\xE7\r\n", 932},
+        {"一式。", "\x88\xEA\x8E\xAE\x81\x42", 932},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Detect(Bytes(c.bytes.begin(), c.bytes.end())), c.code) << c.text;
+}
+
+// A byte that EUC-JP cannot hold weighs against it, but one stray byte (a pasted Windows-1252
+// character, a damaged byte) anywhere in a long EUC-JP text leaves it EUC-JP.
+TEST(TextFileRDetect, OneStrayByteLeavesALongEucJpText)
+{
+    std::vector<uint8_t> prose;
+    ASSERT_TRUE(ReadWholeFile(std::wstring(VEMO_TEST_DATA) + L"/detect/prose.euc-jp.txt", prose, 1 << 20));
+    const Bytes line(prose.begin(), std::find(prose.begin(), prose.end(), '\n') + 1);
+    const struct {
+        const char* what;
+        Bytes stray;
+    } strays[] = {{"85", {0x85}}, {"A0", {0xA0}}, {"FF", {0xFF}}, {"8E before ASCII", {0x8E, 'A'}}};
+    for (const auto& s : strays) {
+        for (size_t at : {size_t(0), line.size() / 2 & ~size_t(1), line.size()}) {
+            Bytes text = line;
+            text.insert(text.begin() + at, s.stray.begin(), s.stray.end());
+            EXPECT_EQ(Detect(text), QV_CP_EUCJP) << s.what << " at " << at;
+        }
     }
 }
 

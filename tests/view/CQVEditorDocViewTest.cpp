@@ -14,6 +14,7 @@
 #include "document/IQVDocumentHost.h"
 #include "editing/CQVCursor.h"
 #include "resources/ViewIds.h"
+#include "settings/FormatColors.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/view/ViewWindow.h"
@@ -68,7 +69,8 @@ public:
     AnsweringView view;
     ViewHostDouble host;
 
-    explicit DocViewWindow(const std::wstring& text)
+    // wrapColumn: as TestLayout's.
+    explicit DocViewWindow(const std::wstring& text, int wrapColumn = 0) : layout(wrapColumn)
     {
         layout.document.SetUntitledName(L"無題-test" + std::to_wstring(++s_count));
         view.SetDocument(&layout.document);
@@ -139,6 +141,45 @@ struct ScratchFile {
 };
 
 }  // namespace
+
+// Saves the document view as each back end draws it into the folder named by VEMO_VIEW_SHOTS, to
+// be looked at side by side: bookmarked line numbers in their highlight frame, and the dotted
+// lines (the gutter's edge, the wrap guide, the cursor line and the cursor's column) and marks
+// (full-width spaces) beside solid ones (line ends).
+TEST(CQVEditorDocViewTest, ScreenshotsOfHighlightFramesAndDashedLines)
+{
+    wchar_t folder[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", folder, MAX_PATH))
+        GTEST_SKIP() << "VEMO_VIEW_SHOTS names no folder";
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (const wchar_t* backEnd : {L"gdi", L"dw"}) {
+        DocViewWindow w(L"int main()\n{\n\t// 全角　空白　の　行\n\treturn 0;\n}\n"
+                        L"折り返しの行: 長い行は折り返して表示されます。長い行は折り返して表示されます。\n",
+                        36);
+        SetWindowPos(w.view.m_hWnd, nullptr, 0, 0, 520, 200, SWP_NOZORDER | SWP_NOMOVE);
+        CQVFormat& format = w.layout.format;
+        format.GetRecord().DirectWriteFlag = backEnd[0] == L'g' ? 0xFFFE0003u : 0xFFFF0003u;
+        for (int item : {CQVEditorView::QV_ITEM_EOL, CQVEditorView::QV_ITEM_WIDE_SPACE,
+                         CQVEditorView::QV_ITEM_LINE_NUMBER, CQVEditorView::QV_ITEM_WRAP_GUIDE,
+                         CQVEditorView::QV_ITEM_RULER, CQVEditorView::QV_ITEM_BOOKMARK})
+            format.SetColorFlags(item, 1);
+        format.SetColorFlags(CQVEditorView::QV_ITEM_CURSOR_LINE, 1 | QV_COLOR_DOTTED);
+        format.SetColorFlags(CQVEditorView::QV_ITEM_CURSOR_COLUMN, 1 | QV_COLOR_DOTTED);
+        w.layout.Apply();
+        w.view.OnFormatReset();
+        for (int line : {1, 3}) {
+            w.view.GoToLineColumn(line, 0);
+            w.Command(ID_EDIT_BOOKMARK_TOGGLE);
+        }
+        w.view.GoToLineColumn(3, 4);
+        w.view.UpdateGutterWidth();
+        InvalidateRect(w.view.m_hWnd, nullptr, FALSE);
+        HBITMAP bitmap = WindowedView::PrintClient(w.view.m_hWnd);
+        SaveBitmap(bitmap, std::wstring(folder) + L"\\docview-frames-dashes-" + backEnd + L".bmp");
+        DeleteObject(bitmap);
+    }
+    CoUninitialize();
+}
 
 TEST(CQVEditorDocViewTest, BookmarksToggleAndJumpWithWrap)
 {

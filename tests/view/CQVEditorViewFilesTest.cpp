@@ -218,18 +218,21 @@ TEST(CQVEditorViewFiles, OneCandidateIsOpenedAtOnce)
     EXPECT_EQ(FrameDouble::Requests()[0].second, 0);
 }
 
-// The three tag jumps on the tag file of the document's folder: one candidate opens at once,
-// several are listed starting on the document's file, kinds and the class before the word
-// narrow them, and without a tag file the user is asked (here: no) and nothing opens.
+// The three tag jumps on the tag file of the document's folder: the name is the selected text
+// when there is one, else the word at the caret; one candidate opens at once, several are listed
+// starting on the document's file, kinds and the class before the word narrow them, and without
+// a tag file the user is asked (here: no) and nothing opens.
 TEST(CQVEditorViewFiles, TagJumpsNarrowAndList)
 {
     FilesView w(L"w.Size();\nsolo\nWidget\nOther::Size\n");
     const std::wstring src = w.tree.root + L"\\src";
-    const std::string tags = "Size\ta.c\t9;\"\tf\tclass:demo::Widget\n"
+    const std::string tags = "Other::Size\tb.c\t5;\"\tf\tclass:Other\n"
+                             "Size\ta.c\t9;\"\tf\tclass:demo::Widget\n"
                              "Size\ta.h\t4;\"\tp\tclass:demo::Widget\n"
                              "Size\tb.c\t3;\"\tf\tclass:Other\n"
                              "Widget\ta.h\t2;\"\tc\tfile:\n"
                              "Widget\ta.c\t1;\"\tf\n"
+                             "so\ta.c\t11;\"\tf\n"
                              "solo\ta.c\t7;\"\tf\n";
     HANDLE file = CreateFileW((src + L"\\tags").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
@@ -241,17 +244,23 @@ TEST(CQVEditorViewFiles, TagJumpsNarrowAndList)
         WORD command;
         const wchar_t* file;
         int lineNumber;
+        int anchor = -1;  // the selection's other end on the line; -1 for none
     } cases[] = {
         {1, 1, kDefinition, L"a.c", 7},
         {2, 1, kDeclaration, L"a.h", 2},   // the class before its other kinds
         {0, 3, kDeclaration, L"a.h", 4},   // no class: the prototype
         {3, 8, kDefinition, L"b.c", 3},    // Other:: keeps the function of that class
         {2, 1, kDefinition, L"a.c", 1},    // functions only
+        {1, 2, kDefinition, L"a.c", 11, 0},     // the selection, not the word around it
+        {3, 11, kAll, L"b.c", 5, 0},            // a selected qualified name
+        {3, 0, kDeclaration, L"b.c", 5, 11},    // whichever end the caret is at
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         FrameDouble::Requests().clear();
-        w.CaretAt(c.column, c.line);
+        if (c.anchor >= 0)
+            w.CaretAt(c.anchor, c.line);
+        w.view.GetCursor().SetPosition(MakeTextPos(c.column, c.line), c.anchor >= 0);
         EXPECT_TRUE(w.view.TagJump(c.command));
         ASSERT_EQ(FrameDouble::Requests().size(), 1u);
         EXPECT_EQ(FrameDouble::Requests()[0].first, src + L"\\" + c.file);

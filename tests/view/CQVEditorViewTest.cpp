@@ -486,6 +486,8 @@ TEST(CQVEditorView, BackEndFollowsTheFormatAndFallsBackToGdi)
         w.layout.format.GetRecord().CharGap = 1;
         w.layout.Apply();
         const QV_DW_PREVIEW_SETTINGS preview;
+        QV_DW_PREVIEW_SETTINGS withoutDirectWrite;
+        withoutDirectWrite.useDirectWrite = false;
         const struct {
             uint32_t flag;
             const QV_DW_PREVIEW_SETTINGS* settings;
@@ -495,6 +497,7 @@ TEST(CQVEditorView, BackEndFollowsTheFormatAndFallsBackToGdi)
             {0xFFFF0003u, nullptr, QV_DW_FAULT_NONE, true},  // the default asks for DirectWrite
             {0xFFFE0003u, nullptr, QV_DW_FAULT_NONE, false},
             {0xFFFE0003u, &preview, QV_DW_FAULT_NONE, true},  // a preview forces it
+            {0xFFFF0003u, &withoutDirectWrite, QV_DW_FAULT_NONE, false},  // or previews it off
             {0xFFFF0003u, nullptr, QV_DW_FAULT_TARGET, false},
             {0xFFFF0003u, nullptr, QV_DW_FAULT_FACTORY2, false},
             {0xFFFF0003u, nullptr, QV_DW_FAULT_PARAMS2, false},

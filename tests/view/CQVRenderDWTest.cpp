@@ -1,5 +1,6 @@
 // The DirectWrite back end on its own: measuring through its caches, what a paint keeps, drawing
-// into its bitmap (whether something was drawn, never how it looks), and every way it fails.
+// into its bitmap (whether text was drawn, never how it looks; which pixels the lines, marks and
+// highlight frame it draws itself take), and every way it fails.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -1074,6 +1075,180 @@ TEST_F(CQVRenderDWTest, MarksAndLinesDrawInTheirCells)
     for (int left : {0, 20, 40, 60, 80, 100, 120, 150, 180})
         EXPECT_GT(device.CountInk(RECT{left, 0, left + 20, 20}), 0) << left;
     EXPECT_EQ(0, device.CountInk(RECT{0, 20, kWidth, kHeight}));
+}
+
+// A line in a pen of each kind: the dotted kind leaves gaps one pixel long when chosen aliased,
+// a pixel and a half antialiased (a period of three pixels: half, whole, none); antialiased, a
+// line's ends cover half of their pixels.
+TEST_F(CQVRenderDWTest, PensDrawDashesOfTheirLengthAndAntialiasingShadesTheEnds)
+{
+    const struct {
+        const char* name;
+        int kind;
+        bool antialiasWhenChosen;
+        bool antialiasWhenDrawn;
+        const char* pixels;  // 9 to 21 of row 5, for a line from 10 to 20
+    } cases[] = {
+        {"solid, aliased", 2, false, false, "WBBBBBBBBBBWW"},
+        {"solid, antialiased", 2, true, true, "WHBBBBBBBBBHW"},
+        {"dotted, aliased", 1, false, false, "WBWBWBWBWBWWW"},
+        {"dotted, antialiased", 1, true, true, "WHBWHBWHBWHHW"},
+        // The dashes are the ones of when the pen was chosen.
+        {"dotted chosen antialiased, drawn aliased", 1, true, false, "WBBWBBWBBWBWW"},
+    };
+    for (const auto& c : cases) {
+        CQVRenderDW fresh;
+        ASSERT_GE(fresh.Attach(nullptr, &format), 0);
+        fresh.Resize(kWidth, kHeight);
+        DibDevice device(kWidth, kHeight);
+        const RECT whole{0, 0, kWidth, kHeight};
+        fresh.BeginDraw(&area, &format, device.dc());
+        fresh.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        fresh.SetAntialias(c.antialiasWhenChosen);
+        fresh.SelectPen(c.kind);
+        fresh.SelectPenColor(RGB(0, 0, 0));
+        fresh.SetAntialias(c.antialiasWhenDrawn);
+        fresh.DrawLine(10, 5, 20, 5);
+        fresh.EndDraw();
+        std::string row;
+        for (int x = 9; x <= 21; ++x) {
+            const COLORREF p = GetPixel(device.dc(), x, 5);
+            row += p == RGB(255, 255, 255) ? 'W' : p == RGB(0, 0, 0) ? 'B' : p == RGB(128, 128, 128) ? 'H' : '?';
+        }
+        EXPECT_EQ(c.pixels, row) << c.name;
+        EXPECT_EQ(device.CountInk(RECT{9, 5, 22, 6}), device.CountInk()) << c.name;
+    }
+}
+
+// Marks drawn aliased take only the pen's colour; antialiased, their slanted barbs shade the
+// pixels they cross, and the mark stays in its cell.
+TEST_F(CQVRenderDWTest, AntialiasingShadesTheEdgesOfMarks)
+{
+    for (bool antialias : {false, true}) {
+        DibDevice device(kWidth, kHeight);
+        const RECT whole{0, 0, kWidth, kHeight};
+        render.BeginDraw(&area, &format, device.dc());
+        render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        render.SetAntialias(antialias);
+        render.SelectPen(0);
+        render.SelectPenColor(RGB(0, 0, 0));
+        render.DrawEolMark(POINT{20, 10}, 0, 12, 20);
+        render.EndDraw();
+        int shaded = 0;
+        for (uint32_t p : device.Pixels())
+            shaded += (p & 0xFFFFFFu) != 0xFFFFFFu && (p & 0xFFFFFFu) != 0;
+        if (antialias)
+            EXPECT_GT(shaded, 4);
+        else
+            EXPECT_EQ(0, shaded);
+        EXPECT_GT(device.CountInk(RECT{20, 10, 32, 30}), 10) << antialias;
+        EXPECT_EQ(device.CountInk(RECT{19, 10, 33, 31}), device.CountInk()) << antialias;
+    }
+}
+
+// One mark drawn in one paint with pens of every kind of stroke, each twice: a mark looks the
+// same wherever it goes with the same pen, and as its own pen draws it whatever came before.
+// (Each dotted pen follows a solid one: a dotted pen keeps the dashes it was first chosen with.)
+TEST_F(CQVRenderDWTest, AMarkLooksAsItsOwnPenDrawsItWhereverItGoes)
+{
+    DibDevice device(kWidth, kHeight);
+    const RECT whole{0, 0, kWidth, kHeight};
+    const struct {
+        int kind;
+        bool antialias;
+    } pens[] = {{9, false}, {6, false}, {9, true}, {6, true}};  // dotted and solid kinds
+    render.BeginDraw(&area, &format, device.dc());
+    render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+    for (int twice = 0; twice < 2; ++twice) {
+        for (int i = 0; i < 4; ++i) {
+            render.SetAntialias(pens[i].antialias);
+            render.SelectPen(pens[i].kind);
+            render.SelectPenColor(RGB(0, 0, 0));
+            render.DrawWideSpaceMark(POINT{30 * i, 40 * twice}, 16, 18);
+        }
+    }
+    render.EndDraw();
+    auto block = [&](int i, int twice) {
+        std::vector<COLORREF> pixels;
+        for (int y = 40 * twice; y < 40 * twice + 20; ++y)
+            for (int x = 30 * i; x < 30 * i + 20; ++x)
+                pixels.push_back(GetPixel(device.dc(), x, y));
+        return pixels;
+    };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(block(i, 0), block(i, 1)) << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE(block(i, 0), block(j, 0)) << i << " " << j;
+    }
+}
+
+// Lines and marks keep to the clip and move with the origin, as fills do.
+TEST_F(CQVRenderDWTest, StrokesHonourTheClipAndTheOrigin)
+{
+    DibDevice device(kWidth, kHeight);
+    const RECT whole{0, 0, kWidth, kHeight};
+    const RECT left{0, 0, kWidth / 2, kHeight};
+    render.BeginDraw(&area, &format, device.dc());
+    render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+    render.SetOrigin(10, 0);
+    render.PushClip(&left);
+    render.SelectPen(2);
+    render.SelectPenColor(RGB(0, 0, 0));
+    render.SetAntialias(true);
+    render.DrawLine(-50, 20, kWidth + 50, 20);
+    const POINT zigzag[] = {{-30, 40}, {kWidth, 60}, {-30, 80}};
+    render.DrawPolyline(zigzag, 3);
+    render.DrawControlMark(POINT{kWidth / 2 - 4, 90}, 8, 18);
+    render.PushClip(nullptr);
+    render.EndDraw();
+    EXPECT_EQ(0, device.CountInk(RECT{0, 0, 10, kHeight}));
+    EXPECT_EQ(0, device.CountInk(RECT{kWidth / 2 + 10, 0, kWidth, kHeight}));
+    EXPECT_EQ(kWidth / 2, device.CountInk(RECT{10, 20, kWidth / 2 + 10, 21}));
+    EXPECT_GT(device.CountInk(RECT{10, 40, kWidth / 2 + 10, 80}), kWidth / 2);
+    EXPECT_GT(device.CountInk(RECT{kWidth / 2 + 6, 90, kWidth / 2 + 10, 110}), 0);
+}
+
+// The highlight frame: a square frame one pixel wide in RGB(152, 181, 226), inside it rows that
+// run from RGB(240, 245, 255) at the top to RGB(185, 205, 230) at the bottom, each row one colour.
+TEST_F(CQVRenderDWTest, TheHighlightFrameIsAGradientInASquareFrame)
+{
+    DibDevice device(kWidth, kHeight);
+    const RECT whole{0, 0, kWidth, kHeight};
+    const RECT frame{20, 10, 60, 30};
+    render.BeginDraw(&area, &format, device.dc());
+    render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+    render.SetOrigin(5, 0);
+    render.DrawHighlightFrame(&frame);
+    render.EndDraw();
+    const RECT at{25, 10, 65, 30};
+    EXPECT_EQ((at.right - at.left) * (at.bottom - at.top), device.CountInk(at));
+    EXPECT_EQ(device.CountInk(at), device.CountInk());
+    const COLORREF edge = RGB(152, 181, 226);
+    for (int x = at.left; x < at.right; ++x) {
+        EXPECT_EQ(edge, GetPixel(device.dc(), x, at.top)) << x;
+        EXPECT_EQ(edge, GetPixel(device.dc(), x, at.bottom - 1)) << x;
+    }
+    for (int y = at.top; y < at.bottom; ++y) {
+        EXPECT_EQ(edge, GetPixel(device.dc(), at.left, y)) << y;
+        EXPECT_EQ(edge, GetPixel(device.dc(), at.right - 1, y)) << y;
+    }
+    auto close = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) <= 3 && std::abs(GetGValue(a) - GetGValue(b)) <= 3 &&
+               std::abs(GetBValue(a) - GetBValue(b)) <= 3;
+    };
+    EXPECT_TRUE(close(RGB(240, 245, 255), GetPixel(device.dc(), at.left + 1, at.top + 1)));
+    EXPECT_TRUE(close(RGB(185, 205, 230), GetPixel(device.dc(), at.left + 1, at.bottom - 2)));
+    COLORREF above = GetPixel(device.dc(), at.left + 1, at.top + 1);
+    for (int y = at.top + 1; y < at.bottom - 1; ++y) {
+        const COLORREF row = GetPixel(device.dc(), at.left + 1, y);
+        for (int x = at.left + 2; x < at.right - 1; ++x)
+            EXPECT_EQ(row, GetPixel(device.dc(), x, y)) << x << "," << y;
+        EXPECT_LE(GetRValue(row), GetRValue(above)) << y;
+        EXPECT_LE(GetGValue(row), GetGValue(above)) << y;
+        EXPECT_LE(GetBValue(row), GetBValue(above)) << y;
+        above = row;
+    }
+    EXPECT_NE(GetPixel(device.dc(), at.left + 1, at.top + 1), GetPixel(device.dc(), at.left + 1, at.bottom - 2));
 }
 
 // Text in black on white into the device, through one paint of the render object.

@@ -72,17 +72,20 @@ public:
     }
 
     // The whole client area as WM_PRINTCLIENT draws it, in a bitmap the caller frees.
-    HBITMAP Print()
+    HBITMAP Print() { return PrintClient(view.m_hWnd); }
+
+    // A window's whole client area as WM_PRINTCLIENT draws it, in a bitmap the caller frees.
+    static HBITMAP PrintClient(HWND window)
     {
         RECT client;
-        GetClientRect(view.m_hWnd, &client);
+        GetClientRect(window, &client);
         const int width = client.right, height = client.bottom;
         HDC screen = GetDC(nullptr);
         HDC dc = CreateCompatibleDC(screen);
         HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
         ReleaseDC(nullptr, screen);
         HGDIOBJ old = SelectObject(dc, bitmap);
-        SendMessageW(view.m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
         SelectObject(dc, old);
         DeleteDC(dc);
         return bitmap;

@@ -222,8 +222,9 @@ TEST(CQVToolIconReadAheadThreadsTest, ABarWaitingForTheReaderAnswersEndsAndIsTol
         }
         if (c.destroy)
             ahead.reset();
-        if (c.first != TakeResult::kTaken)
+        if (c.first != TakeResult::kTaken) {
             EXPECT_EQ(WaitForSingleObject(returned, 10000), WAIT_OBJECT_0) << c.name << ": the wait did not end";
+        }
         SetEvent(held->release);
         bar.join();
         EXPECT_EQ(first, c.first) << c.name;

@@ -739,7 +739,7 @@ protected:
     // The frame moved or changed size: the active view's popups (completion) follow it. The
     // bases see the message too.
     LRESULT OnFramePosChanged(UINT, WPARAM, LPARAM, BOOL& handled);
-    // Back from another program: the explorer pane shows what that program changed.
+    // Back from another program: the explorer and macro panes show what that program changed.
     LRESULT OnActivateApp(UINT, WPARAM active, LPARAM, BOOL& handled);
     LRESULT OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnEndSession(UINT, WPARAM, LPARAM, BOOL& handled);

@@ -165,6 +165,8 @@ HRESULT CMainFrame::SaveMacroTo(const std::wstring& path)
     const HRESULT hr = manager.SaveMacroFile(m_hWnd, path);
     if (FAILED(hr))
         ShowMacroError(FormatResource(IDS_VIEW_MACRO_SAVE_FAILED, path));
+    else
+        RefreshMacroListing();
     return hr;
 }
 
@@ -179,6 +181,13 @@ HRESULT CMainFrame::LoadMacroFrom(const std::wstring& path)
 
 void CMainFrame::SaveMacroFile()
 {
+    // Only the macro-file library writes the file: without it the user is told what is missing
+    // before being asked for a name that could not be used.
+    std::wstring failure;
+    if (FAILED(CQVMacroManager::GetInstance().LoadMacroDll(m_hWnd, &failure))) {
+        ShowMacroError(failure);
+        return;
+    }
     const std::wstring folder = MacroFolder();
     MacroFileDialog dialog(false, L"mac", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR,
                       L"マクロファイル (*.mac)|*.mac");

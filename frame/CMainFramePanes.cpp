@@ -81,6 +81,12 @@ void CMainFramePanes::RefreshExplorerListing() const
         pane->RefreshListedFolders();
 }
 
+void CMainFramePanes::RefreshMacroListing() const
+{
+    if (auto* pane = dynamic_cast<CQVMacroWnd*>(GetPane(kMacroPaneId)))
+        pane->Relist();
+}
+
 HWND CMainFramePanes::GetPaneWindow(int paneId) const
 {
     CQVPanelWnd* pane = GetPane(paneId);

@@ -63,8 +63,10 @@ LRESULT CMainFrame::OnFramePosChanged(UINT, WPARAM, LPARAM, BOOL& handled)
 LRESULT CMainFrame::OnActivateApp(UINT, WPARAM active, LPARAM, BOOL& handled)
 {
     handled = FALSE;
-    if (active)
+    if (active) {
         RefreshExplorerListing();
+        RefreshMacroListing();
+    }
     return 0;
 }
 

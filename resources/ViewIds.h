@@ -58,6 +58,7 @@
 #define IDS_VIEW_PASTE_REPEAT 91       // "貼り付けを回数指定"
 #define IDS_VIEW_ESCAPE_STOPS 94       // "Escキーにて繰り返し実行を中断します。"
 #define IDS_VIEW_MACRO_DLL_FAILED 87   // "\"%s\"\n読込に失敗しました。"
+#define IDS_VIEW_MACRO_DLL_MISSING 60120  // %s: the macro-file library looked for and not found
 #define IDS_VIEW_MACRO_PLAY_TIMES 92   // "マクロの実行を回数指定"
 #define IDS_VIEW_MACRO_SAVE_FAILED 60031  // "\"%s\"\nマクロを保存できませんでした。..."
 #define IDS_VIEW_MACRO_TEXTS_SAVE_FAILED 60032  // "\"%s\"\nマクロの名前付きテキストを保存できませんでした。"

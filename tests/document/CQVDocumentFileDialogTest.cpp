@@ -159,25 +159,25 @@ TEST(CQVDocumentFileDialogTest, ADialogOpensWithTheFocusInTheFileName)
         std::wstring focusClass;
         int focusId = -1;
         std::thread user([&] {
-            GUITHREADINFO info{sizeof info};
+            // The focus as it settles once the dialog is shown: looked at until it is in an edit
+            // box (the file name's), or for ten seconds; the last one seen is what is judged.
             HWND window = nullptr;
             for (int i = 0; i < 200; ++i) {
-                Sleep(50);
+                GUITHREADINFO info{sizeof info};
                 if (GetGUIThreadInfo(thread, &info) && info.hwndFocus && info.hwndActive &&
                     IsWindowVisible(info.hwndActive)) {
                     window = info.hwndActive;
-                    break;
+                    wchar_t name[32] = {};
+                    GetClassNameW(info.hwndFocus, name, 32);
+                    focusClass = name;
+                    focusId = GetDlgCtrlID(info.hwndFocus);
+                    if (focusClass == L"Edit")
+                        break;
                 }
+                Sleep(50);
             }
-            if (!window)
-                return;
-            Sleep(200);  // the dialog's own first focus, set once it is shown
-            GetGUIThreadInfo(thread, &info);
-            wchar_t name[32] = {};
-            GetClassNameW(info.hwndFocus, name, 32);
-            focusClass = name;
-            focusId = GetDlgCtrlID(info.hwndFocus);
-            PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+            if (window)
+                PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
         });
         dialog.DoModal(owner);
         user.join();

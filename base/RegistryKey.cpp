@@ -115,6 +115,15 @@ bool RegistryKey::HasSubKeys() const
            subKeys > 0;
 }
 
+bool RegistryKey::IsEmpty() const
+{
+    DWORD subKeys = 0, values = 0;
+    return m_key &&
+           RegQueryInfoKeyW(m_key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
+                            nullptr, nullptr) == ERROR_SUCCESS &&
+           subKeys == 0 && values == 0;
+}
+
 bool RegistryKeyExists(HKEY parent, const wchar_t* subKey, REGSAM access)
 {
     RegistryKey key;

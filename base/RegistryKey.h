@@ -37,6 +37,8 @@ public:
     LONG DeleteTree(const wchar_t* subKey);
     // Whether the key has any subkey (false also when it cannot be asked).
     bool HasSubKeys() const;
+    // Whether the key holds neither a value nor a subkey (false also when it cannot be asked).
+    bool IsEmpty() const;
 
 private:
     HKEY m_key = nullptr;

@@ -305,6 +305,16 @@ std::wstring Replace(const std::wstring& text, int count, const std::wstring val
 
 }  // namespace
 
+bool NamesToolFile(const std::wstring& text, bool selectedTab)
+{
+    for (size_t pos = text.find(L"$("); pos != std::wstring::npos; pos = text.find(L"$(", pos + 1)) {
+        const int m = MacroAt(text, pos, kMacroCount);
+        if (selectedTab ? m == kSelFilePath : (m == kFilePath || m == kFileName || m == kFileExt))
+            return true;
+    }
+    return false;
+}
+
 std::wstring StripFileMacros(const std::wstring& text)
 {
     static const std::wstring empty[kMacroCount];

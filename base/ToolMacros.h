@@ -53,6 +53,9 @@ public:
 std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& text, bool commandLine,
                              bool* shellUnsafe = nullptr, size_t* leftOut = nullptr, bool* bang = nullptr,
                              bool* noFile = nullptr);
+// Whether the text hands a tool a file by name: the document's ("$(FilePath)", "$(FileName)",
+// "$(FileExt)") or, with selectedTab, the marked tab's ("$(SelFilePath)").
+bool NamesToolFile(const std::wstring& text, bool selectedTab);
 // Removes "$(FilePath)", "$(FileDir)", "$(FileName)", "$(FileExt)", "$(CurLine)",
 // "$(CurColumn)", "$(SelFilePath)" and "$(SelFileDir)".
 std::wstring StripFileMacros(const std::wstring& text);

@@ -1,5 +1,7 @@
 // CQVDocumentFileDialog: filter list, filter choice and the controls of the child templates.
 #include "document/CQVDocumentFileDialog.h"
+
+#include <dlgs.h>
 #include <algorithm>
 #include "base/Folders.h"
 #include "base/Utility.h"
@@ -196,8 +198,21 @@ LRESULT CQVDocumentFileDialog::OnInitDialog(UINT, WPARAM, LPARAM, BOOL& handled)
         ::SendMessageW(m_hMark, BM_SETCHECK, m_mark ? BST_CHECKED : BST_UNCHECKED, 0);
         UpdateMarkCheck(m_hCharCode, m_hMark, false);
     }
-    handled = FALSE;
-    return TRUE;
+    // No first focus in these controls: a path typed at once belongs in the file name.
+    handled = TRUE;
+    return FALSE;
+}
+
+LRESULT CQVDocumentFileDialog::OnInitDone(int, NMHDR*, BOOL&)
+{
+    // The dialog's own file name box (a combo box in the newer dialogs, an edit in the older).
+    HWND dialog = ::GetParent(m_hWnd);
+    HWND name = ::GetDlgItem(dialog, cmb13);
+    if (!name || !::IsWindowVisible(name))
+        name = ::GetDlgItem(dialog, edt1);
+    if (name)
+        ::PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(name), TRUE);
+    return 0;
 }
 
 LRESULT CQVDocumentFileDialog::OnCharCodeChange(WORD, WORD, HWND, BOOL&)

@@ -55,12 +55,14 @@ public:
         VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
         VM_COMMAND_HANDLER(IDC_QV_CHARCODE, CBN_SELCHANGE, OnCharCodeChange)
         VM_NOTIFY_CODE_HANDLER(CDN_FILEOK, OnFileOk)
+        VM_NOTIFY_CODE_HANDLER(CDN_INITDONE, OnInitDone)
     VM_END_MSG_MAP()
 
 private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnCharCodeChange(WORD, WORD, HWND, BOOL& handled);
     LRESULT OnFileOk(int, NMHDR*, BOOL& handled);
+    LRESULT OnInitDone(int, NMHDR*, BOOL& handled);
 
     std::wstring m_initialName;
     std::unique_ptr<wchar_t[]> m_filterList;

@@ -128,6 +128,7 @@ public:
         VM_NOTIFY_CODE_HANDLER(NM_CUSTOMDRAW, OnBarCustomDraw)
         VM_MESSAGE_HANDLER(WM_SETFOCUS, OnSetFocus)
         VM_MESSAGE_HANDLER(WM_WINDOWPOSCHANGED, OnFramePosChanged)
+        VM_MESSAGE_HANDLER(WM_ACTIVATEAPP, OnActivateApp)
         VM_MESSAGE_HANDLER(WM_QUERYENDSESSION, OnQueryEndSession)
         VM_MESSAGE_HANDLER(WM_ENDSESSION, OnEndSession)
         VM_MESSAGE_HANDLER(WM_QV_QUERY, OnQuery)
@@ -738,6 +739,8 @@ protected:
     // The frame moved or changed size: the active view's popups (completion) follow it. The
     // bases see the message too.
     LRESULT OnFramePosChanged(UINT, WPARAM, LPARAM, BOOL& handled);
+    // Back from another program: the explorer and macro panes show what that program changed.
+    LRESULT OnActivateApp(UINT, WPARAM active, LPARAM, BOOL& handled);
     LRESULT OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnEndSession(UINT, WPARAM, LPARAM, BOOL& handled);
     // Takes back the reason a refused log-off gave the system, if one is registered.

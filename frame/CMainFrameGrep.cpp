@@ -311,7 +311,7 @@ CQVEditorGrepView* CMainFrameGrep::StartFindInFolder(QV_GREP_KIND kind)
         return nullptr;
     if (!GetOrMakeFindThread())
         return view;
-    PrepareProgress(view);
+    PrepareProgress(view, false);
 
     QV_FIND_IN_FOLDER_REQUEST request;
     static const QV_GREP_JOB jobs[] = {QV_GREP_FOLDER, QV_GREP_ACTIVE_DOCUMENT, QV_GREP_ALL_DOCUMENTS, QV_GREP_FOLDER,
@@ -338,9 +338,17 @@ CQVFindInFolderThread* CMainFrameGrep::GetOrMakeFindThread()
     return m_pFindThread.get();
 }
 
-void CMainFrameGrep::PrepareProgress(CQVEditorGrepView* view)
+void CMainFrameGrep::PrepareProgress(CQVEditorGrepView* view, bool replacing)
 {
     CreateFindProgressDlg();
+    // One window serves both jobs: a replace counts what it replaced, not what it found.
+    if (m_pProgressDlg && m_pProgressDlg->m_hWnd) {
+        if (replacing)
+            m_pProgressDlg->SetLabels(LoadResourceString(IDS_QV_REPLACE_PROGRESS_CAPTION),
+                                      LoadResourceString(IDS_QV_REPLACE_PROGRESS_COUNT));
+        else
+            m_pProgressDlg->SetSearchLabels();
+    }
     ::SetFocus(view->m_hWnd);
     CMainFramePanes& panes = GetGrepPanes();
     HWND host = panes.GetGrepHostWindow(panes.GetCurrentGrepView());
@@ -406,7 +414,7 @@ CQVEditorGrepView* CMainFrameGrep::StartReplace(const CQVFindCondition& given, c
         return nullptr;
     if (!GetOrMakeFindThread())
         return view;
-    PrepareProgress(view);
+    PrepareProgress(view, true);
 
     QV_FIND_IN_FOLDER_REQUEST request;
     request.job = kind == kGrepActiveDocument ? QV_GREP_REPLACE_ACTIVE_DOCUMENT

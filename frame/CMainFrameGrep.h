@@ -124,7 +124,8 @@ private:
     // The worker, made on first use; null when it cannot be made.
     CQVFindInFolderThread* GetOrMakeFindThread();
     // The progress for a new result view (handed the view when its host is pinned).
-    void PrepareProgress(CQVEditorGrepView* view);
+    // The progress window made ready for a job, under the labels of a search or of a replace.
+    void PrepareProgress(CQVEditorGrepView* view, bool replacing);
     // The job queued with the view's feed as its output; folder: the searched folder the view keeps.
     void StartJob(CQVEditorGrepView* view, QV_FIND_IN_FOLDER_REQUEST request, const std::wstring& folder);
 

@@ -140,7 +140,8 @@ LRESULT CMainFrame::OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&
     case kMacroRunEnd: {
         m_bMacroPlaying = false;
         m_bStatusSuppressed = false;
-        SetStatusMessage(m_statusBar.GetPaneText(ID_PANE_DEFAULT));
+        // The hint that Escape stops the run is no longer true; what the steps said was held back.
+        ResetStatusMessage();
         if (lParam == kMacroRunStopped && !manager.GetScriptPath().empty())
             SetStatusMessage(LoadResourceString(IDS_WSH_SCRIPT_STOPPED));
         if (lParam == kMacroRunDone && manager.NextRepeat()) {
@@ -172,6 +173,8 @@ HRESULT CMainFrame::SaveMacroTo(const std::wstring& path)
     const HRESULT hr = manager.SaveMacroFile(m_hWnd, path);
     if (FAILED(hr))
         ShowMacroError(FormatResource(IDS_VIEW_MACRO_SAVE_FAILED, path));
+    else
+        RefreshMacroListing();
     return hr;
 }
 
@@ -186,6 +189,13 @@ HRESULT CMainFrame::LoadMacroFrom(const std::wstring& path)
 
 void CMainFrame::SaveMacroFile()
 {
+    // Only the macro-file library writes the file: without it the user is told what is missing
+    // before being asked for a name that could not be used.
+    std::wstring failure;
+    if (FAILED(CQVMacroManager::GetInstance().LoadMacroDll(m_hWnd, &failure))) {
+        ShowMacroError(failure);
+        return;
+    }
     const std::wstring folder = MacroFolder();
     MacroFileDialog dialog(false, L"mac", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR,
                       L"マクロファイル (*.mac)|*.mac");

@@ -75,6 +75,18 @@ void CMainFramePanes::FollowInExplorer() const
         pane->FollowActiveDocument();
 }
 
+void CMainFramePanes::RefreshExplorerListing() const
+{
+    if (auto* pane = dynamic_cast<CQVExplorerWnd*>(GetPane(kExplorerPaneId)))
+        pane->RefreshListedFolders();
+}
+
+void CMainFramePanes::RefreshMacroListing() const
+{
+    if (auto* pane = dynamic_cast<CQVMacroWnd*>(GetPane(kMacroPaneId)))
+        pane->Relist();
+}
+
 HWND CMainFramePanes::GetPaneWindow(int paneId) const
 {
     CQVPanelWnd* pane = GetPane(paneId);

@@ -46,6 +46,12 @@ public:
     // The explorer pane, while it is open, selects the active document's file when it follows
     // the window.
     void FollowInExplorer() const;
+    // The explorer pane, while it is open, lists its folders again: the user is back from
+    // another program, which may have changed them.
+    void RefreshExplorerListing() const;
+    // The macro pane, while it is open, lists its folder again: a file was put there or taken
+    // away, by another program or by a save.
+    void RefreshMacroListing() const;
 
     // A host for a pane already made: floating at rcFloat, then joining target or docked on side
     // with rcDock's width across the side and its height along it. Null when no host could be made.

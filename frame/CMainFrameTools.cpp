@@ -3,6 +3,7 @@
 #include "frame/CMainFrame.h"
 
 #include "automation/CQVToolConfigDlg.h"
+#include "base/ToolMacros.h"
 #include "base/Utility.h"
 #include "frame/CQVMainFrameList.h"
 #include "document/CQVDocument.h"
@@ -81,10 +82,30 @@ LRESULT CMainFrame::OnToolCommand(WORD, WORD id, HWND, BOOL&)
     CQVDocument* document = child ? child->GetDocument() : nullptr;
     CQVEditorView* view = child ? child->GetActiveView() : nullptr;
     CFrameToolSource source(view ? document : nullptr, view);
-    std::vector<HWND> marked;
-    GetSelectedTabWindows(marked);
-    if (!marked.empty())
-        source.SetSelectedTab(GetChildDocument(marked.front()));
+    std::vector<HWND> selectedTabs;
+    GetSelectedTabWindows(selectedTabs);
+    if (!selectedTabs.empty())
+        source.SetSelectedTab(GetChildDocument(selectedTabs.front()));
+    // A file deleted or moved since it was opened: the tool would be started on a name that is
+    // no longer there, and the user would not know why it found nothing.
+    const size_t n = id - CQVToolList::kFirstToolCommand;
+    const auto items = CQVToolList::GetInstance().GetItems();
+    if (n < items->size()) {
+        const CQVToolItem& tool = (*items)[n];
+        const auto names = [&](bool selectedTab) {
+            return NamesToolFile(tool.ToolPath, selectedTab) || NamesToolFile(tool.CommandLine, selectedTab) ||
+                   NamesToolFile(tool.WorkPath, selectedTab);
+        };
+        CQVDocument* marked = selectedTabs.empty() ? nullptr : GetChildDocument(selectedTabs.front());
+        for (CQVDocument* named : {names(false) && view ? document : nullptr, names(true) ? marked : nullptr}) {
+            const std::wstring path = named ? named->GetPathName() : std::wstring();
+            if (!path.empty() && ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                MessageBoxWithResourceCaption(m_hWnd, FillPlaceholders(LoadResourceString(IDS_TOOL_FILE_GONE), {tool.Title, path}).c_str(),
+                                              IDR_MAINFRAME, MB_OK | MB_ICONWARNING);
+                return 0;
+            }
+        }
+    }
     std::wstring failure;
     if (CQVToolList::GetInstance().Execute(&source, id - CQVToolList::kFirstToolCommand, failure) == E_FAIL &&
         !failure.empty())

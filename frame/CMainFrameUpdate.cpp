@@ -32,7 +32,11 @@ public:
 // its request while it runs.
 void StartUpdateHelper(const std::wstring& parameters)
 {
-    UpdateHandOff::Start(GetModuleFolder() + L"VemoHelper.exe", parameters, IsWindowsMajor5() ? nullptr : L"runas");
+    const DWORD helper =
+        UpdateHandOff::Start(GetModuleFolder() + L"VemoHelper.exe", parameters, IsWindowsMajor5() ? nullptr : L"runas");
+    // The helper's progress and its messages come to the front over this window.
+    if (helper)
+        AllowSetForegroundWindow(helper);
 }
 
 std::wstring RunningVersionText()

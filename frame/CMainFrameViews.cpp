@@ -60,6 +60,16 @@ LRESULT CMainFrame::OnFramePosChanged(UINT, WPARAM, LPARAM, BOOL& handled)
     return 0;
 }
 
+LRESULT CMainFrame::OnActivateApp(UINT, WPARAM active, LPARAM, BOOL& handled)
+{
+    handled = FALSE;
+    if (active) {
+        RefreshExplorerListing();
+        RefreshMacroListing();
+    }
+    return 0;
+}
+
 bool CMainFrame::AreScrollBarMarkersOn() const { return IsFlagOn(kScrollBarMarkers); }
 
 bool CMainFrame::IsHoverPreviewOn() const { return IsFlagOn(kHoverPreview); }

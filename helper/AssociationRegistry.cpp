@@ -9,6 +9,10 @@ namespace helper {
 namespace {
 
 constexpr wchar_t kPreviousValue[] = L"previous-value";
+// Set on an extension key that did not exist before the association, so that its removal leaves
+// no key behind that was not there.
+constexpr wchar_t kPreviousKey[] = L"previous-key";
+constexpr wchar_t kNoPreviousKey[] = L"none";
 constexpr wchar_t kRegisteredApplications[] = L"SOFTWARE\\RegisteredApplications";
 constexpr wchar_t kMaker[] = L"SOFTWARE\\Velqor";
 constexpr wchar_t kApplication[] = L"SOFTWARE\\Velqor\\Vemo";
@@ -72,8 +76,11 @@ bool SavePreviousValue(HKEY classes, const std::wstring& extension, QV_REGISTRY_
 {
     const std::wstring name = L"." + extension;
     const std::wstring progId = MakeProgId(extension);
+    const bool existed = RegistryKeyExists(classes, name.c_str());
     RegistryKey key;
     LONG error = key.Create(classes, name.c_str());
+    if (error == ERROR_SUCCESS && !existed)
+        error = key.SetString(kPreviousKey, kNoPreviousKey);
     if (error == ERROR_SUCCESS) {
         std::wstring old;
         error = key.GetString(nullptr, old, kMaxNameChars);
@@ -105,6 +112,16 @@ bool RestorePreviousValue(HKEY classes, const std::wstring& extension, QV_REGIST
         error = previous.empty() ? key.DeleteValue(nullptr) : key.SetString(nullptr, previous);
         if (error == ERROR_SUCCESS)
             error = key.DeleteValue(kPreviousValue);
+        const bool made = key.ReadString(kPreviousKey, 16) == kNoPreviousKey;
+        if (error == ERROR_SUCCESS && made)
+            error = key.DeleteValue(kPreviousKey);
+        if (error == ERROR_SUCCESS && made && key.IsEmpty()) {
+            key.Close();
+            RegistryKey root;
+            error = root.Open(classes, nullptr, KEY_READ | KEY_WRITE);
+            if (error == ERROR_SUCCESS)
+                error = root.DeleteTree(name.c_str());
+        }
     }
     failure.Note(name, error);
     return error == ERROR_SUCCESS;

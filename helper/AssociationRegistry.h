@@ -73,10 +73,12 @@ bool IsAssociatedExtension(HKEY classes, const std::wstring& extension);
 bool RegisterExtension(HKEY classes, const std::wstring& extension, const QV_ASSOCIATION_INFO& info,
                        const std::wstring& programFolder, QV_REGISTRY_FAILURE& failure);
 // Points the extension key at the ProgID, keeping a former default value other than the ProgID
-// (an empty one too) in "previous-value"; a second run keeps the first owner remembered.
+// (an empty one too) in "previous-value"; a second run keeps the first owner remembered. A key
+// this makes (there was none) says so in "previous-key" = "none".
 bool SavePreviousValue(HKEY classes, const std::wstring& extension, QV_REGISTRY_FAILURE& failure);
 // Gives the extension back when it still points at the ProgID: "previous-value" becomes the
-// default value (an empty one removes it) and goes. An extension another program took over
+// default value (an empty one removes it) and goes; a key that was made for the association goes
+// too, unless something else was put in it meanwhile. An extension another program took over
 // meanwhile is left as it is. True when the extension no longer points at the ProgID.
 bool RestorePreviousValue(HKEY classes, const std::wstring& extension, QV_REGISTRY_FAILURE& failure);
 // The ProgID key with everything below it.

@@ -57,7 +57,7 @@ LRESULT CMainDlg::OnAssociationConfig(WORD, WORD, HWND, BOOL&)
 
 LRESULT CMainDlg::OnCreateSetting(WORD, WORD, HWND, BOOL&)
 {
-    CreateSettingFolder();
+    CreateSettingFolderAndTell(m_hWnd);
     return 0;
 }
 

@@ -1,7 +1,9 @@
-// CQVAssociationAddDlg: the offered extensions and the cleaning of the typed text.
+// CQVAssociationAddDlg: the offered extensions, the check and the cleaning of the typed text.
 #include "helper/CQVAssociationAddDlg.h"
 
 #include "base/Utility.h"
+#include "helper/AssociationInfo.h"
+#include "helper/HelperUi.h"
 
 namespace helper {
 
@@ -31,7 +33,26 @@ LRESULT CQVAssociationAddDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CQVAssociationAddDlg::OnOK(WORD, WORD, HWND, BOOL&)
 {
-    m_text = CleanText(GetDlgItemText(IDC_ASSOCIATION_ADD_TEXT));
+    const std::wstring typed = GetDlgItemText(IDC_ASSOCIATION_ADD_TEXT);
+    // A piece that is no extension is told here, with the dialog and its text kept and the
+    // piece selected, so that the user puts it right instead of typing everything again.
+    size_t start = 0;
+    while (start <= typed.size()) {
+        size_t end = typed.find(L';', start);
+        if (end == std::wstring::npos)
+            end = typed.size();
+        const std::vector<std::wstring> pieces = SplitExtensionText(CleanText(typed.substr(start, end - start)));
+        if (!pieces.empty() && !IsPlainExtension(pieces.front())) {
+            CenteredMessageBox(m_hWnd, FormatHelperString(IDS_EXTENSION_REFUSED, {pieces.front()}).c_str(),
+                               ::LoadResourceString(IDS_HELPER_CONFIRM).c_str(), MB_OK | MB_ICONERROR);
+            HWND combo = GetDlgItem(IDC_ASSOCIATION_ADD_TEXT);
+            ::SetFocus(combo);
+            ::SendMessageW(combo, CB_SETEDITSEL, 0, MAKELPARAM(start, end));
+            return 0;
+        }
+        start = end + 1;
+    }
+    m_text = CleanText(typed);
     EndDialog(IDOK);
     return 0;
 }

@@ -1,6 +1,7 @@
 // CQVAssociationAddDlg: asks for one or more extensions to associate ("txt", or "txt;ini" for
-// several), offering the usual ones in its combo box. It touches neither the registry nor a
-// file. Modal, on the association dialog's thread.
+// several), offering the usual ones in its combo box. OK ends it only when every piece is a plain
+// extension; otherwise it says which is not and stays open with the text as typed. It touches
+// neither the registry nor a file. Modal, on the association dialog's thread.
 #pragma once
 #include <string>
 #include "platform/DialogImpl.h"

@@ -11,7 +11,8 @@ CQVInfomationDlg::CQVInfomationDlg()
     m_showEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_closeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (m_showEvent && m_closeEvent && m_stopEvent)
+    m_madeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (m_showEvent && m_closeEvent && m_stopEvent && m_madeEvent)
         m_thread = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
 }
 
@@ -25,7 +26,7 @@ CQVInfomationDlg::~CQVInfomationDlg()
         WaitForSingleObject(m_thread, INFINITE);
         CloseHandle(m_thread);
     }
-    for (HANDLE event : {m_showEvent, m_closeEvent, m_stopEvent})
+    for (HANDLE event : {m_showEvent, m_closeEvent, m_stopEvent, m_madeEvent})
         if (event)
             CloseHandle(event);
     DeleteCriticalSection(&m_lock);
@@ -35,6 +36,13 @@ void CQVInfomationDlg::Show()
 {
     if (m_showEvent)
         SetEvent(m_showEvent);
+}
+
+HWND CQVInfomationDlg::WaitForWindow(DWORD timeoutMs) const
+{
+    if (m_thread)
+        WaitForSingleObject(m_madeEvent, timeoutMs);
+    return m_window.load();
 }
 
 void CQVInfomationDlg::SetStatusText(const std::wstring& text)
@@ -75,14 +83,17 @@ void CQVInfomationDlg::ThreadMain()
 
 void CQVInfomationDlg::Execute()
 {
-    if (!Create(nullptr))
+    if (!Create(nullptr)) {
+        SetEvent(m_madeEvent);
         return;
+    }
     ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, ::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
     ::SetLayeredWindowAttributes(m_hWnd, 0, 220, LWA_ALPHA);
     ::ShowWindow(m_hWnd, SW_SHOW);
     ::SetWindowTextW(m_hWnd, ::LoadResourceString(IDS_UPDATE_CAPTION).c_str());
     ::SetForegroundWindow(m_hWnd);
     m_window.store(m_hWnd);
+    SetEvent(m_madeEvent);
     for (;;) {
         const DWORD woke = MsgWaitForMultipleObjectsEx(1, &m_closeEvent, 100, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woke == WAIT_OBJECT_0)
@@ -93,6 +104,7 @@ void CQVInfomationDlg::Execute()
             DispatchMessageW(&msg);
         }
     }
+    ResetEvent(m_madeEvent);
     m_window.store(nullptr);
     ::DestroyWindow(m_hWnd);
 }

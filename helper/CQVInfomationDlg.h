@@ -6,7 +6,8 @@
 // (started by the constructor, ended by the destructor) creates, paints and destroys the window.
 // The status text is the one datum both touch: it is read and written only under m_lock, which a
 // paint holds from start to end. Show and Close reach the window thread through two auto-reset
-// events; m_window is written by the window thread and read by the others.
+// events, and a third tells WaitForWindow that the window was made; m_window is written by the
+// window thread and read by the others.
 #pragma once
 #include <windows.h>
 
@@ -37,6 +38,9 @@ public:
     void Close();
     // The window while it exists, else null (for tests and for owning message boxes).
     HWND GetShownWindow() const { return m_window.load(); }
+    // After Show: waits up to timeoutMs for the window thread to have made the window, and
+    // answers it (null when it could not be made, or not in time).
+    HWND WaitForWindow(DWORD timeoutMs) const;
 
     VM_BEGIN_MSG_MAP(CQVInfomationDlg)
         VM_MESSAGE_HANDLER(WM_PAINT, OnPaint)
@@ -58,6 +62,7 @@ private:
     HANDLE m_showEvent = nullptr;
     HANDLE m_closeEvent = nullptr;
     HANDLE m_stopEvent = nullptr;
+    HANDLE m_madeEvent = nullptr;  // set once a Show has made its window (or failed to), until Close
     HANDLE m_thread = nullptr;
     std::atomic<HWND> m_window{nullptr};
 };

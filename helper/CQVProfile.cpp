@@ -196,7 +196,11 @@ void CQVProfile::Index(File& file)
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos)
             continue;
-        current.keys[std::string(line.substr(0, equals))] = Entry{std::string(line.substr(equals + 1)), i};
+        const auto [entry, added] = current.keys.try_emplace(std::string(line.substr(0, equals)));
+        if (!added)
+            entry->second.earlier.push_back(entry->second.line);
+        entry->second.value = std::string(line.substr(equals + 1));
+        entry->second.line = i;
         current.lastLine = i;
     }
     store();
@@ -229,6 +233,11 @@ std::string CQVProfile::GetString(const std::string& section, const std::string&
     if (const Entry* entry = FindEntry(file, section, key))
         return FromFile(file, entry->value);
     return defaultValue ? defaultValue : "";
+}
+
+bool CQVProfile::HasKey(const std::string& section, const std::string& key, const std::wstring& path)
+{
+    return FindEntry(LoadFile(path), section, key) != nullptr;
 }
 
 int CQVProfile::GetInt(const std::string& section, const std::string& key, int defaultValue,
@@ -298,6 +307,26 @@ bool CQVProfile::WriteInt(const std::string& section, const std::string& key, in
     return WriteString(section, key, std::to_string(value), path);
 }
 
+void CQVProfile::DeleteKey(const std::string& section, const std::string& key, const std::wstring& path)
+{
+    File& file = LoadFile(path);
+    auto s = file.sections.find(ToFile(file, section));
+    if (s == file.sections.end())
+        return;
+    auto k = s->second.keys.find(ToFile(file, key));
+    if (k == s->second.keys.end())
+        return;
+    // Every line of the key in the section: an earlier one would otherwise be read in its place.
+    std::vector<size_t> lines = k->second.earlier;
+    lines.push_back(k->second.line);
+    std::sort(lines.rbegin(), lines.rend());
+    for (size_t line : lines)
+        file.lines.erase(file.lines.begin() + static_cast<ptrdiff_t>(line));
+    file.changed = true;
+    file.written[{section, key}] = std::nullopt;
+    Index(file);
+}
+
 bool CQVProfile::SaveFile(const std::wstring& path)
 {
     auto found = m_files.find(path);
@@ -314,11 +343,16 @@ bool CQVProfile::SaveFile(const std::wstring& path)
     CQVSharedFileLock lock(path, kFileLockWaitMs);
     if (!lock.Held())
         return false;
-    const std::map<std::pair<std::string, std::string>, std::string> written = std::move(found->second.written);
+    const std::map<std::pair<std::string, std::string>, std::optional<std::string>> written =
+        std::move(found->second.written);
     m_files.erase(found);
     bool refused = false;
-    for (const auto& [name, value] : written)
-        refused = !WriteString(name.first, name.second, value, path) || refused;
+    for (const auto& [name, value] : written) {
+        if (value)
+            refused = !WriteString(name.first, name.second, *value, path) || refused;
+        else
+            DeleteKey(name.first, name.second, path);
+    }
     if (refused) {
         // The file as it is now cannot take one of the keys (a list block of the editor's runs
         // to its end): nothing is written, the save fails, and the keys wait for a later one.

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     // The value read as a decimal number (leading blanks and a sign allowed, up to the first
     // other character, 0 without digits), or the default when missing.
     int GetInt(const std::string& section, const std::string& key, int defaultValue, const std::wstring& path);
+    // Whether the file has the key in the section (as readers see them).
+    bool HasKey(const std::string& section, const std::string& key, const std::wstring& path);
 
     // Stores the value, reading the file first when it is not held yet. Only a different value
     // marks the file changed. The line of that key is rewritten in place; a new key goes after
@@ -42,6 +45,9 @@ public:
     bool WriteString(const std::string& section, const std::string& key, const std::string& value,
                      const std::wstring& path);
     bool WriteInt(const std::string& section, const std::string& key, int value, const std::wstring& path);
+    // Takes the key's lines out of its section (the section as readers see it), reading the file
+    // first when it is not held yet; a missing key changes nothing.
+    void DeleteKey(const std::string& section, const std::string& key, const std::wstring& path);
 
     // Writes the file when it changed and drops it, so that the next access reads it again.
     // False when a changed file could not be written (it stays on disk as it was).
@@ -59,7 +65,8 @@ private:
     };
     struct Entry {
         std::string value;
-        size_t line;  // the line the value comes from
+        size_t line;                 // the line the value comes from
+        std::vector<size_t> earlier; // earlier lines of the same key in the section, read over
     };
     struct Section {
         size_t lastLine;  // the header, or the last key line after it: where a new key goes
@@ -73,9 +80,9 @@ private:
         bool openList = false;  // a list block runs past the end: new lines would join it
         bool readable = true;   // false: the file is there but could not be read; never written
         bool changed = false;
-        // The keys this store changed (section, key: value), laid over the file as it is on
-        // disk when it is written.
-        std::map<std::pair<std::string, std::string>, std::string> written;
+        // The keys this store changed (section, key: value, none for a deleted key), laid over
+        // the file as it is on disk when it is written.
+        std::map<std::pair<std::string, std::string>, std::optional<std::string>> written;
     };
 
     File& LoadFile(const std::wstring& path);

@@ -50,9 +50,17 @@ std::vector<std::wstring> ReadRelationList(const std::wstring& iniPath)
 bool SaveRelationList(const std::wstring& iniPath, const std::vector<std::wstring>& extensions)
 {
     CQVProfile* store = CQVProfile::GetInstance();
+    const int before = std::min(store->GetInt(kSection, "Count", 0, iniPath), kMaxItems);
     bool stored = store->WriteInt(kSection, "Count", static_cast<int>(extensions.size()), iniPath);
     for (size_t i = 0; stored && i < extensions.size(); ++i)
         stored = store->WriteString(kSection, ItemKey(static_cast<int>(i)), ToSystemCodePage(extensions[i]), iniPath);
+    // The items of a longer list before, and any left past it by an older helper.
+    for (int i = static_cast<int>(extensions.size()); stored && i < kMaxItems; ++i) {
+        const std::string key = ItemKey(i);
+        if (i >= before && !store->HasKey(kSection, key, iniPath))
+            break;
+        store->DeleteKey(kSection, key, iniPath);
+    }
     // The store refuses only names that would not read back, and a new section that a list block
     // running past the end of the file would swallow; the names here are plain, and the section
     // is the first thing written. A refusal thus changes nothing, and the file leaves the store

@@ -1,6 +1,6 @@
 // Section "Relation" of "Vemo.ini": the extensions the user associated with the editor, written
 // only by the helper ("Count" and "Item00", "Item01", ... without the period, in name order).
-// Keys past a shortened list stay in the file; every reader reads "Count" keys only.
+// Keys past a shortened list are taken out, so that no extension stays named that is not one.
 #pragma once
 #include <string>
 #include <vector>

@@ -6,6 +6,9 @@
 #include <shlobj.h>
 #include <vector>
 #include "base/Folders.h"
+#include "base/Utility.h"
+#include "helper/HelperUi.h"
+#include "resources/HelperIds.h"
 
 namespace helper {
 
@@ -64,21 +67,26 @@ std::vector<std::wstring> DefaultSources(const std::wstring& programFolder)
 
 bool CreateSettingFolder(const std::wstring& settingsFolder, const std::wstring& programFolder)
 {
+    return MakeSettingFolder(settingsFolder, programFolder) != QV_SETTINGS_CREATION::Failed;
+}
+
+QV_SETTINGS_CREATION MakeSettingFolder(const std::wstring& settingsFolder, const std::wstring& programFolder)
+{
     std::wstring folder = settingsFolder;
     while (!folder.empty() && folder.back() == L'\\')
         folder.pop_back();
     if (folder.empty())
-        return false;
+        return QV_SETTINGS_CREATION::Failed;
     if (IsFolder(folder))
-        return true;
+        return QV_SETTINGS_CREATION::AlreadyThere;
     const std::wstring parent = GetParentFolder(folder);
     if (!IsFolder(parent) && SHCreateDirectoryExW(nullptr, parent.c_str(), nullptr) != ERROR_SUCCESS)
-        return false;
+        return QV_SETTINGS_CREATION::Failed;
     const std::wstring staging = folder + L".new-" + std::to_wstring(GetCurrentProcessId());
     if (IsFolder(staging))  // left by an earlier run that ended half-way
         ShellFileOperation(FO_DELETE, staging, std::wstring(), FOF_NO_UI);
     if (!CreateDirectoryW(staging.c_str(), nullptr))
-        return false;
+        return QV_SETTINGS_CREATION::Failed;
     bool copied = true;
     for (const std::wstring& source : DefaultSources(programFolder)) {
         if (!ShellFileOperation(FO_COPY, source, staging, FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR)) {
@@ -87,9 +95,29 @@ bool CreateSettingFolder(const std::wstring& settingsFolder, const std::wstring&
         }
     }
     // Another start may have made the folder meanwhile; then its folder stands and ours goes.
-    if (!copied || !MoveFileW(staging.c_str(), folder.c_str()))
+    const bool moved = copied && MoveFileW(staging.c_str(), folder.c_str());
+    if (!moved)
         ShellFileOperation(FO_DELETE, staging, std::wstring(), FOF_NO_UI);
-    return IsFolder(folder);
+    if (!IsFolder(folder))
+        return QV_SETTINGS_CREATION::Failed;
+    return moved ? QV_SETTINGS_CREATION::Made : QV_SETTINGS_CREATION::AlreadyThere;
+}
+
+std::wstring SettingsCreationText(QV_SETTINGS_CREATION outcome, const std::wstring& settingsFolder)
+{
+    const UINT id = outcome == QV_SETTINGS_CREATION::Made           ? IDS_SETTINGS_MADE
+                    : outcome == QV_SETTINGS_CREATION::AlreadyThere ? IDS_SETTINGS_ALREADY_THERE
+                                                                    : IDS_SETTINGS_NOT_MADE;
+    return FormatHelperString(id, {settingsFolder});
+}
+
+void CreateSettingFolderAndTell(HWND owner)
+{
+    const std::wstring folder = ChooseSettingsFolder(GetSettingsFolderInput());
+    const QV_SETTINGS_CREATION outcome = MakeSettingFolder(folder, GetModuleFolder());
+    const std::wstring caption = ::LoadResourceString(IDS_HELPER_CONFIRM);
+    CenteredMessageBox(owner, SettingsCreationText(outcome, folder).c_str(), caption.c_str(),
+                       MB_OK | (outcome == QV_SETTINGS_CREATION::Failed ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
 bool CreateSettingFolder()

@@ -93,6 +93,15 @@ std::wstring RegisteredLibrary(const wchar_t* classText, REGSAM view, const wcha
     return programFolder + name;
 }
 
+// Whether the machine's classes of the view name a library for the class (its regsvr32 wrote it).
+bool IsClassServerRegistered(const wchar_t* classText, REGSAM view)
+{
+    RegistryKey server;
+    const std::wstring key = std::wstring(L"SOFTWARE\\Classes\\CLSID\\") + classText + L"\\InprocServer32";
+    return server.Open(HKEY_LOCAL_MACHINE, key.c_str(), KEY_QUERY_VALUE | view) == ERROR_SUCCESS &&
+           !server.ReadString(nullptr, MAX_PATH).empty();
+}
+
 bool HandlerKeyExists(const wchar_t* parent, const wchar_t* handler)
 {
     return RegistryKeyExists(HKEY_CLASSES_ROOT, (std::wstring(parent) + L"\\" + handler).c_str());
@@ -199,9 +208,15 @@ bool IsFolderMenuRegistered()
 
 bool RegisterFolderMenu()
 {
+    // A handler key naming a class whose library could not be registered would send Explorer
+    // after a library that is not there.
     const std::wstring parent = std::wstring(kFolderMenuHandlers) + L"\\";
-    return SetKeyValue(HKEY_CLASSES_ROOT, (parent + kFolderHandler).c_str(), nullptr, kShellExtClassText) &&
-           SetKeyValue(HKEY_CLASSES_ROOT, (parent + kFolderHandler64).c_str(), nullptr, kShellExtClassText64);
+    bool done = true;
+    if (IsClassServerRegistered(kShellExtClassText, KEY_WOW64_32KEY))
+        done = SetKeyValue(HKEY_CLASSES_ROOT, (parent + kFolderHandler).c_str(), nullptr, kShellExtClassText);
+    if (IsClassServerRegistered(kShellExtClassText64, KEY_WOW64_64KEY))
+        done = SetKeyValue(HKEY_CLASSES_ROOT, (parent + kFolderHandler64).c_str(), nullptr, kShellExtClassText64) && done;
+    return done;
 }
 
 bool UnregisterFolderMenu()

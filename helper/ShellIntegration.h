@@ -44,7 +44,8 @@ bool UnregisterHtmlEditor();
 bool IsShellExtRegistered();
 bool RegisterShellExt(const QV_INTEGRATION_SETUP& setup);
 bool UnregisterShellExt(const QV_INTEGRATION_SETUP& setup);
-// Folder item: "Folder\shellex\ContextMenuHandlers\Vemo" (32-bit class) and "...\Vemo64".
+// Folder item: "Folder\shellex\ContextMenuHandlers\Vemo" (32-bit class) and "...\Vemo64", each
+// written only while its class's library is registered (none while neither is).
 bool IsFolderMenuRegistered();
 bool RegisterFolderMenu();
 bool UnregisterFolderMenu();

@@ -87,6 +87,8 @@ QV_SIGNATURE_DOWNLOAD DownloadUpdateSignature(const std::wstring& url, const std
     const bool tooLong = got.outcome == QV_HTTP_OUTCOME::SinkRefused && body.size() > kSignatureBytes;
     if (tooLong || (got.outcome == QV_HTTP_OUTCOME::Done && body.size() != kSignatureBytes))
         return QV_SIGNATURE_DOWNLOAD::NotASignature;
+    if (got.outcome == QV_HTTP_OUTCOME::BadStatus && (got.status == 404 || got.status == 410))
+        return QV_SIGNATURE_DOWNLOAD::Missing;
     if (got.outcome != QV_HTTP_OUTCOME::Done)
         return QV_SIGNATURE_DOWNLOAD::Failed;
     HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

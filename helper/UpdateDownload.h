@@ -34,7 +34,8 @@ QV_DOWNLOAD_RESULT DownloadUpdateArchive(const std::wstring& url, const std::wst
 enum class QV_SIGNATURE_DOWNLOAD {
     Done,         // a signature's worth of bytes arrived whole and is at `file`
     NotASignature,  // the server answered with a body of another size (a portal's or proxy's page): no signature came
-    Failed,       // no answer, an error status, a cut connection, or `file` could not be written
+    Missing,      // the server says it has none at that address (404 or 410)
+    Failed,       // no answer, another error status, a cut connection, or `file` could not be written
 };
 
 // Downloads the archive's signature from `url` to `file` (status 200, at most a signature's size

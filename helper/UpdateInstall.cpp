@@ -438,6 +438,41 @@ QV_UPDATE_OUTCOME CloseRunningEditors(const std::wstring& programFolder, DWORD t
     return outcome;
 }
 
+namespace {
+
+// The server job from its work folder on; RunUpdateFromServer clears up after it.
+QV_UPDATE_OUTCOME FetchAndInstall(const QV_UPDATE_PLACES& places, const std::wstring& url, const std::wstring& sha256,
+                                  const std::wstring& archive, CQVInfomationDlg* progress, QV_UPDATE_REPORT* report)
+{
+    const std::wstring agent = L"Vemo/" + GetProgramVersion(false, false, (places.programFolder + L"Vemo.exe").c_str());
+    // The small signature comes first, so that an unreachable one closes no editor and fetches
+    // no archive; a signature that does not verify is refused as such once the archive is there.
+    ShowStep(progress, IDS_UPDATE_DOWNLOADING);
+    switch (DownloadUpdateSignature(url + kSignatureSuffix, archive + kSignatureSuffix, agent)) {
+    case QV_SIGNATURE_DOWNLOAD::Done: break;
+    case QV_SIGNATURE_DOWNLOAD::Missing: return QV_UPDATE_OUTCOME::SignatureMissing;
+    // A page of a network's login or a proxy's error in its place is no signature the server gave.
+    case QV_SIGNATURE_DOWNLOAD::NotASignature: return QV_UPDATE_OUTCOME::SignatureUnreadable;
+    case QV_SIGNATURE_DOWNLOAD::Failed: return QV_UPDATE_OUTCOME::SignatureUnreadable;
+    }
+    // The download and the unpack write only to the work folder: the editors are closed once the
+    // archive is known to be installable.
+    switch (DownloadUpdateArchive(url, sha256, archive, agent)) {
+    case QV_DOWNLOAD_RESULT::Done: break;
+    case QV_DOWNLOAD_RESULT::WrongHash: return QV_UPDATE_OUTCOME::WrongArchive;
+    case QV_DOWNLOAD_RESULT::Failed: return QV_UPDATE_OUTCOME::DownloadFailed;
+    }
+    // Checked again on the handle the unpack reads from: the file may have changed since.
+    return InstallArchive(places, archive, sha256, progress, report, [&] { return CloseEditorsForJob(places, report); });
+}
+
+bool IsInstalled(QV_UPDATE_OUTCOME outcome)
+{
+    return outcome == QV_UPDATE_OUTCOME::Installed || outcome == QV_UPDATE_OUTCOME::InstalledAtRestart;
+}
+
+}  // namespace
+
 QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std::wstring& argument,
                                       CQVInfomationDlg* progress, QV_UPDATE_REPORT* report)
 {
@@ -457,27 +492,14 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
     if (IsLinkOnTheWay(work))
         return QV_UPDATE_OUTCOME::DownloadFailed;
     const std::wstring archive = work + kUpdateArchiveName;
-    const std::wstring agent = L"Vemo/" + GetProgramVersion(false, false, (places.programFolder + L"Vemo.exe").c_str());
-    // The small signature comes first, so that an unreachable one closes no editor; a signature
-    // that does not verify is refused as such once the archive is there.
-    switch (DownloadUpdateSignature(url + kSignatureSuffix, archive + kSignatureSuffix, agent)) {
-    case QV_SIGNATURE_DOWNLOAD::Done: break;
-    // A page of a network's login or a proxy's error in its place is no signature the server gave.
-    case QV_SIGNATURE_DOWNLOAD::NotASignature: return QV_UPDATE_OUTCOME::DownloadFailed;
-    case QV_SIGNATURE_DOWNLOAD::Failed: return QV_UPDATE_OUTCOME::DownloadFailed;
+    const QV_UPDATE_OUTCOME outcome = FetchAndInstall(places, url, sha256, archive, progress, report);
+    // An archive that was refused, or not installed for any other reason, is of no further use:
+    // a later job fetches its archive and signature anew.
+    if (!IsInstalled(outcome)) {
+        DeleteFileW(archive.c_str());
+        DeleteFileW((archive + kSignatureSuffix).c_str());
     }
-    // The download and the unpack write only to the work folder: the editors are closed once the
-    // archive is known to be installable.
-    if (progress)
-        progress->Show();
-    ShowStep(progress, IDS_UPDATE_DOWNLOADING);
-    switch (DownloadUpdateArchive(url, sha256, archive, agent)) {
-    case QV_DOWNLOAD_RESULT::Done: break;
-    case QV_DOWNLOAD_RESULT::WrongHash: return QV_UPDATE_OUTCOME::WrongArchive;
-    case QV_DOWNLOAD_RESULT::Failed: return QV_UPDATE_OUTCOME::DownloadFailed;
-    }
-    // Checked again on the handle the unpack reads from: the file may have changed since.
-    return InstallArchive(places, archive, sha256, progress, report, [&] { return CloseEditorsForJob(places, report); });
+    return outcome;
 }
 
 QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::wstring& argument,
@@ -511,8 +533,6 @@ QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::
     CloseHandle(file);
     if (signature != QV_SIGNATURE_CHECK::Valid)
         return QV_UPDATE_OUTCOME::BadSignature;
-    if (progress)
-        progress->Show();
     return InstallArchive(places, archive, L"", progress, report, [&] { return CloseEditorsForJob(places, report); });
 }
 
@@ -534,6 +554,12 @@ std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const
         break;
     case QV_UPDATE_OUTCOME::BadArgument: text = ::LoadResourceString(IDS_UPDATE_BAD_ARGUMENT); break;
     case QV_UPDATE_OUTCOME::DownloadFailed: text = ::LoadResourceString(IDS_UPDATE_DOWNLOAD_FAILED); break;
+    case QV_UPDATE_OUTCOME::SignatureMissing:
+        text = FillPlaceholder(::LoadResourceString(IDS_UPDATE_SIGNATURE_MISSING), report.archive + kSignatureSuffix);
+        break;
+    case QV_UPDATE_OUTCOME::SignatureUnreadable:
+        text = FillPlaceholder(::LoadResourceString(IDS_UPDATE_SIGNATURE_UNREADABLE), report.archive + kSignatureSuffix);
+        break;
     case QV_UPDATE_OUTCOME::WrongArchive: text = ::LoadResourceString(IDS_UPDATE_WRONG_ARCHIVE); break;
     case QV_UPDATE_OUTCOME::BadSignature:
         text = FillPlaceholder(::LoadResourceString(IDS_UPDATE_BAD_SIGNATURE), report.archive);
@@ -563,35 +589,45 @@ std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const
     return text;
 }
 
+QV_UPDATE_OUTCOME RunUpdateWithProgress(const QV_UPDATE_PLACES& places, bool fromServer, const std::wstring& argument,
+                                        QV_UPDATE_REPORT* report)
+{
+    QV_UPDATE_REPORT ignored;
+    if (!report)
+        report = &ignored;
+    CQVInfomationDlg progress;
+    progress.Show();
+    const QV_UPDATE_OUTCOME outcome = fromServer ? RunUpdateFromServer(places, argument, &progress, report)
+                                                 : RunUpdateFromLocal(places, argument, &progress, report);
+    const std::wstring text = UpdateOutcomeText(outcome, fromServer, places, *report);
+    const std::wstring caption = ::LoadResourceString(IDS_UPDATE_CAPTION);
+    // The progress window is the helper's window on the screen: the message stays above it.
+    // Show answers at once; the window is made on its own thread, which a refusal may outrun.
+    HWND owner = progress.WaitForWindow(2000);
+    if (!text.empty())
+        MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    // Files of the old and the new program stand side by side until Windows restarts.
+    if (outcome == QV_UPDATE_OUTCOME::InstalledAtRestart)
+        MessageBoxW(owner, ::LoadResourceString(IDS_UPDATE_RESTART_WINDOWS).c_str(), caption.c_str(),
+                    MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+    progress.Close();
+    return outcome;
+}
+
 void RunUpdateCommand(bool fromServer, const std::wstring& argument)
 {
     const QV_UPDATE_PLACES places = GetUpdatePlaces();
     QV_UPDATE_REPORT report;
-    QV_UPDATE_OUTCOME outcome;
-    {
-        CQVInfomationDlg progress;
-        outcome = fromServer ? RunUpdateFromServer(places, argument, &progress, &report)
-                             : RunUpdateFromLocal(places, argument, &progress, &report);
-        progress.Close();
-    }
-    const std::wstring text = UpdateOutcomeText(outcome, fromServer, places, report);
+    const QV_UPDATE_OUTCOME outcome = RunUpdateWithProgress(places, fromServer, argument, &report);
     const std::wstring caption = ::LoadResourceString(IDS_UPDATE_CAPTION);
-    if (!text.empty())
-        MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
-    // Files of the old and the new program stand side by side until Windows restarts: the editor
-    // is not started on that mix.
-    if (outcome == QV_UPDATE_OUTCOME::InstalledAtRestart) {
-        MessageBoxW(nullptr, ::LoadResourceString(IDS_UPDATE_RESTART_WINDOWS).c_str(), caption.c_str(),
-                    MB_OK | MB_ICONINFORMATION);
+    // The editor is not started on the mix of old and new files left for the restart of Windows.
+    if (outcome == QV_UPDATE_OUTCOME::InstalledAtRestart)
         return;
-    }
-    // Editors that were never closed need no new start; when the job stopped at an editor that
-    // stayed open, those that had closed for it are started again.
+    // Editors that were never closed need no new start (a refused archive stops the job before
+    // any is asked); when the job stopped after some had closed for it, they are started again.
     if (outcome == QV_UPDATE_OUTCOME::BadArgument || outcome == QV_UPDATE_OUTCOME::Busy)
         return;
-    if ((outcome == QV_UPDATE_OUTCOME::EditorsOpen || outcome == QV_UPDATE_OUTCOME::EditorBusy ||
-         outcome == QV_UPDATE_OUTCOME::EditorUnknown) &&
-        !report.editorsClosed)
+    if (!IsInstalled(outcome) && !report.editorsClosed)
         return;
     // An editor started on a folder that stays a mix would only hand it back to the helper, which
     // would say the same again: the user starts Vemo once the folder is put right.
@@ -599,7 +635,7 @@ void RunUpdateCommand(bool fromServer, const std::wstring& argument)
         return;
     if (!RestartEditor(places.programFolder) && outcome == QV_UPDATE_OUTCOME::Installed)
         MessageBoxW(nullptr, ::LoadResourceString(IDS_UPDATE_START_EDITOR).c_str(), caption.c_str(),
-                    MB_OK | MB_ICONINFORMATION);
+                    MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 std::wstring RecoveryEditorsOpenText(const std::wstring& programFolder)

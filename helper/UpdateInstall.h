@@ -27,6 +27,8 @@ enum class QV_UPDATE_OUTCOME {
     Busy,             // another update job runs: this one changed nothing
     BadArgument,      // the command's argument is not of the one allowed form
     DownloadFailed,
+    SignatureMissing,     // the server has no signature for the archive: the archive was not fetched, nothing changed
+    SignatureUnreadable,  // the signature could not be fetched whole: the archive was not fetched, nothing changed
     WrongArchive,     // the download's SHA-256 differs, or the archive holds no "Vemo\Vemo.exe"
     BadSignature,     // the archive's signature is missing, damaged, or not the release key's: nothing changed
     UnpackFailed,     // damaged, or names leading outside the unpack folder
@@ -89,7 +91,8 @@ QV_UPDATE_OUTCOME CloseRunningEditors(const std::wstring& programFolder, DWORD t
                                       QV_PROGRAM_FOLDER_OF folderOf = ProgramFolderOf);
 
 // Either job installs an archive only when its signature verifies against the release key.
-// The archive's signature is fetched from the archive's address + ".sig".
+// The archive's signature is fetched from the archive's address + ".sig", before the archive.
+// A server job that installs nothing leaves nothing it fetched in the work folder.
 QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std::wstring& argument,
                                       CQVInfomationDlg* progress, QV_UPDATE_REPORT* report = nullptr);
 // The argument is the archive's path, with or without double quotes around it; its signature is
@@ -101,8 +104,15 @@ QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::
 std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const QV_UPDATE_PLACES& places,
                                const QV_UPDATE_REPORT& report);
 
-// The whole job of "UpdateFromServer" or "UpdateFromLocal" for the running helper: progress
-// window, the message of a failure, and the editor started again (not when none was closed).
+// The job with its progress window, shown from the start. What the user must be told (a failure,
+// or the files left for the restart of Windows) comes in a message owned by that window and
+// brought to the front, so that it cannot open unseen behind the editor's window that started
+// the job; the progress window closes once the message is answered.
+QV_UPDATE_OUTCOME RunUpdateWithProgress(const QV_UPDATE_PLACES& places, bool fromServer, const std::wstring& argument,
+                                        QV_UPDATE_REPORT* report);
+
+// The whole job of "UpdateFromServer" or "UpdateFromLocal" for the running helper: the job with
+// its progress and messages, and the editor started again (not when none was closed).
 void RunUpdateCommand(bool fromServer, const std::wstring& argument);
 
 // At the helper's start for a command that is not an update: an install of programFolder that

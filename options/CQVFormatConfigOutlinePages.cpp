@@ -5,7 +5,9 @@
 #include <climits>
 #include <cwctype>
 
+#include "base/Utility.h"
 #include "options/OptionsUi.h"
+#include "search/CQVRegexRules.h"
 #include "resources/ChromeIds.h"
 
 namespace {
@@ -137,6 +139,19 @@ void CQVFormatConfigOutlinePage::UpdateButtons()
                       selected >= 0 && CanMoveOutlineBlock(m_rules, s, 1));
 }
 
+bool CQVFormatConfigOutlinePage::AskRule(QV_OUTLINE_RULE_INPUT& input)
+{
+    for (;;) {
+        if (!OptionsUi().askOutlineRule(m_hWnd, input) || input.pattern.empty())
+            return false;
+        // Compiled as the outline compiles its rules: one that does not would match nothing.
+        if (CQVRegexRules({input.pattern}).AllCompiled())
+            return true;
+        OptionsUi().messageBox(m_hWnd, FillPlaceholder(LoadResourceString(IDS_QV_OUTLINE_PATTERN_REFUSED), input.pattern),
+                               MB_OK | MB_ICONWARNING);
+    }
+}
+
 void CQVFormatConfigOutlinePage::AddItem()
 {
     if (!m_editable)
@@ -145,7 +160,7 @@ void CQVFormatConfigOutlinePage::AddItem()
     input.titleId = IDS_QV_OUTLINE_ADD;
     for (size_t i = 0; i < m_rules.size(); ++i)
         input.choices.emplace_back(m_rules[i].pattern, static_cast<int>(i));
-    if (!OptionsUi().askOutlineRule(m_hWnd, input) || input.pattern.empty())
+    if (!AskRule(input))
         return;
     QV_OUTLINE_RULE rule{0, input.pattern, input.display};
     const bool child = input.parent >= 0 && static_cast<size_t>(input.parent) < m_rules.size();
@@ -170,7 +185,7 @@ void CQVFormatConfigOutlinePage::EditSelected()
     }
     const int preset = m_rules[s].level > 0 && s > 0 ? selected - 1 : -1;
     input.parent = preset;
-    if (!OptionsUi().askOutlineRule(m_hWnd, input) || input.pattern.empty())
+    if (!AskRule(input))
         return;
     if (input.parent == preset) {
         m_rules[s].pattern = input.pattern;

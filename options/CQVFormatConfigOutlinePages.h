@@ -4,6 +4,7 @@
 #pragma once
 #include "options/CQVFormatConfigPage.h"
 #include "options/CQVFormatListPage.h"
+#include "options/OptionsUi.h"
 #include "options/OutlineRuleLevels.h"
 #include "resources/FormatDialogIds.h"
 #include "widgets/CQVComboBox.h"
@@ -56,6 +57,9 @@ private:
         UpdateButtons();
         return 0;
     }
+    // The rule dialog, asked again while the pattern does not compile (the user is told why);
+    // false when cancelled or left empty.
+    bool AskRule(QV_OUTLINE_RULE_INPUT& input);
     void ShowRules(int select);
     void SizeColumns();
     void UpdateButtons();

@@ -421,6 +421,33 @@ LRESULT CQVExplorerForm::OnItemExpanding(int, NMHDR* header, BOOL&)
     return 0;
 }
 
+void CQVExplorerForm::RefreshListedFolders()
+{
+    if (!m_worker || !TreeView_GetRoot(m_tree))
+        return;
+    RefreshNode(0);
+    // Only what is open is listed now, so the cost follows what the tree shows.
+    std::vector<uint32_t> open, closed;
+    for (const auto& [id, node] : m_nodes) {
+        if (!node.folder || !node.filled || node.pending)
+            continue;
+        (TreeView_GetItemState(m_tree, node.item, TVIS_EXPANDED) & TVIS_EXPANDED ? open : closed).push_back(id);
+    }
+    for (uint32_t id : closed) {
+        // Emptied and marked never opened, so that opening it asks for a listing.
+        auto it = m_nodes.find(id);
+        if (it == m_nodes.end())
+            continue;  // below another closed folder emptied just now
+        HTREEITEM item = it->second.item;
+        it->second.filled = false;
+        TreeView_Expand(m_tree, item, TVE_COLLAPSE | TVE_COLLAPSERESET);
+        m_tree.SetItemChildren(item, 1);
+    }
+    for (uint32_t id : open)
+        if (m_nodes.count(id))
+            RefreshNode(id);
+}
+
 LRESULT CQVExplorerForm::OnResults(UINT, WPARAM, LPARAM, BOOL&)
 {
     if (!m_worker)

@@ -101,6 +101,10 @@ public:
     void ApplyFilter(const std::wstring& text);
     // Lists the selected folder again (a file's folder, keeping the file selected).
     void RefreshSelected();
+    // The user comes back to the program: what other programs changed meanwhile is shown. The
+    // root and every open listed folder are listed again, merged into what the tree shows; a
+    // listed folder that is closed forgets its listing and is listed when it is next opened.
+    void RefreshListedFolders();
     int GetOptions() const { return m_options; }
     const std::vector<std::wstring>& GetPatterns() const { return m_patterns; }
     const QVIdList& GetHome() const { return m_home; }

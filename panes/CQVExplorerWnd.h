@@ -35,6 +35,12 @@ public:
         if (CQVExplorerForm* form = GetForm(); form && form->m_hWnd)
             form->FollowActiveDocument();
     }
+    // The user came back to the program: the listed folders show what changed meanwhile.
+    void RefreshListedFolders()
+    {
+        if (CQVExplorerForm* form = GetForm(); form && form->m_hWnd)
+            form->RefreshListedFolders();
+    }
 
 private:
     IQVPaneHost* const m_paneHost;

@@ -1,5 +1,7 @@
 // CQVMacroForm: the macro pane's tree, tool bar, runs and context menu.
 #include "panes/CQVMacroForm.h"
+
+#include <algorithm>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <vector>
@@ -128,6 +130,59 @@ void CQVMacroForm::Refresh()
     if (HTREEITEM first = TreeView_GetRoot(m_tree))
         TreeView_SelectItem(m_tree, first);
     ::InvalidateRect(m_tree, nullptr, TRUE);
+}
+
+void CQVMacroForm::Relist()
+{
+    if (!m_tree.m_hWnd)
+        return;
+    std::vector<std::wstring> open;
+    std::wstring selected;
+    const HTREEITEM selection = TreeView_GetSelection(m_tree);
+    if (const QV_MACRO_ITEM* data = ItemData(selection))
+        selected = data->path;
+    // Depth first through the open folders only: what is closed is not walked.
+    std::vector<HTREEITEM> walk{TreeView_GetRoot(m_tree)};
+    while (!walk.empty()) {
+        HTREEITEM node = walk.back();
+        walk.pop_back();
+        if (!node)
+            continue;
+        walk.push_back(TreeView_GetNextSibling(m_tree, node));
+        const QV_MACRO_ITEM* data = ItemData(node);
+        if (data && data->folder && (TreeView_GetItemState(m_tree, node, TVIS_EXPANDED) & TVIS_EXPANDED)) {
+            open.push_back(data->path);
+            walk.push_back(TreeView_GetChild(m_tree, node));
+        }
+    }
+    m_tree.SendMessage(WM_SETREDRAW, FALSE);
+    TreeView_DeleteAllItems(m_tree);
+    ListFolder(TVI_ROOT, m_macroFolder);
+    HTREEITEM select = nullptr;
+    Reopen(TVI_ROOT, open, selected, select);
+    if (!select)
+        select = TreeView_GetRoot(m_tree);
+    if (select)
+        TreeView_SelectItem(m_tree, select);
+    m_tree.SendMessage(WM_SETREDRAW, TRUE);
+    ::InvalidateRect(m_tree, nullptr, TRUE);
+}
+
+void CQVMacroForm::Reopen(HTREEITEM parent, const std::vector<std::wstring>& open, const std::wstring& selected,
+                          HTREEITEM& select)
+{
+    for (HTREEITEM node = parent == TVI_ROOT ? TreeView_GetRoot(m_tree) : TreeView_GetChild(m_tree, parent); node;
+         node = TreeView_GetNextSibling(m_tree, node)) {
+        const QV_MACRO_ITEM* data = ItemData(node);
+        if (!data)
+            continue;
+        if (data->path == selected)
+            select = node;
+        if (data->folder && std::find(open.begin(), open.end(), data->path) != open.end()) {
+            TreeView_Expand(m_tree, node, TVE_EXPAND);
+            Reopen(node, open, selected, select);
+        }
+    }
 }
 
 LRESULT CQVMacroForm::OnItemExpanding(int, NMHDR* header, BOOL&)

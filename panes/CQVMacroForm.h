@@ -11,6 +11,7 @@
 #include <commctrl.h>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "base/CUpdateCmdUI.h"
 #include "panes/CQVForm.h"
 #include "panes/CQVMacroFiles.h"
@@ -54,6 +55,10 @@ public:
     void RunMenuCommand(HTREEITEM item, UINT command);
     // Lists the folder anew and selects the first node.
     void Refresh();
+    // Lists the folder and every open subfolder anew, for files other programs (or a save) put
+    // there or took away: open folders stay open and the selected file stays selected while it
+    // is there. Only what the tree shows open is listed.
+    void Relist();
     // The image of a file node: 0 for a key macro (and a name without "."), else the system
     // icon of its extension, added once per extension as written.
     int GetIconIndex(const std::wstring& path);
@@ -100,6 +105,9 @@ private:
     void MakeToolBar();
     // Inserts the folder's subfolders, then its macro files, below the parent (enumeration order).
     void ListFolder(HTREEITEM parent, const std::wstring& folder);
+    // Opens again, below parent, the folders whose paths are in open (listing each).
+    void Reopen(HTREEITEM parent, const std::vector<std::wstring>& open, const std::wstring& selected,
+                HTREEITEM& select);
     bool HasActiveDocument() const;
 
     IQVPaneHost* const m_paneHost;

@@ -23,6 +23,12 @@ public:
     {
         return std::make_unique<CQVMacroForm>(m_paneHost, m_menuHost, m_frame, m_macroFolder);
     }
+    // The folder may have changed: see CQVMacroForm::Relist.
+    void Relist()
+    {
+        if (CQVMacroForm* form = GetForm(); form && form->m_hWnd)
+            form->Relist();
+    }
     void OnFormCreated()
     {
         m_pPanelCtrl = &GetForm()->GetTree();

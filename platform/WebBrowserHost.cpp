@@ -1,5 +1,6 @@
 // The web browser control's container: the site the control talks to and the event sink.
 #include "platform/WebBrowserHost.h"
+#include "platform/InprocServer.h"
 
 #include <exdispid.h>
 #include <mshtmdid.h>
@@ -348,10 +349,7 @@ HRESULT WebBrowserHost::CreateSystemControl(IUnknown** control)
     if (FAILED(hr)) {
         // Only a missing component means there is no engine; any other failure (memory, policy,
         // COM not ready) is the system's own reason and is told as such.
-        const bool missing = hr == REGDB_E_CLASSNOTREG || hr == CO_E_DLLNOTFOUND || hr == CO_E_ERRORINDLL ||
-                             hr == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) ||
-                             hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-        return missing ? REGDB_E_CLASSNOTREG : hr;
+        return platform::IsInprocServerMissing(kHtmlDocumentClass, hr) ? REGDB_E_CLASSNOTREG : hr;
     }
     document->Release();
     return CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,

@@ -127,6 +127,7 @@
 #define IDS_QV_FORMAT_IMPORT_UNREADABLE 644
 #define IDS_QV_FORMAT_IMPORT_FULL 645
 #define IDS_QV_KEYWORD_FILE_FAILED 646
+#define IDS_QV_OUTLINE_PATTERN_REFUSED 647  // "正規表現として正しくない条件です: %s ..."
 
 // The completion dictionaries' dialog, opened from the completion page.
 #define IDD_QV_INPUT_SUPPORT_DIC 286

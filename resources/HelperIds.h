@@ -107,3 +107,8 @@
 #define IDS_UPDATE_REPEATED_ENTRY 172
 #define IDS_UPDATE_TOO_MANY_ENTRIES 173
 #define IDS_UPDATE_ARCHIVE_TOO_LARGE 174
+#define IDS_UPDATE_SIGNATURE_MISSING 175  // %s: the signature's address
+#define IDS_UPDATE_SIGNATURE_UNREADABLE 176  // %s: the signature's address
+#define IDS_SETTINGS_MADE 177             // %s: the settings folder
+#define IDS_SETTINGS_ALREADY_THERE 178    // %s: the settings folder
+#define IDS_SETTINGS_NOT_MADE 179         // %s: the settings folder

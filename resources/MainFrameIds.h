@@ -59,6 +59,7 @@
 #define IDS_LOGOFF_BLOCKED_WAIT 60014  // why a frame refused the log-off: its work waits for other work to finish
 #define IDS_LOGOFF_BLOCKED_MENU 60048  // why a frame refused the log-off: a menu is open or a window is being moved or sized
 #define IDS_FILES_NOT_FOUND 60049      // %s: the files a command line named that do not exist, one a line
+#define IDS_TOOL_FILE_GONE 60136       // %s: the tool's title, the file it would be given that is no longer there
 // The start over a cut-short update install (a block of their own in MainFrame.rc).
 #define IDS_UPDATE_HELPER_ENDED_AT_START 60160    // %s: the program folder; the helper ended without an answer
 #define IDS_UPDATE_NOT_PUT_RIGHT_AT_START 60161   // %s: the program folder; the helper ran, the journal stayed

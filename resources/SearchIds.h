@@ -146,3 +146,5 @@
 #define IDS_QV_REPLACE_IN_DOCUMENT 445       // "開いているドキュメントを置換しました (保存されていません)。"
 #define IDS_QV_REPLACE_DOCUMENT_REFUSED 446  // "置換しませんでした: 開いているドキュメントを変更できませんでした。"
 #define IDS_QV_REPLACE_UNSAVED 447           // "  置換して保存されていないドキュメント: %d"
+#define IDS_QV_REPLACE_PROGRESS_CAPTION 449  // "置換処理中"
+#define IDS_QV_REPLACE_PROGRESS_COUNT 450    // "置換した件数 :"

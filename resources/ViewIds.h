@@ -58,6 +58,7 @@
 #define IDS_VIEW_PASTE_REPEAT 91       // "貼り付けを回数指定"
 #define IDS_VIEW_ESCAPE_STOPS 94       // "Escキーにて繰り返し実行を中断します。"
 #define IDS_VIEW_MACRO_DLL_FAILED 87   // "\"%s\"\n読込に失敗しました。"
+#define IDS_VIEW_MACRO_DLL_MISSING 60120  // %s: the macro-file library looked for and not found
 #define IDS_VIEW_MACRO_PLAY_TIMES 92   // "マクロの実行を回数指定"
 #define IDS_VIEW_MACRO_SAVE_FAILED 60031  // "\"%s\"\nマクロを保存できませんでした。..."
 #define IDS_VIEW_MACRO_TEXTS_SAVE_FAILED 60032  // "\"%s\"\nマクロの名前付きテキストを保存できませんでした。"
@@ -162,3 +163,4 @@
 #define IDS_PRINT_POS_RIGHT 115
 #define IDS_PRINT_NO_PRINTER 60043     // "印刷できるプリンタがありません。..."
 #define IDS_PRINT_FAILED 60044         // "\"%s\"\n\n印刷できませんでした。..."
+#define IDS_PRINT_NUMBER_RANGE 60071   // "「%s」には %s から %s までの数を入力してください。"

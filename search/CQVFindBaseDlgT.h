@@ -119,6 +119,14 @@ public:
         if (MessageLoop* loop = g_appModule.GetMessageLoop())
             loop->RemoveMessageFilter(&Self());
     }
+    // The focus on the text box with its whole text selected, so that typing replaces the text
+    // the dialog opened with (a focus the box had already selects nothing by itself).
+    void FocusTextBox(int id)
+    {
+        HWND box = ::GetDlgItem(Self().m_hWnd, id);
+        ::SetFocus(box);
+        ::SendMessageW(box, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+    }
     // Centred over the frame when the frame moved or changed size since the last centring.
     void CentreOverMovedOwner()
     {

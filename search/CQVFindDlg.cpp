@@ -32,7 +32,7 @@ void CQVFindDlg::InitFromCondition()
     m_selectOnly = m_condition.SelectOnly;
     m_autoClose = m_condition.AutoClose;
     DoDataExchange(FALSE);
-    ::SetFocus(GetDlgItem(IDC_QV_FIND_TEXT));
+    FocusTextBox(IDC_QV_FIND_TEXT);
     UpdateButtons();
 }
 

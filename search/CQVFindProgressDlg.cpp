@@ -9,6 +9,8 @@ CQVFindProgressDlg::CQVFindProgressDlg(IQVFindHost* host, std::function<void()> 
 LRESULT CQVFindProgressDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     AddMessageFilter();
+    m_searchCaption = GetWindowText();
+    m_searchCountLabel = GetDlgItemText(IDC_QV_PROGRESS_COUNT_LABEL);
     m_progress->SetWindow(m_hWnd);
     return TRUE;
 }

@@ -1,6 +1,6 @@
 // CQVFindProgressDlg: the modeless progress window of the folder searches (dialog 219): the
 // count found so far, the file and folder being searched, and "中断", which stops the search.
-// A folder conversion shows its progress in one of its own, under its own labels.
+// A replace in folders and a folder conversion show it under their own caption and count label.
 #pragma once
 #include <functional>
 #include <memory>
@@ -49,6 +49,8 @@ public:
         SetWindowText(caption.c_str());
         SetDlgItemText(IDC_QV_PROGRESS_COUNT_LABEL, countLabel.c_str());
     }
+    // The search's own caption and count label back, after another job's.
+    void SetSearchLabels() { SetLabels(m_searchCaption, m_searchCountLabel); }
 
 private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
@@ -64,5 +66,7 @@ private:
     std::function<void()> m_onCancel;
     std::shared_ptr<CQVGrepProgress> m_progress = std::make_shared<CQVGrepProgress>();
     HWND m_focusWindow = nullptr;
+    std::wstring m_searchCaption;     // as the resource gives them
+    std::wstring m_searchCountLabel;
     enum : UINT_PTR { kTakeTimer = 1 };
 };

@@ -33,7 +33,7 @@ void CQVReplaceDlg::InitFromCondition()
     TakeEntries(m_condition);
     m_selectOnly = m_multiLineSelection;
     DoDataExchange(FALSE);
-    ::SetFocus(GetDlgItem(IDC_QV_FIND_TEXT));
+    FocusTextBox(IDC_QV_FIND_TEXT);
     UpdateButtons();
 }
 

@@ -1013,6 +1013,7 @@ protected:
     int32_t m_lineNumberDigits = 0;
     int32_t m_rulerHeight = 0;
     TEXTMETRICW m_rulerMetrics{};
+    int m_rulerDigitWidth = 0;  // the width of a digit in the ruler's font (0: not measured)
     // Key flags added to presses: Ctrl after a double click until the button goes up.
     uint32_t m_extraMouseKeys = 0;
     // The Alt held now served the view (a box dragged with the mouse or made with the arrows):

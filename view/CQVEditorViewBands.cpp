@@ -3,6 +3,7 @@
 #include "view/CQVEditorView.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,14 @@ void CQVEditorView::UpdateRulerHeight()
     const CQVFormat* format = GetPaintFormat();
     m_rulerHeight = format && format->IsColorFlagSet(QV_ITEM_RULER, 1) ? m_rulerOption + 4 : 0;
     m_rulerMetrics = TEXTMETRICW{};
+    m_rulerDigitWidth = 0;
     HFONT font = m_pArea ? m_pArea->GetFont(CQVDocumentArea::kRulerFont) : nullptr;
     if (HDC screen = GetDC(nullptr)) {
         HGDIOBJ old = font ? SelectObject(screen, font) : nullptr;
         GetTextMetricsW(screen, &m_rulerMetrics);
+        SIZE digit{};
+        if (GetTextExtentPoint32W(screen, L"0", 1, &digit))
+            m_rulerDigitWidth = digit.cx;
         if (old)
             SelectObject(screen, old);
         ReleaseDC(nullptr, screen);
@@ -193,6 +198,11 @@ void CQVEditorView::PaintRuler()
     if (cell <= 0)
         return;
     const int leading = m_rulerMetrics.tmInternalLeading;
+    // The digits follow the ruler's height, the columns the text's font: a tall ruler's number
+    // can be wider than the ten columns to the next one. A number is given its own width and is
+    // left out where it would run into the number drawn before it.
+    const int digit = m_rulerDigitWidth > 0 ? m_rulerDigitWidth : cell;
+    int free = INT_MIN;
     for (int c = GetFirstColumn(); m_textLeft + c * cell <= clip.right; ++c) {
         const int x = m_textLeft + c * cell;
         if (c % 5 != 0) {
@@ -201,11 +211,12 @@ void CQVEditorView::PaintRuler()
             m_pRender->DrawLine(x, base / 2, x, base);
         } else {
             m_pRender->DrawLine(x, 1, x, base);
-            if (cell > 4) {
+            if (cell > 4 && x + 2 >= free) {
                 const std::wstring number = std::to_wstring(c);
-                const RECT r{x + 2, -(leading / 2), x + 2 + cell * static_cast<int>(number.size()),
-                             m_rulerHeight - leading / 2 - 2};
+                const int width = digit * static_cast<int>(number.size());
+                const RECT r{x + 2, -(leading / 2), x + 2 + width, m_rulerHeight - leading / 2 - 2};
                 m_pRender->DrawString(&r, number.c_str(), static_cast<int>(number.size()), nullptr);
+                free = r.right + digit / 2;
             }
         }
     }

@@ -147,6 +147,16 @@ BOOL CQVEditorView::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         ui->Enable(TRUE);
         ui->SetCheck(m_pDocument->IsReadOnly() ? 1 : 0);
         return TRUE;
+    case ID_EDIT_EOL_CRLF:
+    case ID_EDIT_EOL_CR:
+    case ID_EDIT_EOL_LF: {
+        // The document's line end, as its status-bar pane names it, is the checked one; a
+        // document of mixed line ends has none.
+        const int32_t kind = id == ID_EDIT_EOL_CRLF ? QV_EOL_CRLF : id == ID_EDIT_EOL_CR ? QV_EOL_CR : QV_EOL_LF;
+        ui->Enable(!m_pDocument->IsReadOnly());
+        ui->SetRadio(!m_pDocument->GetMixedLineEnds() && m_pDocument->GetDefaultLineEnd() == kind);
+        return TRUE;
+    }
     case ID_EDIT_UNDO:
         ui->Enable(m_pDocument->CanUndo());
         return TRUE;

@@ -339,7 +339,9 @@ HRESULT CQVMacroManager::LoadMacroDll(HWND owner, std::wstring* failure)
     }
     HMODULE dll = LoadLibraryBesideItself(path);
     if (!dll) {
-        ShowLibraryFailure(owner, FormatResource(IDS_VIEW_MACRO_DLL_FAILED, path), failure);
+        const bool missing = ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+        ShowLibraryFailure(owner, FormatResource(missing ? IDS_VIEW_MACRO_DLL_MISSING : IDS_VIEW_MACRO_DLL_FAILED, path),
+                           failure);
         return E_FAIL;
     }
     std::lock_guard<std::mutex> guard(m_lock);

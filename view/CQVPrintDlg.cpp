@@ -5,6 +5,10 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cwchar>
+#include <utility>
 
 #include "base/Utility.h"
 #include "platform/ModuleInstance.h"
@@ -37,6 +41,36 @@ int CALLBACK AddFontFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPAR
     if (item >= 0)
         ::SendMessageW(list, CB_SETITEMDATA, static_cast<WPARAM>(item), (font->lfPitchAndFamily & FIXED_PITCH) ? 49 : 18);
     return 1;
+}
+
+// The number fields the print button checks, with the label the user knows each by.
+struct NumberField {
+    int id;
+    const wchar_t* name;
+    int least;
+    int most;
+};
+constexpr NumberField kNumberFields[] = {
+    {IDC_PRINT_FONT_SIZE, L"サイズ", 1, 1000},
+    {IDC_PRINT_LINE_GAP, L"行間", 0, 1000},
+    {IDC_PRINT_COPIES, L"部数", 1, 9999},
+};
+
+// The field's text as a whole decimal number (blanks around it allowed); false for anything else.
+bool ReadNumber(const std::wstring& text, int& value)
+{
+    const size_t b = text.find_first_not_of(L" \t");
+    if (b == std::wstring::npos)
+        return false;
+    const size_t e = text.find_last_not_of(L" \t");
+    const std::wstring digits = text.substr(b, e - b + 1);
+    wchar_t* end = nullptr;
+    errno = 0;
+    const long long n = std::wcstoll(digits.c_str(), &end, 10);
+    if (errno == ERANGE || *end != 0 || n < INT_MIN || n > INT_MAX)
+        return false;
+    value = static_cast<int>(n);
+    return true;
 }
 
 // The paper's name when the device mode gives no form name.
@@ -178,10 +212,39 @@ LRESULT CQVPrintDlg::OnClose(WORD, WORD, HWND, BOOL&)
 
 LRESULT CQVPrintDlg::OnPrint(WORD, WORD, HWND, BOOL&)
 {
-    // A number that did not pass has beeped; the values exchanged before it are printed with.
+    // The page range is put right where the user sees it; any other number that cannot be
+    // printed with keeps the dialog open, rather than print with another one than is shown.
+    if (m_values.range == QV_PRINT_RANGE_PAGES) {
+        CorrectPageField(IDC_PRINT_FROM);
+        CorrectPageField(IDC_PRINT_TO);
+    }
+    if (TellBadNumber())
+        return 0;
     DoDataExchange(TRUE);
     EndDialog(IDOK);
     return 0;
+}
+
+bool CQVPrintDlg::TellBadNumber()
+{
+    for (const NumberField& field : kNumberFields) {
+        int value = 0;
+        if (ReadNumber(GetDlgItemText(field.id), value) && value >= field.least && value <= field.most)
+            continue;
+        TellUser(FillPlaceholders(LoadResourceString(IDS_PRINT_NUMBER_RANGE),
+                                  {field.name, std::to_wstring(field.least), std::to_wstring(field.most)}));
+        HWND control = GetDlgItem(field.id);
+        ::SetFocus(control);
+        ::SendMessageW(control, field.id == IDC_PRINT_FONT_SIZE ? CB_SETEDITSEL : EM_SETSEL, 0,
+                       field.id == IDC_PRINT_FONT_SIZE ? MAKELPARAM(0, -1) : -1);
+        return true;
+    }
+    return false;
+}
+
+void CQVPrintDlg::TellUser(const std::wstring& text)
+{
+    CenteredMessageBox(m_hWnd, text.c_str(), GetWindowText().c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void CQVPrintDlg::ApplyFontChange()
@@ -198,13 +261,25 @@ void CQVPrintDlg::ApplyFontChange()
     DoDataExchange(FALSE);
 }
 
-void CQVPrintDlg::ClampPageRange()
+void CQVPrintDlg::CorrectPageField(int id)
 {
     Quiet quiet(m_initialised);
-    DoDataExchange(TRUE);
-    m_values.from = std::max(1, std::min(m_values.from, m_pageCount));
-    m_values.to = std::max(1, std::min(m_values.to, m_pageCount));
-    DoDataExchange(FALSE);
+    const int last = std::max(1, m_pageCount);
+    int& value = id == IDC_PRINT_FROM ? m_values.from : m_values.to;
+    int typed = value;
+    if (ReadNumber(GetDlgItemText(id), typed))
+        value = std::clamp(typed, 1, last);
+    if (m_values.from > m_values.to) {
+        if (id == IDC_PRINT_FROM)
+            m_values.to = m_values.from;
+        else
+            m_values.from = m_values.to;
+    }
+    for (const auto& [field, number] : {std::pair<int, int>{IDC_PRINT_FROM, m_values.from}, {IDC_PRINT_TO, m_values.to}}) {
+        int shown = 0;
+        if (!ReadNumber(GetDlgItemText(field), shown) || shown != number)
+            ::SetDlgItemInt(m_hWnd, field, static_cast<UINT>(number), FALSE);
+    }
 }
 
 LRESULT CQVPrintDlg::OnFontControlLeft(WORD, WORD, HWND, BOOL&)
@@ -214,10 +289,10 @@ LRESULT CQVPrintDlg::OnFontControlLeft(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
-LRESULT CQVPrintDlg::OnPageChanged(WORD, WORD, HWND, BOOL&)
+LRESULT CQVPrintDlg::OnPageFieldLeft(WORD, WORD id, HWND, BOOL&)
 {
     if (m_initialised)
-        ClampPageRange();
+        CorrectPageField(id);
     return 0;
 }
 

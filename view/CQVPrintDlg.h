@@ -17,7 +17,9 @@ public:
     enum { IDD = IDD_QV_PRINT };
 
     // The settings object's font, size and line gap change as soon as their control loses the
-    // focus, so that the page count shown stays true.
+    // focus, so that the page count shown stays true. A page number is put inside the page count
+    // when its field is left, never while it is typed in. The print button prints only when
+    // every number is one the dialog can print with, and otherwise says which is not.
     CQVPrintDlg(CQVPrint* print, bool selectionAvailable);
 
     // What the user chose (read after the dialog ended).
@@ -35,8 +37,8 @@ public:
         VM_COMMAND_HANDLER(IDC_PRINT_LINE_GAP, EN_KILLFOCUS, OnFontControlLeft)
         VM_COMMAND_HANDLER(IDC_PRINT_FONT_NAME, CBN_KILLFOCUS, OnFontControlLeft)
         VM_COMMAND_HANDLER(IDC_PRINT_FONT_SIZE, CBN_KILLFOCUS, OnFontControlLeft)
-        VM_COMMAND_HANDLER(IDC_PRINT_FROM, EN_CHANGE, OnPageChanged)
-        VM_COMMAND_HANDLER(IDC_PRINT_TO, EN_CHANGE, OnPageChanged)
+        VM_COMMAND_HANDLER(IDC_PRINT_FROM, EN_KILLFOCUS, OnPageFieldLeft)
+        VM_COMMAND_HANDLER(IDC_PRINT_TO, EN_KILLFOCUS, OnPageFieldLeft)
         VM_COMMAND_RANGE_HANDLER(IDC_PRINT_RANGE_ALL, IDC_PRINT_RANGE_PAGES, OnRangeClicked)
         VM_CHAIN_MSG_MAP_MEMBER(m_lineGapSpin)
         VM_CHAIN_MSG_MAP_MEMBER(m_copiesSpin)
@@ -56,6 +58,8 @@ protected:
     virtual UINT TrackFieldMenu(HWND button);
     // The printer-setup common dialog; true when the user chose a printer.
     virtual bool RunPrinterSetup();
+    // Tells the user why the dialog did not print (a message box over the dialog).
+    virtual void TellUser(const std::wstring& text);
 
 private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
@@ -64,7 +68,7 @@ private:
     LRESULT OnPrinterSetup(WORD, WORD, HWND, BOOL&);
     LRESULT OnFieldMenu(WORD, WORD id, HWND, BOOL&);
     LRESULT OnFontControlLeft(WORD, WORD, HWND, BOOL&);
-    LRESULT OnPageChanged(WORD, WORD, HWND, BOOL&);
+    LRESULT OnPageFieldLeft(WORD, WORD id, HWND, BOOL&);
     LRESULT OnRangeClicked(WORD, WORD, HWND, BOOL&);
 
     void FillLists();
@@ -72,7 +76,13 @@ private:
     void UpdatePrinterLabels();
     void UpdateEnables();
     void ApplyFontChange();
-    void ClampPageRange();
+    // The page field's number put inside 1..page count (a text that is no number gets its last
+    // good number back); the other field follows when the range would run backwards. A field
+    // is written only when its number changed, so the caret of the other stays where it is.
+    void CorrectPageField(int id);
+    // The first number field whose text the dialog cannot print with, told to the user and given
+    // the focus; false when there is none.
+    bool TellBadNumber();
 
     // Flips m_initialised for an update of the controls, so that the notices the update
     // causes are not taken for the user's typing.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include "document/CQVDocumentFileDialog.h"
 #include "tests/document/DocumentFileFixture.h"
+#include "resources/DocumentIds.h"
 #include "text/CQVLine.h"
+#include <thread>
 
 namespace {
 
@@ -133,6 +135,56 @@ TEST_F(ControlsTest, LineEndComboStartsWithUnchanged)
         CQVDocumentFileDialog::FillLineEndCombo(lineEnds, c.lineEnd);
         EXPECT_EQ(SelectedText(lineEnds), c.text) << c.lineEnd;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Opened, the dialog has the focus in its file name, so that a path typed at once goes there and
+// not into the character-code list below it.
+TEST(CQVDocumentFileDialogTest, ADialogOpensWithTheFocusInTheFileName)
+{
+    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    // As the frame is when the user opens the dialog: the active window.
+    SetForegroundWindow(owner);
+    SetActiveWindow(owner);
+    for (bool open : {true, false}) {
+        CQVDocumentFileDialog dialog(open, nullptr, nullptr,
+                                     OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING);
+        dialog.Prepare();
+        const DWORD thread = GetCurrentThreadId();
+        std::wstring focusClass;
+        int focusId = -1;
+        std::thread user([&] {
+            // The focus as it settles once the dialog is shown: looked at until it is in an edit
+            // box (the file name's), or for ten seconds; the last one seen is what is judged.
+            HWND window = nullptr;
+            for (int i = 0; i < 200; ++i) {
+                GUITHREADINFO info{sizeof info};
+                if (GetGUIThreadInfo(thread, &info) && info.hwndFocus && info.hwndActive &&
+                    IsWindowVisible(info.hwndActive)) {
+                    window = info.hwndActive;
+                    wchar_t name[32] = {};
+                    GetClassNameW(info.hwndFocus, name, 32);
+                    focusClass = name;
+                    focusId = GetDlgCtrlID(info.hwndFocus);
+                    if (focusClass == L"Edit")
+                        break;
+                }
+                Sleep(50);
+            }
+            if (window)
+                PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+        });
+        dialog.DoModal(owner);
+        user.join();
+        EXPECT_EQ(focusClass, L"Edit") << open;
+        EXPECT_NE(focusId, IDC_QV_CHARCODE) << open;
+    }
+    DestroyWindow(owner);
 }
 
 }  // namespace

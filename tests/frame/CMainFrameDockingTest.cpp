@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
 #include <memory>
 #include "FrameTestSupport.h"
 #include "tests/support/BoxAnswerer.h"
@@ -16,6 +17,7 @@
 #include "base/Folders.h"
 #include "outline/CQVOutline.h"
 #include "panes/CQVClipboardWnd.h"
+#include "panes/CQVExplorerWnd.h"
 #include "panes/CQVOutlineWnd.h"
 #include "panes/CQVTabHistory.h"
 #include "resources/MainFrameIds.h"
@@ -355,6 +357,42 @@ TEST_F(CMainFrameDockingTest, NextAndPreviousResultWrapOnTheFrame)
     EXPECT_EQ(F().GetCurrentGrepView(), first);
     F().ActivateNextGrepView(false);
     EXPECT_TRUE(IsWindowVisible(third->m_hWnd)) << "from the first back to the last";
+}
+
+// Back from another program, the frame has its explorer pane list its folders again: a file
+// that program deleted is no longer shown.
+TEST_F(CMainFrameDockingTest, BackFromAnotherProgramTheExplorerDropsWhatItDeleted)
+{
+    wchar_t desktop[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop)));
+    const std::wstring name = L"vemo-back-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    const std::wstring file = std::wstring(desktop) + L"\\" + name;
+    HANDLE made = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    F().CreateExplorerPane(nullptr, kDockLeft);
+    auto* pane = dynamic_cast<CQVExplorerWnd*>(F().GetPane(1002));
+    ASSERT_TRUE(pane && pane->GetForm());
+    HWND tree = pane->GetForm()->GetTree();
+    const auto listed = [&] {
+        for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item)) {
+            wchar_t text[MAX_PATH] = {};
+            TVITEMW data{};
+            data.mask = TVIF_TEXT;
+            data.hItem = item;
+            data.pszText = text;
+            data.cchTextMax = MAX_PATH;
+            TreeView_GetItem(tree, &data);
+            if (name == text)
+                return true;
+        }
+        return false;
+    };
+    const bool shown = PumpUntil(listed, 20000);
+    DeleteFileW(file.c_str());
+    ASSERT_TRUE(shown);
+    SendMessageW(frame->hwnd(), WM_ACTIVATEAPP, TRUE, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !listed(); }, 20000));
 }
 
 // A first start: no place is known for any pane. Every pane opened from the View menu, in the

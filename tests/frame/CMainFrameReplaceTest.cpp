@@ -13,6 +13,7 @@
 #include "frame/CMainFrame.h"
 #include "search/CQVGrepFeed.h"
 #include "search/CQVFindInFolderDlg.h"
+#include "search/CQVFindProgressDlg.h"
 #include "search/CQVReplaceInFolderDlg.h"
 #include "settings/CQVHistoryData.h"
 #include "tests/frame/FrameTestSupport.h"
@@ -243,6 +244,44 @@ TEST_F(FrameReplaceTest, AllOpenDocumentsAreReplacedAndCounted)
     const std::vector<std::wstring> lines = Lines(view);
     EXPECT_EQ(lines.front(), L"すべて置換 \"foo\", \"baz\", \"すべての開かれているドキュメント\", \"*.txt\"");
     EXPECT_TRUE(Has(lines, L"  置換されたアイテム総数: 3  置換されたファイル数: 2  検索ファイル総数: 2"));
+}
+
+// One progress window serves the frame's searches and replaces: each names its own job, and a
+// replace counts what it replaced.
+TEST_F(FrameReplaceTest, TheProgressWindowNamesItsJob)
+{
+    ScratchFolder folder;
+    ASSERT_TRUE(WriteBytes(folder / L"a.txt", "foo\r\n"));
+    ScopedFrame<CRecordingFrame> frame;
+    const auto labels = [&] {
+        CQVFindProgressDlg* progress = frame->GetFindProgressDlg();
+        if (!progress || !progress->m_hWnd)
+            return std::wstring();
+        return progress->GetWindowText() + L"|" + progress->GetDlgItemText(IDC_QV_PROGRESS_COUNT_LABEL);
+    };
+    ASSERT_NE(Replace(frame.get(), L"foo", L"bar", folder.Path()), nullptr);
+    EXPECT_EQ(labels(), L"置換処理中|置換した件数 :");
+    wchar_t shots[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", shots, MAX_PATH)) {
+        HWND progress = frame->GetFindProgressDlg()->m_hWnd;
+        ShowWindow(progress, SW_SHOWNOACTIVATE);
+        RedrawWindow(progress, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        PumpMessages();
+        SaveWindowPicture(progress, L"replace-in-folder-progress.bmp");
+        ShowWindow(progress, SW_HIDE);
+    }
+    CQVFindCondition condition;
+    frame->GetFindCondition(condition);
+    condition.Text = L"bar";
+    condition.Folder = folder.Path();
+    condition.FileTypes = L"*.txt";
+    frame->StartGrep(condition);
+    std::vector<CQVEditorGrepView*> views = frame->GetGrepEditorViews();
+    ASSERT_FALSE(views.empty());
+    CQVEditorGrepView* search = views.back();
+    PumpUntil([search] { return search->GetFeed() && search->GetFeed()->IsFinished(); });
+    PumpMessages();
+    EXPECT_EQ(labels(), L"検索処理中|見つかった件数 :");
 }
 
 TEST_F(FrameReplaceTest, TheDialogAsksFirstAndStartsOnlyOnYes)

@@ -9,6 +9,7 @@
 #include "base/Folders.h"
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 #include "view/CQVEditorDocView.h"
@@ -29,6 +30,7 @@ public:
         return escape || (escapeAfterSteps >= 0 && stepsAsked > escapeAfterSteps);
     }
     void ShowMacroError(const std::wstring& text) override { errors.push_back(text); }
+    void ShowMacroErrorAsTheProgramDoes(const std::wstring& text) { CMainFrame::ShowMacroError(text); }
 };
 
 class KeyMacroFrameTest : public ::testing::Test {
@@ -169,6 +171,24 @@ TEST_F(KeyMacroFrameTest, EscapeStopsTheRunAndTheRepetitions)
     EXPECT_FALSE(frame->IsMacroPlaying());
 }
 
+// "Esc stops the run" is shown only while a run goes on: it goes once the run ends, stopped or
+// done, instead of staying as the frame's message.
+TEST_F(KeyMacroFrameTest, TheEscapeHintGoesWhenTheRunEnds)
+{
+    ASSERT_TRUE(NewDocumentView());
+    QV_KEY_MACRO_RECORD record;
+    record.type = QV_MACRO_TEXT;
+    record.text = L"x";
+    manager.AddRecord(record);
+    for (int escapeAfter : {-1, 2}) {
+        frame->stepsAsked = 0;
+        frame->escapeAfterSteps = escapeAfter;
+        EXPECT_TRUE(frame->PlayMacroTimes(L"3"));
+        RunToEnd();
+        EXPECT_EQ(StatusText(frame->GetStatusBar()), L"レディ") << escapeAfter;
+    }
+}
+
 // The named texts cannot be written: the user hears of it once when the repetition ends, not
 // after every run.
 TEST_F(KeyMacroFrameTest, AFailedWriteOfTheNamedTextsIsToldOnce)
@@ -239,6 +259,55 @@ TEST_F(KeyMacroFrameTest, TheMacroIsSavedToAFileAndLoadedBack)
     EXPECT_EQ(E_FAIL, frame->LoadMacroFrom(path));
     ASSERT_EQ(3u, frame->errors.size());
     EXPECT_NE(std::wstring::npos, frame->errors[2].find(folder / L"Macro.dll"));
+}
+
+// Without the macro-file library the save command says what is missing before it asks for a
+// file name that it could not use.
+TEST_F(KeyMacroFrameTest, SavingWithoutTheLibraryNamesItBeforeAskingForAName)
+{
+    HWND view = NewDocumentView();
+    ASSERT_TRUE(view);
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_MACRO_RECORD, 0);
+    Type(view, L"a");
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_MACRO_RECORD, 0);
+    manager.SetMacroDllFolder(folder.Path());
+    int asked = 0;
+    DialogScript closeAnyDialog({[&] {
+        HWND shown = nullptr;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM found) -> BOOL {
+                wchar_t name[16] = {};
+                GetClassNameW(window, name, 16);
+                if (wcscmp(name, L"#32770") != 0 || !IsWindowVisible(window))
+                    return TRUE;
+                *reinterpret_cast<HWND*>(found) = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&shown));
+        if (!shown)
+            return false;
+        ++asked;
+        DialogScript::Click(shown, IDCANCEL);
+        return true;
+    }});
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_MACRO_SAVE, 0);
+    PumpMessages();
+    EXPECT_EQ(0, asked) << "a file name was asked for";
+    ASSERT_EQ(1u, frame->errors.size());
+    EXPECT_NE(std::wstring::npos, frame->errors[0].find(folder / L"Macro.dll")) << frame->errors[0];
+    EXPECT_NE(std::wstring::npos, frame->errors[0].find(L"見つかりません")) << frame->errors[0];
+    if (FrameShotsFolder().empty())
+        return;
+    DialogScript picture({[] {
+        HWND box = DialogScript::Find(L"Vemo");
+        if (!box)
+            return false;
+        SaveFrameShot(box, L"macro-library-missing.bmp");
+        DialogScript::Click(box, IDOK);
+        return true;
+    }});
+    frame->ShowMacroErrorAsTheProgramDoes(frame->errors[0]);
 }
 
 // Choosing a file in the Tools menu's macro list makes it the current macro and runs it: a key

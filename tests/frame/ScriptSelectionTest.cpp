@@ -250,9 +250,10 @@ TEST_F(ScriptSelectionTest, AReadOnlyDocumentIsNotChanged)
         "s.DestructiveInsert('x');", "s.InsertDate(eDateTimeDate);", "s.Tabify();",  "s.DuplicateLine();",
     };
     for (const std::string& edit : edits) {
-        EXPECT_EQ(Boxes{L"80070005"}, Run(std::string(kWhere) + "s.SelectAll(); try { " + edit +
-                                          " alert('changed'); } catch (e) { alert(code(e)); }"))
-            << edit;
+        std::string script = std::string(kWhere) + "s.SelectAll(); try { ";
+        script += edit;
+        script += " alert('changed'); } catch (e) { alert(code(e)); }";
+        EXPECT_EQ(Boxes{L"80070005"}, Run(script)) << edit;
         EXPECT_EQ(L"Kept\r\ntext", Text()) << edit;
     }
     EXPECT_EQ(Boxes{L"Kept"},

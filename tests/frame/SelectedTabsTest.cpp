@@ -13,6 +13,8 @@
 #include "base/Folders.h"
 #include "document/CQVDocument.h"
 #include "settings/CQVToolList.h"
+#include "tests/support/BoxAnswerer.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -122,5 +124,62 @@ TEST_F(SelectedTabsTest, MarkedTabsNameTheToolsSelectedFile)
     EXPECT_EQ(frame->GetActiveChild(), children[0]);
     EXPECT_TRUE(Marked(*frame.get()).empty());
     EXPECT_FALSE(toolEnabled());
+    SetEnvironmentVariableW(L"VEMO_STANDIN_ARGS_OUT", nullptr);
+}
+
+// A tool that would be handed a file deleted since it was opened (the active document's or the
+// marked tab's) is not started: the user is told which file is missing. Once the file is back,
+// the tool runs.
+TEST_F(SelectedTabsTest, AToolIsNotStartedOnAFileDeletedSinceItWasOpened)
+{
+    ScratchFolder folder;
+    const std::wstring out = folder / L"args.txt";
+    SetEnvironmentVariableW(L"VEMO_STANDIN_ARGS_OUT", out.c_str());
+    const std::wstring recorder = GetModuleFolder() + L"standins\\ArgsRecorderStandin.exe";
+    ScopedFrame<> frame;
+    frame->ShowWindow(SW_SHOW);
+    const std::wstring marked = folder / L"marked.txt", active = folder / L"active.txt";
+    ASSERT_TRUE(OpenWrittenFile(frame.get(), marked, "m\r\n"));
+    ASSERT_TRUE(OpenWrittenFile(frame.get(), active, "a\r\n"));
+    PumpMessages();
+    ClickTab(*frame.get(), 0, true);
+    ASSERT_EQ(Marked(*frame.get()).size(), 1u);
+
+    const struct {
+        const wchar_t* arguments;
+        std::wstring deleted;
+    } cases[] = {{L"$(FilePath)", active}, {L"$(FileName).$(FileExt)", active}, {L"[$(SelFilePath)]", marked}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ASSERT_TRUE(CQVToolList::GetInstance().Replace({CQVToolItem{L"記録", recorder, c.arguments, L""}}));
+        ASSERT_TRUE(MoveFileW(c.deleted.c_str(), (c.deleted + L".away").c_str()));
+        {
+            BoxAnswerer boxes;
+            SendMessageW(frame.hwnd(), WM_COMMAND, CQVToolList::kFirstToolCommand, 0);
+            ASSERT_EQ(boxes.Seen().size(), 1u);
+            EXPECT_NE(boxes.Seen()[0].text.find(c.deleted), std::wstring::npos) << boxes.Seen()[0].text;
+            EXPECT_NE(boxes.Seen()[0].text.find(L"記録"), std::wstring::npos) << boxes.Seen()[0].text;
+        }
+        ASSERT_TRUE(MoveFileW((c.deleted + L".away").c_str(), c.deleted.c_str()));
+        SendMessageW(frame.hwnd(), WM_COMMAND, CQVToolList::kFirstToolCommand, 0);
+        EXPECT_FALSE(WaitForArguments(out).empty()) << "runs once the file is back";
+    }
+
+    // The message as the user sees it.
+    ASSERT_TRUE(MoveFileW(active.c_str(), (active + L".away").c_str()));
+    ASSERT_TRUE(CQVToolList::GetInstance().Replace({CQVToolItem{L"記録", recorder, L"$(FilePath)", L""}}));
+    // Pictured a tick after it shows, once it has painted.
+    DialogScript picture({[] { return DialogScript::Find(L"Vemo") != nullptr; },
+                          [] {
+                              HWND box = DialogScript::Find(L"Vemo");
+                              if (!box)
+                                  return false;
+                              DialogScript::Picture(box, L"tool-file-gone.bmp");
+                              DialogScript::Click(box, IDOK);
+                              return true;
+                          }});
+    SendMessageW(frame.hwnd(), WM_COMMAND, CQVToolList::kFirstToolCommand, 0);
+    EXPECT_TRUE(picture.Finished());
+    MoveFileW((active + L".away").c_str(), active.c_str());
     SetEnvironmentVariableW(L"VEMO_STANDIN_ARGS_OUT", nullptr);
 }

@@ -173,10 +173,29 @@ TEST(AssociationDialog, ListsAddsChecksEditsDeletesAndApplies)
         })},
         AddSteps(L".VemoTestC;vemotestc; bad name;vemotesta;vemotestd",
                  [](HWND add) { DialogScript::Picture(add, L"association-add.bmp"); }));
+    // A piece that is no extension keeps the add dialog open with the text as typed and the
+    // piece selected; put right, the pieces are added.
+    std::wstring keptText, keptSelection;
     steps = Joined(steps, {
+        Answer(L"refused", IDOK, &boxes),
+        [&] {
+            HWND add = DialogScript::Find(L"関連付け追加");
+            if (!add || DialogScript::Find(L"確認"))
+                return false;
+            wchar_t text[128] = {};
+            GetDlgItemTextW(add, IDC_ASSOCIATION_ADD_TEXT, text, 128);
+            keptText = text;
+            DWORD start = 0, end = 0;
+            SendDlgItemMessageW(add, IDC_ASSOCIATION_ADD_TEXT, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start),
+                                reinterpret_cast<LPARAM>(&end));
+            keptSelection = keptText.substr(start, end - start);
+            DialogScript::Picture(add, L"association-add-refused.bmp");
+            SetDlgItemTextW(add, IDC_ASSOCIATION_ADD_TEXT, L".VemoTestC;vemotestc;vemotesta;vemotestd");
+            DialogScript::Click(add, IDOK);
+            return true;
+        },
         Answer(L"take over", IDYES, &boxes),
         Answer(L"twice", IDOK, &boxes),
-        Answer(L"refused", IDOK, &boxes),
         Answer(L"listed", IDOK, &boxes),
         OnDialog([](HWND dialog) {
             SelectOnly(dialog, L"vemotestc");
@@ -209,32 +228,30 @@ TEST(AssociationDialog, ListsAddsChecksEditsDeletesAndApplies)
 
     EXPECT_EQ(listedAtStart, L"vemotesta;");
     ASSERT_EQ(boxes.size(), 4u);
-    EXPECT_EQ(boxes[0], L"拡張子 .vemotestc はすでに、VemoTest.Owner により関連付けされています。\nアイコンを引き継ぎますか？");
-    EXPECT_EQ(boxes[1], L"拡張子 .vemotestc はすでに登録されています。");
-    EXPECT_EQ(boxes[2], L"拡張子 .bad name は関連付けできません。\n拡張子には英数字と「_」「+」「-」だけが使えます。");
+    EXPECT_EQ(boxes[0], L"拡張子 .bad name は関連付けできません。\n拡張子には英数字と「_」「+」「-」だけが使えます。");
+    EXPECT_EQ(keptText, L".VemoTestC;vemotestc; bad name;vemotesta;vemotestd");
+    EXPECT_EQ(keptSelection, L" bad name");
+    EXPECT_EQ(boxes[1], L"拡張子 .vemotestc はすでに、VemoTest.Owner により関連付けされています。\nアイコンを引き継ぎますか？");
+    EXPECT_EQ(boxes[2], L"拡張子 .vemotestc はすでに登録されています。");
     EXPECT_EQ(boxes[3], L"拡張子 .vemotesta はすでに登録されています。");
     // The other program's icon was taken over; the picker showed all of its file's icons.
     EXPECT_EQ(iconFileShown, self);
     EXPECT_EQ(pickerCount, 10);
     EXPECT_EQ(pickerSelection, 3);
 
-    // vemotestc and vemotestd are the editor's now, vemotesta went back, vemotestb stays the
-    // other program's.
+    // vemotestc and vemotestd are the editor's now, vemotesta went back (its key, made for the
+    // association, is gone), vemotestb stays the other program's.
     const std::vector<std::wstring> dump = AssociationKeys::Dump();
     for (const std::wstring& line :
          {std::wstring(L".vemotestc\\@=Vemo.vemotestc"), std::wstring(L".vemotestc\\previous-value=VemoTest.Owner"),
           std::wstring(L"Vemo.vemotestc\\@=C テキスト"), L"Vemo.vemotestc\\DefaultIcon\\@=" + self + L",4",
           std::wstring(L"Vemo.vemotestd\\@=vemotestd ﾌｧｲﾙ"), L"Vemo.vemotestd\\DefaultIcon\\@=" + self + L",1",
-          std::wstring(L".vemotestb\\@=Other.File"), std::wstring(L".vemotesta")})
+          std::wstring(L".vemotestb\\@=Other.File")})
         EXPECT_NE(std::find(dump.begin(), dump.end(), line), dump.end()) << line;
-    for (const wchar_t* line : {L".vemotesta\\@=Vemo.vemotesta", L"Vemo.vemotesta"})
+    for (const wchar_t* line : {L".vemotesta", L"Vemo.vemotesta"})
         EXPECT_EQ(std::find(dump.begin(), dump.end(), line), dump.end()) << line;
-    // The list in name order, every other line as it was. Before the registry was written the
-    // list named every extension that might end up associated (three); the keys past the count
-    // stay, as every reader reads "Count" keys only.
-    EXPECT_EQ(ReadBytes(settings / L"Vemo.ini"),
-              SettingsWithList(
-                  "Count=2\r\nItem00=vemotestc\r\nItem01=vemotestd\r\nItem02=vemotestd\r\nItem03=vemotestd\r\n"));
+    // The list in name order, every other line as it was; no item is left past the count.
+    EXPECT_EQ(ReadBytes(settings / L"Vemo.ini"), SettingsWithList("Count=2\r\nItem00=vemotestc\r\nItem01=vemotestd\r\n"));
 }
 
 TEST(AssociationDialog, AnUnchangedListWritesNothing)

@@ -83,7 +83,7 @@ TEST(AssociationRegistry, AddsWritesAgainAndRemovesKeepingTheFormerOwners)
     EXPECT_EQ(AssociationKeys::Dump(),
               Sorted({{L".vemotesta", L".vemotesta\\@=Vemo.vemotesta", L".vemotesta\\Content Type=text/plain",
                        L".vemotesta\\previous-value=VemoTest.Owner", L".vemotestb", L".vemotestb\\@=Vemo.vemotestb",
-                       L".vemotestb\\previous-value="},
+                       L".vemotestb\\previous-key=none", L".vemotestb\\previous-value="},
                       ProgIdLines(L"vemotesta", L"A ﾌｧｲﾙ", L"C:\\icons.dll,3"),
                       ProgIdLines(L"vemotestb", L"B", L",-102"), CapabilityLines({L"vemotesta", L"vemotestb"})}));
 
@@ -102,16 +102,17 @@ TEST(AssociationRegistry, AddsWritesAgainAndRemovesKeepingTheFormerOwners)
     EXPECT_EQ(outcome.associated, std::vector<std::wstring>{L"vemotestb"});
     EXPECT_EQ(AssociationKeys::Dump(),
               Sorted({{L".vemotesta", L".vemotesta\\@=VemoTest.Owner", L".vemotesta\\Content Type=text/plain",
-                       L".vemotestb", L".vemotestb\\@=Vemo.vemotestb", L".vemotestb\\previous-value="},
+                       L".vemotestb", L".vemotestb\\@=Vemo.vemotestb", L".vemotestb\\previous-key=none",
+                       L".vemotestb\\previous-value="},
                       ProgIdLines(L"vemotestb", L"B", L",-102"), CapabilityLines({L"vemotestb"})}));
 
-    // Removing the last one, whose former default was empty, leaves its key without values and
+    // Removing the last one, whose key was made for it, takes the key away again and
     // unregisters the application with its maker's key.
     outcome = Apply({{L"vemotestb", kB}}, {}, {L"vemotestb"});
     EXPECT_EQ(outcome.result, QV_APPLY_RESULT::Applied);
     EXPECT_TRUE(outcome.associated.empty());
     EXPECT_EQ(AssociationKeys::Dump(), Sorted({{L".vemotesta", L".vemotesta\\@=VemoTest.Owner",
-                                                L".vemotesta\\Content Type=text/plain", L".vemotestb"}}));
+                                                L".vemotesta\\Content Type=text/plain"}}));
 }
 
 TEST(AssociationRegistry, RemovalsTouchOnlyWhatIsStillTheEditors)
@@ -127,9 +128,40 @@ TEST(AssociationRegistry, RemovalsTouchOnlyWhatIsStillTheEditors)
     EXPECT_EQ(outcome.result, QV_APPLY_RESULT::Applied);
     EXPECT_EQ(outcome.associated, std::vector<std::wstring>{L"vemotestc"});
     EXPECT_EQ(AssociationKeys::Dump(),
-              Sorted({{L".vemotesta", L".vemotesta\\@=Other.File", L".vemotesta\\previous-value=", L".vemotestb",
-                       L".vemotestc", L".vemotestc\\@=Vemo.vemotestc", L".vemotestc\\previous-value="},
+              Sorted({{L".vemotesta", L".vemotesta\\@=Other.File", L".vemotesta\\previous-key=none",
+                       L".vemotesta\\previous-value=", L".vemotestc", L".vemotestc\\@=Vemo.vemotestc",
+                       L".vemotestc\\previous-key=none", L".vemotestc\\previous-value="},
                       ProgIdLines(L"vemotestc", L"B", L",-102"), CapabilityLines({L"vemotestc"})}));
+}
+
+// Adding an extension and removing it again leaves the registry as it was, whatever was there
+// before: no key, another program's key with values of its own, a key with values but no owner,
+// a key with a subkey.
+TEST(AssociationRegistry, RemovingGivesTheRegistryBackAsItWas)
+{
+    struct Case {
+        const wchar_t* what;
+        void (*before)();
+    } cases[] = {
+        {L"no key", [] {}},
+        {L"another program's",
+         [] {
+             SetTestValue(HKEY_CLASSES_ROOT, L".vemotesta", nullptr, L"VemoTest.Owner");
+             SetTestValue(HKEY_CLASSES_ROOT, L".vemotesta", L"Content Type", L"text/plain");
+         }},
+        {L"values without an owner",
+         [] { SetTestValue(HKEY_CLASSES_ROOT, L".vemotesta", L"PerceivedType", L"text"); }},
+        {L"a subkey", [] { SetTestValue(HKEY_CLASSES_ROOT, L".vemotesta\\ShellNew", L"NullFile", L""); }},
+    };
+    for (const Case& c : cases) {
+        AssociationKeys keys;
+        c.before();
+        const std::vector<std::wstring> before = AssociationKeys::Dump();
+        ASSERT_EQ(Apply({}, {{L"vemotesta", kA}}).result, QV_APPLY_RESULT::Applied) << c.what;
+        ASSERT_EQ(Apply({{L"vemotesta", kA}}, {{L"vemotesta", kA}}).result, QV_APPLY_RESULT::Applied) << c.what;
+        ASSERT_EQ(Apply({{L"vemotesta", kA}}, {}, {L"vemotesta"}).result, QV_APPLY_RESULT::Applied) << c.what;
+        EXPECT_EQ(AssociationKeys::Dump(), before) << c.what;
+    }
 }
 
 TEST(AssociationRegistry, TheMakersKeyStaysWhileAnotherProgramOfItsIsRegistered)
@@ -149,7 +181,8 @@ TEST(AssociationRegistry, WithoutCapabilitiesOnlyTheClassesAreWritten)
     const QV_APPLY_OUTCOME outcome = Apply({}, {{L"vemotesta", kA}}, {}, false);
     EXPECT_EQ(outcome.result, QV_APPLY_RESULT::Applied);
     EXPECT_EQ(AssociationKeys::Dump(),
-              Sorted({{L".vemotesta", L".vemotesta\\@=Vemo.vemotesta", L".vemotesta\\previous-value="},
+              Sorted({{L".vemotesta", L".vemotesta\\@=Vemo.vemotesta", L".vemotesta\\previous-key=none",
+                       L".vemotesta\\previous-value="},
                       ProgIdLines(L"vemotesta", L"A ﾌｧｲﾙ", L"C:\\icons.dll,3")}));
 }
 

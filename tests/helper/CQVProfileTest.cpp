@@ -162,6 +162,36 @@ TEST(HelperProfile, AWriteRefusedWhenTheFileIsReadAgainIsAFailedSave)
     EXPECT_EQ(ReadBytes(path), editors);
 }
 
+// Deleting a key takes out its lines in the section readers see, earlier repeats too, and
+// nothing else; the delete is laid over what the editor saved meanwhile, like a write.
+TEST(HelperProfile, DeletingAKeyTakesOutItsLinesOnly)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder / L"a.ini";
+    struct Case {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"[s]\r\nk=1\r\nj=2\r\n", "[s]\r\nj=2\r\n"},
+        {"[s]\r\nk=1\r\nj=2\r\n  k=3\r\n", "[s]\r\nj=2\r\n"},  // a repeat read over
+        {"[s]\r\nk=1\r\n[t]\r\nk=1\r\n[s]\r\nk=2\r\n", "[s]\r\nk=1\r\n[t]\r\nk=1\r\n[s]\r\n"},  // the last [s] only
+        {"[s]\r\n:List@1\r\nk=list line\r\nk=1\r\n", "[s]\r\n:List@1\r\nk=list line\r\n"},
+        {"[s]\r\nj=2\r\n", "[s]\r\nj=2\r\n"},  // no such key
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteBytes(path, c.before));
+        Store()->DeleteKey("s", "k", path);
+        EXPECT_FALSE(Store()->HasKey("s", "k", path)) << c.before;
+        EXPECT_TRUE(Store()->CloseFile(path)) << c.before;
+        EXPECT_EQ(ReadBytes(path), c.after) << c.before;
+    }
+    ASSERT_TRUE(WriteBytes(path, "[s]\r\nk=1\r\n"));
+    Store()->DeleteKey("s", "k", path);
+    ASSERT_TRUE(WriteBytes(path, "[s]\r\nk=1\r\nnew=2\r\n"));
+    EXPECT_TRUE(Store()->CloseFile(path));
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nnew=2\r\n");
+}
+
 TEST(HelperProfile, RefusesWhatWouldNotReadBack)
 {
     const struct {

@@ -1,6 +1,7 @@
 // The program as a user or the editor starts it: command words and their exit codes, and the
 // main dialog (an 8-bit window) that the program shows without a word.
 #include <gtest/gtest.h>
+#include "tests/support/SaveBitmap.h"
 #include "helper/HelperCommands.h"
 #include "resources/HelperIds.h"
 #include "tests/helper/HelperTestSupport.h"
@@ -110,6 +111,37 @@ TEST(HelperMainDialog, ShowsAnEightBitDialogAndEndsWithTheClosingButton)
         }
         EXPECT_EQ(HelperProgram::Finish(pi), closing);
     }
+}
+
+// "ユーザー設定の作成" tells the user what came of it, over the dialog, naming the folder.
+TEST(HelperMainDialog, CreatingTheSettingsSaysWhatCameOfIt)
+{
+    HelperProgram program;
+    ASSERT_TRUE(program.Ready());
+    ASSERT_TRUE(WriteBytes(program / L"Vemo.portable", ""));
+    ASSERT_TRUE(WriteBytes(program / L"Vemo.ini", "[General]\r\n"));
+    PROCESS_INFORMATION pi = program.Start(L"");
+    ASSERT_NE(pi.hProcess, nullptr);
+    HWND dialog = WaitForDialog(pi.dwProcessId);
+    ASSERT_NE(dialog, nullptr);
+    PostMessageW(GetDlgItem(dialog, IDC_CREATE_SETTING), BM_CLICK, 0, 0);
+    HWND box = nullptr;
+    for (int i = 0; i < 100 && !box; ++i) {
+        Sleep(100);
+        box = FindWindowW(L"#32770", L"確認");
+    }
+    ASSERT_NE(box, nullptr) << "no message after the button";
+    EXPECT_EQ(GetWindow(box, GW_OWNER), dialog);
+    wchar_t text[512] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 512);
+    EXPECT_EQ(std::wstring(text).find(L"ユーザー設定を作成しました。"), 0u) << text;
+    EXPECT_NE(std::wstring(text).find(program / L"users\\portable"), std::wstring::npos) << text;
+    Sleep(300);  // for a person to look at: the box has painted
+    SaveWindowPicture(box, L"helper-settings-made.bmp");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    EXPECT_EQ(HelperProgram::Finish(pi), IDOK);
+    EXPECT_NE(GetFileAttributesW((program / L"users\\portable\\Vemo.ini").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(CreateSetting, CopiesExactlyTheDefaultSetIntoAMissingFolder)
     ScratchFolder program;
     LayOutProgram(program.Path());
     const std::wstring settings = program / L"users\\taro\\";
-    EXPECT_TRUE(helper::CreateSettingFolder(settings, program.Path()));
+    EXPECT_EQ(helper::MakeSettingFolder(settings, program.Path()), helper::QV_SETTINGS_CREATION::Made);
     std::set<std::wstring> made;
     ListTree(settings, L"", made);
     EXPECT_EQ(made, kDefaultSet);
@@ -71,7 +71,7 @@ TEST(CreateSetting, LeavesAnExistingFolderAlone)
     const std::wstring settings = program / L"users\\taro\\";
     // Even an empty folder counts as made: nothing is copied into it.
     ASSERT_EQ(SHCreateDirectoryExW(nullptr, settings.c_str(), nullptr), ERROR_SUCCESS);
-    EXPECT_TRUE(helper::CreateSettingFolder(settings, program.Path()));
+    EXPECT_EQ(helper::MakeSettingFolder(settings, program.Path()), helper::QV_SETTINGS_CREATION::AlreadyThere);
     std::set<std::wstring> made;
     ListTree(settings, L"", made);
     EXPECT_TRUE(made.empty());
@@ -79,6 +79,30 @@ TEST(CreateSetting, LeavesAnExistingFolderAlone)
     ASSERT_TRUE(WriteBytes(settings + L"Vemo.ini", "the user's"));
     EXPECT_TRUE(helper::CreateSettingFolder(settings, program.Path()));
     EXPECT_EQ(ReadBytes(settings + L"Vemo.ini"), "the user's");
+}
+
+// The main dialog's button tells the user how it went, naming the folder: made, there already,
+// or not made (here under a file, where no folder can be).
+TEST(CreateSetting, TheUserIsToldWhatCameOfIt)
+{
+    ScratchFolder program;
+    LayOutProgram(program.Path());
+    ASSERT_TRUE(WriteBytes(program / L"afile", "x"));
+    struct Case {
+        std::wstring settings;
+        helper::QV_SETTINGS_CREATION outcome;
+        const wchar_t* text;
+    } cases[] = {
+        {program / L"users\\taro\\", helper::QV_SETTINGS_CREATION::Made, L"ユーザー設定を作成しました。"},
+        {program / L"users\\taro\\", helper::QV_SETTINGS_CREATION::AlreadyThere, L"ユーザー設定はすでにあります。"},
+        {program / L"afile\\taro\\", helper::QV_SETTINGS_CREATION::Failed, L"ユーザー設定を作成できませんでした。"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(helper::MakeSettingFolder(c.settings, program.Path()), c.outcome) << c.text;
+        const std::wstring text = helper::SettingsCreationText(c.outcome, c.settings);
+        EXPECT_EQ(text.find(c.text), 0u) << text;
+        EXPECT_NE(text.find(c.settings), std::wstring::npos) << text;
+    }
 }
 
 // The program: the word, with any text after it, makes the folder the settings rule names.

@@ -128,7 +128,7 @@ TEST(ShellIntegration, EachPieceIsSwitchedOnAndOffAndReadBack)
         EXPECT_TRUE(SetIntegrated(piece, true, setup));
         EXPECT_TRUE(IsIntegrated(piece, setup));
     }
-    const std::wstring clsid64 = kShellExtClassText64, clsid32 = kShellExtClassText;
+    const std::wstring clsid64 = kShellExtClassText64;
     EXPECT_EQ(IntegrationKeys(), Sorted({
                              L".htm\\OpenWithList\\Vemo.exe",
                              L"Applications\\Vemo.exe",
@@ -141,8 +141,6 @@ TEST(ShellIntegration, EachPieceIsSwitchedOnAndOffAndReadBack)
                              L"Applications\\Vemo.exe\\shell\\open\\command\\@=x",
                              kFileHandler,
                              kFileHandler + L"\\@=" + clsid64,
-                             kFolderParent + L"\\Vemo",
-                             kFolderParent + L"\\Vemo\\@=" + clsid32,
                              kFolderParent + L"\\Vemo64",
                              kFolderParent + L"\\Vemo64\\@=" + clsid64,
                              L"HKLM\\" + kViewSource + L"\\@=" + editor,
@@ -193,6 +191,58 @@ TEST(ShellIntegration, OnlyALibraryOfTheEditorsNameIsUnregistered)
     DeleteFileW((folder.program / L"records\\args").c_str());
     EXPECT_FALSE(SetIntegrated(QV_INTEGRATION_PIECE::FileMenu, false, setup));  // the stand-in removes nothing
     EXPECT_EQ(folder.WowArguments(), L"/u\n/s\n" + setup.programFolder + L"VemoShellExt64.dll\n");
+}
+
+// The folder item names a class of the shell extension only while a server of that class is
+// registered: Explorer would otherwise look for a library that is not there.
+TEST(ShellIntegration, TheFolderItemNamesOnlyRegisteredClasses)
+{
+    ComApartment com;
+    IntegrationFolder folder;
+    ASSERT_TRUE(folder.ready);
+    const QV_INTEGRATION_SETUP& setup = folder.setup;
+    // The 32-bit server's key as the 32-bit regsvr32 would write it in the 32-bit view.
+    const std::wstring server32 = L"SOFTWARE\\Classes\\CLSID\\" + std::wstring(kShellExtClassText);
+    const auto register32 = [&](bool on) {
+        if (!on) {
+            RegistryKey classes;
+            if (classes.Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\CLSID", KEY_READ | KEY_WRITE | KEY_WOW64_32KEY) ==
+                ERROR_SUCCESS)
+                classes.DeleteTree(kShellExtClassText);
+            return;
+        }
+        RegistryKey key;
+        ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, (server32 + L"\\InprocServer32").c_str(),
+                             KEY_READ | KEY_WRITE | KEY_WOW64_32KEY),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(key.SetString(nullptr, setup.programFolder + L"VemoShellExt.dll"), ERROR_SUCCESS);
+    };
+    const std::wstring folder32 = kFolderParent + L"\\Vemo", folder64 = kFolderParent + L"\\Vemo64";
+    struct Case {
+        const wchar_t* what;
+        bool server64, server32;
+        bool shown;  // the folder item is on afterwards
+        std::vector<std::wstring> keys;
+    } cases[] = {
+        {L"64-bit only", true, false, true, {folder64}},
+        {L"both", true, true, true, {folder32, folder64}},
+        {L"neither", false, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        CleanPieces();
+        if (c.server64)
+            ASSERT_TRUE(RegisterShellExt(setup)) << c.what;
+        else
+            UnregisterShellExt(setup);
+        register32(c.server32);
+        EXPECT_EQ(SetIntegrated(QV_INTEGRATION_PIECE::FolderMenu, true, setup), c.shown) << c.what;
+        std::vector<std::wstring> keys;
+        for (const std::wstring& key : {folder32, folder64})
+            if (RegistryKeyExists(HKEY_CLASSES_ROOT, key.c_str()))
+                keys.push_back(key);
+        EXPECT_EQ(keys, c.keys) << c.what;
+        register32(false);
+    }
 }
 
 TEST(ApplicationDialog, ShowsTheSystemAndAppliesOnlyTheChanges)

@@ -831,6 +831,12 @@ TEST_F(UpdateInstallTest, PicturesOfTheMessagesAboutBusyEditorsAndUnfinishedInst
         {helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::EditorUnknown, false, m_places, report), L"update-editor-unknown.bmp"},
         {helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::BadSignature, false, m_places, report), L"update-bad-signature.bmp"},
         {[&] {
+             helper::QV_UPDATE_REPORT server;
+             server.archive = L"https://update.example/vemo/Vemo-1.2.4.zip";
+             return helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::SignatureMissing, true, m_places, server);
+         }(),
+         L"update-signature-missing.bmp"},
+        {[&] {
              helper::QV_UPDATE_REPORT repeated = report;
              repeated.repeatedEntry = L"Vemo/VemoHelper.exe";
              return helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::RepeatedEntry, false, m_places, repeated);
@@ -877,6 +883,8 @@ TEST_F(UpdateInstallTest, ServerArchiveNeedsItsHash)
     ScratchFolder site;
     ASSERT_TRUE(WriteSignedZip(site / L"u.zip", Good()));
     const std::wstring hash = helper::FileSha256(site / L"u.zip");
+    // A signature without its archive: the archive's own download fails.
+    ASSERT_TRUE(CopyFileW((site / L"u.zip.sig").c_str(), (site / L"gone.zip.sig").c_str(), FALSE));
     LocalHttpServer server(site.Path());
     ASSERT_TRUE(server.Started());
     m_places.server = server.Root();
@@ -923,31 +931,99 @@ TEST_F(UpdateInstallTest, ServerArchiveNeedsItsSignature)
                                   nullptr),
               QV_UPDATE_OUTCOME::Installed);
     const std::string before = Program();
-    // A signature that cannot be fetched is a failed download, known before any editor closes
-    // (the rows that get one come last: the archive is fetched, and checked, once they closed).
+    // A signature that cannot be fetched is told as such, before any editor closes and without
+    // the archive fetched (the rows that get one come last: the archive is fetched, and checked,
+    // once they closed). Nothing of a refused job stays in the work folder.
     EditorStandIn editor(L"answer", "", m_places.programFolder);
     ASSERT_TRUE(editor.Ready());
+    const std::wstring work = m_places.settingsFolder + L"temp\\UpdateFile\\";
     const struct {
         const wchar_t* address;
         const wchar_t* file;
         QV_UPDATE_OUTCOME expected;
     } cases[] = {
-        {L"/evil.zip", L"evil.zip", QV_UPDATE_OUTCOME::DownloadFailed},   // no signature on the server
-        {L"/sig503/u.zip", L"u.zip", QV_UPDATE_OUTCOME::DownloadFailed},  // the server fails
-        {L"/sigcut/u.zip", L"u.zip", QV_UPDATE_OUTCOME::DownloadFailed},  // the connection breaks
+        {L"/evil.zip", L"evil.zip", QV_UPDATE_OUTCOME::SignatureMissing},       // no signature on the server
+        {L"/sig503/u.zip", L"u.zip", QV_UPDATE_OUTCOME::SignatureUnreadable},  // the server fails
+        {L"/sigcut/u.zip", L"u.zip", QV_UPDATE_OUTCOME::SignatureUnreadable},  // the connection breaks
         // Anything but a signature's 64 bytes (a login page of a hotel's network, a proxy's error
         // page) is no signature from the server: not read as a forged one.
-        {L"/long.zip", L"long.zip", QV_UPDATE_OUTCOME::DownloadFailed},
+        {L"/long.zip", L"long.zip", QV_UPDATE_OUTCOME::SignatureUnreadable},
         {L"/swapped.zip", L"swapped.zip", QV_UPDATE_OUTCOME::BadSignature},
     };
     for (const auto& c : cases) {
         const std::wstring argument = MakeServerUpdateArgument(server.Url(c.address), helper::FileSha256(site / c.file));
-        EXPECT_EQ(RunUpdateFromServer(m_places, argument, nullptr), c.expected) << c.address;
+        helper::QV_UPDATE_REPORT report;
+        EXPECT_EQ(RunUpdateFromServer(m_places, argument, nullptr, &report), c.expected) << c.address;
         EXPECT_EQ(Program(), before) << c.address;
-        if (c.expected == QV_UPDATE_OUTCOME::DownloadFailed) {
+        for (const wchar_t* left : {L"Update.zip", L"Update.zip.sig", L"Update.zip.part"})
+            EXPECT_EQ(GetFileAttributesW((work + left).c_str()), INVALID_FILE_ATTRIBUTES) << c.address << L" " << left;
+        if (c.expected != QV_UPDATE_OUTCOME::BadSignature) {
             EXPECT_TRUE(IsWindow(editor.Window())) << c.address;
+            // The message names the signature, and says the archive was not fetched.
+            const std::wstring text = helper::UpdateOutcomeText(c.expected, true, m_places, report);
+            EXPECT_NE(text.find(server.Url(c.address) + L".sig"), std::wstring::npos) << c.address;
+            EXPECT_EQ(text.find(LoadResourceString(IDS_UPDATE_DOWNLOAD_FAILED)), std::wstring::npos) << c.address;
         }
     }
+}
+
+// The helper's window on the screen while a job runs is its progress window: a refusal is told in
+// a message owned by it and brought to the front, so that the message cannot open unseen behind
+// the editor's window that started the job.
+TEST_F(UpdateInstallTest, TheRefusalIsOwnedByTheProgressWindow)
+{
+    const std::wstring archive = m_scratch / L"u.zip";
+    ASSERT_TRUE(WriteZip(archive, Good()));  // no signature beside it
+    const DWORD jobThread = GetCurrentThreadId();
+    std::atomic<bool> done{false};
+    HWND owner = nullptr;
+    bool ownerShown = false;
+    DWORD ownerThread = 0;
+    wchar_t ownerTitle[64] = {};
+    std::thread watcher([&] {
+        // The message is the one window of the job's own thread that has an OK button.
+        HWND box = nullptr;
+        for (int i = 0; i < 400 && !box && !done; ++i) {
+            Sleep(25);
+            EnumThreadWindows(
+                jobThread,
+                [](HWND window, LPARAM found) {
+                    if (!GetDlgItem(window, IDOK) || !IsWindowVisible(window))
+                        return TRUE;
+                    *reinterpret_cast<HWND*>(found) = window;
+                    return FALSE;
+                },
+                reinterpret_cast<LPARAM>(&box));
+        }
+        if (!box)
+            return;
+        owner = GetWindow(box, GW_OWNER);
+        ownerShown = owner && IsWindowVisible(owner);
+        ownerThread = owner ? GetWindowThreadProcessId(owner, nullptr) : 0;
+        if (owner)
+            GetWindowTextW(owner, ownerTitle, 64);
+        wchar_t shots[MAX_PATH] = {};
+        if (owner && GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", shots, MAX_PATH)) {
+            Sleep(300);  // for a person to look at: the box has painted
+            RECT a{}, b{}, both{};
+            GetWindowRect(box, &a);
+            GetWindowRect(owner, &b);
+            UnionRect(&both, &a, &b);
+            HBITMAP bitmap = CaptureScreen(both);
+            SaveBitmap(bitmap, std::wstring(shots) + L"\\update-refusal-over-progress.bmp");
+            DeleteObject(bitmap);
+        }
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    helper::QV_UPDATE_REPORT report;
+    EXPECT_EQ(helper::RunUpdateWithProgress(m_places, false, archive, &report), QV_UPDATE_OUTCOME::BadSignature);
+    done = true;
+    watcher.join();
+    ASSERT_NE(owner, nullptr) << "the message has no owner";
+    EXPECT_TRUE(ownerShown);
+    EXPECT_NE(ownerThread, jobThread) << "the progress window runs on its own thread";
+    EXPECT_STREQ(ownerTitle, L"Vemo アップデート");
+    EXPECT_FALSE(IsWindow(owner)) << "the progress window closes once the message is answered";
 }
 
 // A chosen "archive" that is no file on a disk (a pipe whose server never writes) is refused at

@@ -511,6 +511,20 @@ TEST_F(CustomisePageTest, AssignRefusesAFirstStrokePastTheLastTheFrameCanDispatc
     EXPECT_EQ(page.GetTable().GetItems().back().command, kSave);
 }
 
+// The command list is where the user looks for a command among many: it shows more than a
+// handful of them at once.
+TEST_F(CustomisePageTest, TheKeyboardPagesCommandListShowsMoreThanAHandfulOfCommands)
+{
+    Open();
+    HWND list = GetDlgItem(Window(kKeyboardPage), IDC_QV_CHOOSER_COMMANDS);
+    ASSERT_TRUE(list);
+    RECT client{};
+    GetClientRect(list, &client);
+    const LRESULT row = SendMessageW(list, LB_GETITEMHEIGHT, 0, 0);
+    ASSERT_GT(row, 0);
+    EXPECT_GE(client.bottom / row, 7);
+}
+
 // Importing keys past the first-stroke limit says which file and how many keys could not be taken.
 TEST_F(CustomisePageTest, ImportTellsHowManyKeysPastTheFirstStrokeLimitWereLeftOut)
 {

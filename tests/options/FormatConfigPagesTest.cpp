@@ -9,6 +9,7 @@
 #include "options/CQVFormatConfigOutlinePages.h"
 #include "resources/FormatDialogIds.h"
 #include "tests/options/FormatDialogFixture.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/FileBytes.h"
 #include "text/CQVLine.h"
 
@@ -288,6 +289,45 @@ TEST_F(FormatDialogTest, OutlinePageEditsRulesKeepingLevelsAndOnlyShowsTheSearch
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page.m_hWnd, IDC_QV_SECTION_RULES)));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(PageWindow(9), IDC_QV_CHECK1)));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(PageWindow(10), IDC_QV_CHECK1)));
+}
+
+// A rule whose pattern does not compile would leave the outline empty without a word: it is
+// refused with the pattern named, and the rule dialog asks again with what was typed.
+TEST_F(FormatDialogTest, AnOutlineRuleThatDoesNotCompileIsAskedAgain)
+{
+    CQVFormat* plain = m_manager->Add(L"Plain");
+    Open(plain);
+    auto& page = PageOf<CQVFormatConfigOutlinePage>(8);
+    auto rule = [](const wchar_t* pattern) {
+        QV_OUTLINE_RULE_INPUT input;
+        input.pattern = pattern;
+        return input;
+    };
+    // Added: refused, then put right.
+    Answers().rules = {rule(L"([a-z]"), rule(L"([a-z])")};
+    page.AddItem();
+    ASSERT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_NE(Answers().boxes[0].find(L"([a-z]"), std::wstring::npos) << Answers().boxes[0];
+    ASSERT_EQ(Answers().ruleQuestions.size(), 2u);
+    EXPECT_EQ(Answers().ruleQuestions[1].pattern, L"([a-z]") << "asked again with what was typed";
+    ASSERT_EQ(page.Rules().size(), 1u);
+    EXPECT_EQ(page.Rules()[0].pattern, L"([a-z])");
+    // Edited to a bad one, then cancelled: the rule stays as it was.
+    page.Select(0);
+    Answers().rules = {rule(L"([")};
+    page.EditSelected();
+    EXPECT_EQ(Answers().boxes.size(), 2u);
+    EXPECT_EQ(page.Rules()[0].pattern, L"([a-z])");
+    DialogScript picture({[] {
+        HWND box = DialogScript::Find(L"確認");
+        if (!box)
+            return false;
+        DialogScript::Picture(box, L"outline-rule-refused.bmp");
+        DialogScript::Click(box, IDOK);
+        return true;
+    }});
+    DefaultOptionsUi().messageBox(page.m_hWnd, Answers().boxes[0], MB_OK | MB_ICONWARNING);
+    EXPECT_TRUE(picture.Finished());
 }
 
 TEST_F(FormatDialogTest, ReferenceFoldersKeepTheirOrderAndSelectionFollowsDeletes)

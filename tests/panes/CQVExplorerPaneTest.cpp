@@ -739,6 +739,33 @@ TEST_F(ExplorerPaneTest, RefreshListsTheFolderAgainAndKeepsTheFile)
     EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "note.txt");
 }
 
+// What another program deleted, added or renamed meanwhile in the folders the tree shows is
+// there when the user comes back to Vemo: no file that is gone stays listed, and what is open
+// stays open. A folder listed but closed is listed again when it is next opened.
+TEST_F(ExplorerPaneTest, ComingBackShowsWhatChangedOutsideInTheListedFolders)
+{
+    Open();
+    HTREEITEM alpha = ExplorerFind(Tree(), nullptr, L"alpha");
+    HTREEITEM beta = ExplorerFind(Tree(), nullptr, L"beta");
+    ASSERT_TRUE(alpha && beta);
+    Expand(alpha);
+    Expand(beta);
+    TreeView_Expand(Tree(), beta, TVE_COLLAPSE);
+    ASSERT_EQ(ExplorerChildren(Tree(), alpha), "deep,note.txt");
+    ASSERT_TRUE(DeleteFileW((m_folder / L"alpha\\note.txt").c_str()));
+    ASSERT_TRUE(DeleteFileW((m_folder / L"one.txt").c_str()));
+    ASSERT_TRUE(DeleteFileW((m_folder / L"beta\\b.ini").c_str()));
+    WriteExplorerFile(m_folder / L"added.txt");
+    ASSERT_TRUE(MoveFileW((m_folder / L"two.ini").c_str(), (m_folder / L"renamed.ini").c_str()));
+    m_form->RefreshListedFolders();
+    Settle();
+    EXPECT_EQ(ExplorerChildren(Tree(), nullptr), "alpha,beta,empty,added.txt,hidden.txt,renamed.ini,three.c");
+    EXPECT_EQ(ExplorerChildren(Tree(), alpha), "deep");
+    EXPECT_TRUE(TreeView_GetItemState(Tree(), alpha, TVIS_EXPANDED) & TVIS_EXPANDED);
+    Expand(beta);
+    EXPECT_EQ(ExplorerChildren(Tree(), beta), "");
+}
+
 TEST_F(ExplorerPaneTest, RefreshingAFolderKeepsWhatIsOpenAndSelectedBelowIt)
 {
     Open();

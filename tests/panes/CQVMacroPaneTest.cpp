@@ -188,6 +188,32 @@ TEST_F(MacroPaneTest, ListsFoldersFirstThenMacroFilesAndNewFilesAfterARefresh)
     EXPECT_TRUE(MacroNode(tree, L"c.vbs"));
 }
 
+// What another program (or a save) put into the folder or took away shows when the frame has
+// the pane list it again; the open folder stays open and the selected file selected.
+TEST_F(MacroPaneTest, ListingAgainShowsChangedFilesAndKeepsOpenFoldersAndTheSelection)
+{
+    CQVMacroWnd& pane = OpenPane();
+    HWND tree = pane.GetForm()->GetTree();
+    HTREEITEM tools = MacroNode(tree, L"tools");
+    ASSERT_TRUE(tools);
+    TreeView_Expand(tree, tools, TVE_EXPAND);
+    TreeView_SelectItem(tree, MacroNode(tree, L"b.mac"));
+    ASSERT_TRUE(WriteFileBytes(Macro() + L"\\added.js", std::string("//")));
+    ASSERT_TRUE(WriteFileBytes(Macro() + L"\\tools\\added.mac", std::string("//")));
+    ASSERT_TRUE(DeleteFileW((Macro() + L"\\a.js").c_str()));
+
+    pane.Relist();
+    EXPECT_TRUE(MacroNode(tree, L"added.js"));
+    EXPECT_FALSE(MacroNode(tree, L"a.js"));
+    tools = MacroNode(tree, L"tools");
+    ASSERT_TRUE(tools);
+    EXPECT_TRUE(TreeView_GetItemState(tree, tools, TVIS_EXPANDED) & TVIS_EXPANDED);
+    std::vector<std::wstring> inner = MacroChildren(tree, tools);
+    std::sort(inner.begin(), inner.end());
+    EXPECT_EQ(inner, (std::vector<std::wstring>{L"added.mac", L"inner.vbs"}));
+    EXPECT_EQ(MacroNodeText(tree, TreeView_GetSelection(tree)), L"b.mac");
+}
+
 // A script runs with the user's full rights: selecting it with one click must not start it, even
 // when [Panel] Flag asks panes to run their items on a single click.
 TEST_F(MacroPaneTest, ASingleClickNeverRunsAMacroWhateverThePanelFlagSays)

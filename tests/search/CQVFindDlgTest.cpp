@@ -215,6 +215,36 @@ TEST_F(FindDialogTest, ShowingTakesSelectionOnlyFromTheViewAndKeysOnce)
     dialog.DestroyWindow();
 }
 
+// The text a dialog shows on opening (the word at the caret, or the last one searched) is
+// selected in its box, so that typing replaces it instead of adding to it; also when the box
+// had the focus already from the last showing.
+TEST_F(FindDialogTest, TheTextShownIsSelectedSoThatTypingReplacesIt)
+{
+    m_host.condition.Text = L"word";
+    CQVFindDlg find(&m_host);
+    CQVReplaceDlg replace(&m_host);
+    ASSERT_TRUE(find.Create(m_host.frame) && replace.Create(m_host.frame));
+    for (HWND dialog : {find.m_hWnd, replace.m_hWnd}) {
+        for (int showing = 0; showing < 2; ++showing) {
+            ShowWindow(dialog, SW_SHOW);
+            HWND combo = GetDlgItem(dialog, IDC_QV_FIND_TEXT);
+            HWND edit = GetWindow(combo, GW_CHILD);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(GetFocus(), edit) << showing;
+            DWORD start = 0, end = 0;
+            SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            EXPECT_EQ(start, 0u) << showing;
+            EXPECT_EQ(end, 4u) << showing;
+            SendMessageW(edit, WM_CHAR, L'x', 0);
+            EXPECT_EQ(Text(dialog, IDC_QV_FIND_TEXT), L"x") << showing;
+            ShowWindow(dialog, SW_HIDE);
+            m_host.condition.Text = L"word";
+        }
+    }
+    find.DestroyWindow();
+    replace.DestroyWindow();
+}
+
 TEST_F(FindDialogTest, ReplaceDialogRepliesThroughTheFrame)
 {
     m_host.multiLine = true;

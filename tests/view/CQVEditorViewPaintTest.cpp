@@ -2,9 +2,14 @@
 // how lines are cut into runs of colour items, and what follows the last line.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "layout/CQVDocumentArea.h"
 #include "settings/CQVMarkerList.h"
+#include "settings/CQVSettings.h"
 #include "tests/view/ViewFixture.h"
 
 namespace {
@@ -50,6 +55,47 @@ TEST(CQVEditorViewPaint, RulerIsFourteenPixelsAndTextStartsBelowIt)
         ASSERT_FALSE(items.empty());
         EXPECT_EQ(items[0].rect.top, f.view.GetTopMargin() + (ruler ? 14 : 0));
     }
+}
+
+// The ruler's digits grow with its height, its columns with the text's font: in a tall ruler each
+// number still gets room for its digits, and none is drawn over the one before it.
+TEST(CQVEditorViewPaint, ATallRulersNumbersHoldTheirDigitsAndDoNotOverlap)
+{
+    const CQVOptionSet saved = CQVSettings::GetInstance()->GetOptions();
+    for (int height : {10, 40, 99}) {
+        CQVSettings::GetInstance()->ChangeOptions([&](CQVOptionSet& o) { o.rulerHeight = height; });
+        ViewFixture f(0, 1200, 240);
+        f.view.ReadLayoutOptions();
+        f.SetItem(CQVEditorView::QV_ITEM_RULER, 1);
+        f.Refresh();
+        f.layout.SetText(L"abc");
+        ASSERT_EQ(f.view.GetRulerHeight(), height + 4);
+        HDC screen = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(screen, f.layout.area.GetFont(CQVDocumentArea::kRulerFont));
+        SIZE digit{};
+        GetTextExtentPoint32W(screen, L"0", 1, &digit);
+        SelectObject(screen, old);
+        ReleaseDC(nullptr, screen);
+
+        f.render->calls.clear();
+        f.view.Paint(nullptr);
+        int drawn = 0;
+        LONG previousRight = LONG_MIN;
+        for (const std::string& call : f.Calls("text")) {
+            RECT r{};
+            char number[32] = {};
+            if (sscanf(call.c_str(), "%ld,%ld,%ld,%ld %31s", &r.left, &r.top, &r.right, &r.bottom, number) != 5 ||
+                r.top >= f.view.GetRulerHeight() || number[0] < '1' || number[0] > '9')
+                continue;
+            SCOPED_TRACE(call);
+            ++drawn;
+            EXPECT_GE(r.right - r.left, digit.cx * static_cast<LONG>(strlen(number))) << "room for the digits";
+            EXPECT_GE(r.left, previousRight) << "drawn over the number before";
+            previousRight = r.right;
+        }
+        EXPECT_GE(drawn, 2) << height;
+    }
+    CQVSettings::GetInstance()->SetOptions(saved);
 }
 
 TEST(CQVEditorViewPaint, LinesAreCutIntoRunsOfColourItems)

@@ -8,7 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "base/CUpdateCmdUI.h"
 #include "base/SingleLock.h"
+#include "resources/ViewIds.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "layout/CQVDocumentArea.h"
@@ -247,12 +249,31 @@ TEST(CQVEditorViewWork, StatusPaneTexts)
         const wchar_t* codeText;
         const wchar_t* mode;
         const wchar_t* lineEndText;
+        const char* lineEndMenu;  // CR+LF, CR, LF: checked (1), and whether they may be chosen (e)
     } documents[] = {
-        {65001, false, false, false, QV_EOL_CRLF, L"Unicode(UTF-8)", L"挿入", L"CR+LF"},
-        {-65001, false, true, false, QV_EOL_LF, L"Unicode(UTF-8,BOM)", L"上書", L"LF"},
-        {932, true, true, false, QV_EOL_CR, L"日本語(Shift-JIS)", L"書禁", L"CR"},
-        {-3, false, false, true, QV_EOL_CRLF, L"Unicode(UTF-16,BE,BOM)", L"挿入", L"複合"},
-        {-9, false, false, false, QV_EOL_LFCR, L"Unicode(UTF-32,BE)", L"挿入", L""},
+        {65001, false, false, false, QV_EOL_CRLF, L"Unicode(UTF-8)", L"挿入", L"CR+LF", "1e 0e 0e"},
+        {-65001, false, true, false, QV_EOL_LF, L"Unicode(UTF-8,BOM)", L"上書", L"LF", "0e 0e 1e"},
+        {932, true, true, false, QV_EOL_CR, L"日本語(Shift-JIS)", L"書禁", L"CR", "0- 1- 0-"},
+        {-3, false, false, true, QV_EOL_CRLF, L"Unicode(UTF-16,BE,BOM)", L"挿入", L"複合", "0e 0e 0e"},
+        {-9, false, false, false, QV_EOL_LFCR, L"Unicode(UTF-32,BE)", L"挿入", L"", "0e 0e 0e"},
+    };
+    // The line-end commands, as their menu under the status bar's pane shows them.
+    struct LineEndProbe : CCmdUI {
+        int checked = -1;
+        BOOL enabled = -1;
+        void Enable(BOOL on) override { enabled = on; }
+        void SetCheck(int state) override { checked = state; }
+        void SetRadio(BOOL on) override { checked = on ? 1 : 0; }
+    };
+    const auto lineEndMenu = [&] {
+        std::string states;
+        for (UINT id : {ID_EDIT_EOL_CRLF, ID_EDIT_EOL_CR, ID_EDIT_EOL_LF}) {
+            LineEndProbe probe;
+            probe.m_nID = id;
+            w.view.ProcessUpdateCmdUI(id, &probe);
+            states += (states.empty() ? "" : " ") + std::string(probe.checked == 1 ? "1" : "0") + (probe.enabled == TRUE ? "e" : "-");
+        }
+        return states;
     };
     for (const auto& d : documents) {
         document.SetCharCode(d.code);
@@ -265,6 +286,7 @@ TEST(CQVEditorViewWork, StatusPaneTexts)
         EXPECT_EQ(w.host.Pane(CQVEditorView::QV_PANE_DOCUMENT_CODE), d.codeText) << d.code;
         EXPECT_EQ(w.host.Pane(CQVEditorView::QV_PANE_INSERT_MODE), d.mode) << d.code;
         EXPECT_EQ(w.host.Pane(CQVEditorView::QV_PANE_LINE_END), d.lineEndText) << d.code;
+        EXPECT_EQ(lineEndMenu(), d.lineEndMenu) << d.code;
         EXPECT_EQ(w.host.Pane(CQVEditorView::QV_PANE_RECORDING), L"") << d.code;
     }
     document.SetReadOnly(false);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "settings/CQVProfile.h"
 #include "tests/support/SaveBitmap.h"
@@ -22,6 +23,8 @@ public:
     }
     UINT fieldCommand = 0;
     std::wstring shot;  // a file to save a picture of the dialog to, before the step
+    std::vector<std::wstring> told;  // what the dialog told the user, in order
+    std::wstring messageShot;        // a file for a picture of the first message, shown for real
 
     VM_BEGIN_MSG_MAP(DrivenPrintDlg)
         VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInit)
@@ -34,6 +37,34 @@ public:
 
 protected:
     UINT TrackFieldMenu(HWND) override { return fieldCommand; }
+    void TellUser(const std::wstring& text) override
+    {
+        told.push_back(text);
+        if (messageShot.empty())
+            return;
+        // The real message, pictured and closed from another thread while it is open.
+        std::thread closer([this] {
+            HWND box = nullptr;
+            for (int i = 0; i < 200 && !box; ++i) {
+                Sleep(25);
+                box = FindWindowW(L"#32770", L"印刷");
+                if (box == m_hWnd)
+                    box = FindWindowExW(nullptr, m_hWnd, L"#32770", L"印刷");
+            }
+            if (!box)
+                return;
+            Sleep(300);
+            RECT rect{};
+            ::GetWindowRect(box, &rect);
+            HBITMAP bitmap = CaptureScreen(rect);
+            SaveBitmap(bitmap, messageShot);
+            DeleteObject(bitmap);
+            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        CQVPrintDlg::TellUser(text);
+        closer.join();
+        messageShot.clear();
+    }
 
 private:
     LRESULT OnInit(UINT message, WPARAM wParam, LPARAM lParam, BOOL&)
@@ -107,7 +138,7 @@ TEST(CQVPrintDlg, EditsTheSettingsAndHandsOverTheRange)
     int pageCount = -1;
     bool selectionChecked = false, fromEnabledAtFirst = true, fromEnabledAfter = false;
     std::vector<std::wstring> fonts, sizes, positions;
-    std::wstring header, headerSelection, toAfterTyping;
+    std::wstring header, headerSelection, toWhileTyping, toAfterTyping;
     DrivenPrintDlg dialog(
         &print, true,
         [&](DrivenPrintDlg& d) {
@@ -125,7 +156,10 @@ TEST(CQVPrintDlg, EditsTheSettingsAndHandsOverTheRange)
             DWORD start = 0, end = 0;
             SendMessageW(d.Item(IDC_PRINT_HEADER), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
             headerSelection = header.substr(start, end - start);
+            SetFocus(d.Item(IDC_PRINT_TO));
             SetWindowTextW(d.Item(IDC_PRINT_TO), L"9999");
+            toWhileTyping = d.Text(IDC_PRINT_TO);
+            SetFocus(d.Item(IDC_PRINT_COPIES));
             toAfterTyping = d.Text(IDC_PRINT_TO);
             SetWindowTextW(d.Item(IDC_PRINT_COPIES), L"2");
             SendMessageW(d.Item(IDC_PRINT_LINE_NUMBER), BM_CLICK, 0, 0);
@@ -150,6 +184,7 @@ TEST(CQVPrintDlg, EditsTheSettingsAndHandsOverTheRange)
     EXPECT_EQ(header, L"%f%P");
     EXPECT_EQ(headerSelection, L"%P");
     const int shownPages = std::max(1, pageCount);
+    EXPECT_EQ(toWhileTyping, L"9999") << "the field is not rewritten under the caret";
     EXPECT_EQ(toAfterTyping, std::to_wstring(shownPages));
     EXPECT_EQ(sizes.size(), 16u);
     EXPECT_EQ(sizes.front(), L"8");
@@ -183,11 +218,116 @@ TEST(CQVPrintDlg, CloseAndABadNumberKeepWhatWasThere)
         DrivenPrintDlg closing(&print, false, nullptr, button);
         EXPECT_EQ(closing.DoModal(nullptr), IDCANCEL);
     }
-    // A size that is no number beeps and keeps the size; the print button still ends the dialog.
-    DrivenPrintDlg typing(
-        &print, false, [](DrivenPrintDlg& d) { SetWindowTextW(d.Item(IDC_PRINT_FONT_SIZE), L"x"); }, IDC_PRINT_PRINT);
-    EXPECT_EQ(typing.DoModal(nullptr), IDOK);
-    EXPECT_EQ(typing.GetValues().settings.FontPoint, 10);
-    EXPECT_EQ(typing.GetValues().range, QV_PRINT_RANGE_ALL);
+    // A number the dialog cannot print with keeps it open and says which field and what it
+    // takes, with the field focused; once put right, the print button prints.
+    struct Case {
+        int field;
+        const wchar_t* typed;
+        const wchar_t* told;
+    } cases[] = {
+        {IDC_PRINT_COPIES, L"0", L"「部数」には 1 から 9999 までの数を入力してください。"},
+        {IDC_PRINT_COPIES, L"", L"「部数」には 1 から 9999 までの数を入力してください。"},
+        {IDC_PRINT_FONT_SIZE, L"x", L"「サイズ」には 1 から 1000 までの数を入力してください。"},
+        {IDC_PRINT_LINE_GAP, L"-1", L"「行間」には 0 から 1000 までの数を入力してください。"},
+    };
+    for (const Case& c : cases) {
+        bool stayedOpen = false, focused = false;
+        DrivenPrintDlg typing(
+            &print, false,
+            [&](DrivenPrintDlg& d) {
+                const std::wstring before = d.Text(c.field);
+                SetWindowTextW(d.Item(c.field), c.typed);
+                SendMessageW(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PRINT_PRINT, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(d.Item(IDC_PRINT_PRINT)));
+                stayedOpen = IsWindowVisible(d.m_hWnd) != FALSE;
+                const HWND focus = GetFocus();
+                focused = focus == d.Item(c.field) || GetParent(focus) == d.Item(c.field);
+                SetWindowTextW(d.Item(c.field), before.c_str());
+            },
+            IDC_PRINT_PRINT);
+        wchar_t shots[MAX_PATH] = {};
+        if (&c == cases && GetEnvironmentVariableW(L"VEMO_PRINT_SHOTS", shots, MAX_PATH))
+            typing.messageShot = std::wstring(shots) + L"\\print-copies-message.bmp";
+        EXPECT_EQ(typing.DoModal(nullptr), IDOK) << c.typed;
+        EXPECT_TRUE(stayedOpen) << c.typed;
+        EXPECT_TRUE(focused) << c.typed;
+        EXPECT_EQ(typing.told, std::vector<std::wstring>{c.told}) << c.typed;
+        EXPECT_EQ(typing.GetValues().copies, 1) << c.typed;
+        EXPECT_EQ(typing.GetValues().settings.FontPoint, 10) << c.typed;
+    }
+    CQVProfile::GetInstance()->CloseFile((folder / L"Vemo.ini").c_str());
+}
+
+// A page number is put inside the page count when its field is left: what is typed stays as
+// typed meanwhile (Backspace leaves the field empty and the caret where it was), and the range
+// never runs backwards.
+TEST(CQVPrintDlg, PageNumbersAreCheckedWhenTheirFieldIsLeft)
+{
+    ScratchFolder folder;
+    TestLayout layout;
+    std::wstring text;
+    for (int i = 0; i < 2000; ++i)
+        text += L"line " + std::to_wstring(i) + L"\n";
+    layout.SetText(text);
+    CQVPrint print(folder / L"Vemo.ini");
+    print.SetDocument(&layout.document);
+    int pages = 0;
+    struct Seen {
+        std::wstring from, to;
+    };
+    std::vector<Seen> seen;
+    DrivenPrintDlg dialog(
+        &print, false,
+        [&](DrivenPrintDlg& d) {
+            pages = d.GetPageCount();
+            SendMessageW(d.Item(IDC_PRINT_RANGE_PAGES), BM_CLICK, 0, 0);
+            const auto look = [&] { seen.push_back({d.Text(IDC_PRINT_FROM), d.Text(IDC_PRINT_TO)}); };
+            const auto type = [&](int field, std::initializer_list<wchar_t> keys) {
+                HWND edit = d.Item(field);
+                SetFocus(edit);
+                SendMessageW(edit, EM_SETSEL, 0, -1);
+                for (wchar_t key : keys)
+                    SendMessageW(edit, WM_CHAR, key, 0);
+            };
+            type(IDC_PRINT_TO, {L'\b'});  // the whole number deleted
+            look();
+            type(IDC_PRINT_TO, {L'\b', L'2'});
+            look();
+            SetFocus(d.Item(IDC_PRINT_COPIES));
+            look();
+            type(IDC_PRINT_FROM, {L'9', L'9', L'9', L'9'});
+            SetFocus(d.Item(IDC_PRINT_COPIES));
+            look();
+            type(IDC_PRINT_TO, {L'1'});
+            SetFocus(d.Item(IDC_PRINT_COPIES));
+            look();
+            type(IDC_PRINT_FROM, {L'\b'});
+            SetFocus(d.Item(IDC_PRINT_COPIES));
+            look();
+        },
+        IDC_PRINT_PRINT);
+    ASSERT_EQ(dialog.DoModal(nullptr), IDOK);
+    // While the field has the focus, what is typed stays as typed: no page count is needed.
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0].to, L"") << "Backspace: nothing refilled";
+    EXPECT_EQ(seen[1].to, L"2") << "typed as typed";
+    if (pages < 3)
+        GTEST_SKIP() << "no printer lays out the pages here: the checks against the page count need one";
+    const std::wstring last = std::to_wstring(pages);
+    const std::vector<std::pair<std::wstring, std::wstring>> expected = {
+        {L"1", L""},      // Backspace: nothing refilled
+        {L"1", L"2"},     // typed as typed
+        {L"1", L"2"},     // left: within the count, kept
+        {last, last},     // past the count: the last page, and the end follows the start
+        {L"1", L"1"},     // an end before the start takes the start with it
+        {L"1", L"1"},     // left empty: the last good number back
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].from, expected[i].first) << i;
+        EXPECT_EQ(seen[i].to, expected[i].second) << i;
+    }
+    EXPECT_EQ(dialog.GetValues().from, 1);
+    EXPECT_EQ(dialog.GetValues().to, 1);
     CQVProfile::GetInstance()->CloseFile((folder / L"Vemo.ini").c_str());
 }

@@ -962,6 +962,9 @@ protected:
     int m_revealedBarsHeight = 0;
     std::unique_ptr<CQVAccelTable> m_pAccelTable;
     size_t m_keysLeftOutToTell = 0;       // keys of the shortcut file past the first-stroke limit, told once a run
+    // The commands whose menu items were given a shortcut's text, so that the text goes again
+    // once the shortcut is taken away (UI thread).
+    std::vector<UINT> m_shortcutShown;
     bool m_historyStrandedToTell = false;  // completion history stayed behind while the frame was made
     std::wstring m_skinRefusalToTell;      // why the chosen skin draws no window frame, told once
 

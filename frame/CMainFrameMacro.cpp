@@ -3,6 +3,8 @@
 // macro-file library.
 #include "frame/CMainFrame.h"
 
+#include <windows.h>
+#include <ntsecapi.h>
 #include <algorithm>
 
 #include "automation/CQVWshHost.h"
@@ -77,7 +79,7 @@ void CMainFrame::PlayMacro()
         UpdateRecordPane();
     }
     manager.SetRepeatCount(1);
-    PostMessage(WM_QV_MACRO_STEP, kMacroRunStart, 0);
+    PostMacroStep(kMacroRunStart);
 }
 
 bool CMainFrame::PlayMacroTimes(const std::wstring& text)
@@ -93,7 +95,7 @@ bool CMainFrame::PlayMacroTimes(const std::wstring& text)
         UpdateRecordPane();
     }
     manager.SetRepeatCount(static_cast<int>(count));
-    PostMessage(WM_QV_MACRO_STEP, kMacroRunStart, 0);
+    PostMacroStep(kMacroRunStart);
     return true;
 }
 
@@ -104,31 +106,49 @@ void CMainFrame::PlayMacroRepeated()
         PlayMacroTimes(dialog.m_text);
 }
 
-LRESULT CMainFrame::OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+void CMainFrame::PostMacroStep(WPARAM phase, LPARAM outcome)
 {
+    WPARAM ticket = 0;
+    // The system's random source does not fail in practice; were it to, the next number still
+    // tells this post from the ones before it.
+    if (!RtlGenRandom(&ticket, sizeof ticket) || ticket == 0)
+        ticket = m_macroStepTicket + 1 ? m_macroStepTicket + 1 : 1;
+    m_macroStepTicket = ticket;
+    m_macroStepPhase = phase;
+    m_macroStepOutcome = outcome;
+    PostMessage(WM_QV_MACRO_STEP, ticket, 0);
+}
+
+LRESULT CMainFrame::OnMacroStepMessage(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    // Only the step this frame posted last is taken; one posted by anyone else is dropped.
+    if (m_macroStepTicket == 0 || wParam != m_macroStepTicket)
+        return 0;
+    m_macroStepTicket = 0;
+    const LPARAM lParam = m_macroStepOutcome;
     CQVMacroManager& manager = CQVMacroManager::GetInstance();
-    switch (wParam) {
+    switch (m_macroStepPhase) {
     case kMacroRunStart:
         if (!m_bMacroPlaying)
             m_statusBar.SetPaneText(ID_PANE_DEFAULT, LoadResourceString(IDS_VIEW_ESCAPE_STOPS).c_str());
         m_bMacroPlaying = true;
         m_bStatusSuppressed = true;
         manager.StartRun();
-        PostMessage(WM_QV_MACRO_STEP, kMacroRunStep, 0);
+        PostMacroStep(kMacroRunStep);
         break;
     case kMacroRunStep: {
         const std::wstring script = manager.GetScriptPath();
         if (!script.empty()) {
             // The whole script runs in this step; a file without an engine ends the run as done.
             CQVWshHost::GetInstance().RunScript(this, script);
-            PostMessage(WM_QV_MACRO_STEP, kMacroRunEnd, kMacroRunDone);
+            PostMacroStep(kMacroRunEnd, kMacroRunDone);
             break;
         }
         const HRESULT result = manager.PlayStep(*this);
         if (result == S_OK)
-            PostMessage(WM_QV_MACRO_STEP, kMacroRunStep, 0);
+            PostMacroStep(kMacroRunStep);
         else
-            PostMessage(WM_QV_MACRO_STEP, kMacroRunEnd, result == 1 ? kMacroRunDone : kMacroRunStopped);
+            PostMacroStep(kMacroRunEnd, result == 1 ? kMacroRunDone : kMacroRunStopped);
         break;
     }
     case kMacroRunEnd: {
@@ -136,7 +156,7 @@ LRESULT CMainFrame::OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&
         m_bStatusSuppressed = false;
         SetStatusMessage(m_statusBar.GetPaneText(ID_PANE_DEFAULT));
         if (lParam == kMacroRunDone && manager.NextRepeat()) {
-            PostMessage(WM_QV_MACRO_STEP, kMacroRunStart, 0);
+            PostMacroStep(kMacroRunStart);
             break;
         }
         // The named texts are written once the repetition ends: a failure is told once, not

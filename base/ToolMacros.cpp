@@ -130,20 +130,6 @@ ProgramKind ClassifyProgram(const std::wstring& program, const std::wstring& fol
     return FileTypeOpensInPrompt(extension) ? ProgramKind::AnyShell : ProgramKind::Plain;
 }
 
-size_t CommandPromptCommand(const std::wstring& parameters);
-
-// Whether the switches before the prompt's command turn delayed expansion on again.
-bool PromptSwitchesAskDelayedExpansion(const std::wstring& parameters)
-{
-    const size_t end = std::min(CommandPromptCommand(parameters), parameters.size());
-    for (size_t pos = parameters.find(L'/'); pos < end; pos = parameters.find(L'/', pos + 1)) {
-        const bool off = end - (pos + 1) >= 5 && _wcsnicmp(parameters.c_str() + pos + 1, L"v:off", 5) == 0;
-        if (pos + 1 < end && towlower(parameters[pos + 1]) == L'v' && !off)
-            return true;
-    }
-    return false;
-}
-
 std::wstring CommandPromptProgram()
 {
     wchar_t folder[MAX_PATH] = {};
@@ -422,13 +408,13 @@ bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath
     // The command prompt, which also runs every batch file, takes the backslash before a quote
     // for a plain character, expands "%...%" before it looks at quotes (a variable can bring a
     // quote of its own) and ends the command at a line break: with any of them in the text,
-    // what follows could run as a command of its own. Where delayed expansion is on (cmd /V:ON,
-    // or the system's setting), "!name!" is expanded after the quotes were read and takes carets
-    // with it, so no quoting holds a "!" either: the prompt is started with /V:OFF, which
-    // overrides the setting, wherever it is started here; elsewhere a "!" is refused too.
+    // what follows could run as a command of its own. Where delayed expansion is on, "!name!" is
+    // expanded after the quotes were read, and a caret that would keep a "!" stays where it is
+    // off: no quoting holds a "!" in both. The prompt is started here with /V:OFF (for the
+    // user's own text), but a batch file turns it on for itself with setlocal, and the command
+    // of /C may start another prompt with /V:ON: a "!" from a value is refused as well.
     const bool shell = kind != ProgramKind::Plain;
-    const bool bangUnsafe = kind == ProgramKind::AnyShell || (prompt && PromptSwitchesAskDelayedExpansion(command.parameters));
-    if (shell && (shellUnsafe || (bang && bangUnsafe))) {
+    if (shell && (shellUnsafe || bang)) {
         refusal = L"ツールに渡す文字列に二重引用符 (\")、%、! または改行が含まれているため、バッチ ファイルやコマンド プロンプトでは実行できません。";
         return false;
     }

@@ -80,9 +80,10 @@ struct QV_TOOL_COMMAND {
 // double quote, "%" or a line break, or sits where the prompt and the program read the user's
 // quotes differently. The program is judged as the system finds it: a batch file also when named
 // with dots at its end, a name without an extension that the search may find as a batch file, a
-// shortcut or a file type the prompt opens. The prompt is started with /V:OFF (a batch file
-// through "cmd.exe /D /V:OFF /S /C", the system's cmd.exe), so a "!" is refused only where the
-// prompt is reached another way or its switches turn delayed expansion on. For the
+// shortcut or a file type the prompt opens. A value with a "!" is refused there too: a batch
+// file or a command the prompt runs may turn delayed expansion on, and no quoting keeps a "!"
+// both where it is on and where it is off. The prompt is started with /V:OFF (a batch file
+// through "cmd.exe /D /V:OFF /S /C", the system's cmd.exe), for the user's own text. For the
 // command prompt the command of /C, /K or /R is wrapped in the pair of quotes the prompt drops
 // from a command that begins with a quote.
 bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath, const std::wstring& commandLine,

@@ -44,12 +44,12 @@ int main()
     for (Run& run : runs) {
         long long sum = 0;
         for (size_t i = 0; i + 1 < run.text.size(); ++i)   // first pass fills the cache
-            sum += cache.GetWidth(dc, font, &run.text[i]);
+            sum += cache.GetWidth(dc, font, &run.text[i], run.text.size() - i);
         auto start = std::chrono::steady_clock::now();
         const int rounds = 20;
         for (int r = 0; r < rounds; ++r)
             for (size_t i = 0; i + 1 < run.text.size(); ++i)
-                sum += cache.GetWidth(dc, font, &run.text[i]);
+                sum += cache.GetWidth(dc, font, &run.text[i], run.text.size() - i);
         double cached = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
                         (rounds * (run.text.size() - 1));
 

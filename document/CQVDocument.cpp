@@ -82,6 +82,7 @@ CQVDocument::~CQVDocument()
     m_pOutline.reset();
     if (m_pFormat)
         m_pFormat->RemoveFormatEventer(m_formatLink);
+    DetachFormatEventer(m_paintLink);
     m_pFormat = nullptr;
     {
         // All lines at once: a block of loaded lines goes whole with its last line.
@@ -312,6 +313,16 @@ void CQVDocument::AttachFormat(IQVDocumentFormat* format)
         m_pFormat->RemoveFormatEventer(m_formatLink);
     m_pFormat = format;
     m_pFormat->AddFormatEventer(m_formatLink);
+    CQVFormat* paint = format->GetFullFormat() ? nullptr : GetBuiltinDocumentFormat(0)->GetFullFormat();
+    if (paint)
+        AttachFormatEventer(m_paintLink, paint);
+    else
+        DetachFormatEventer(m_paintLink);
+}
+
+void CQVDocument::PaintFormatListener::OnFormatChanged(uint32_t bits)
+{
+    document->ResetAreas((bits & QV_FORMAT_CHANGE_FONT) == 0);
 }
 
 void CQVDocument::FormatDisplayMode()
@@ -371,7 +382,8 @@ void CQVDocument::OnFormatChanged(uint32_t bits)
             outline->UpdateSettings(false);
         RefreshOutline();
     }
-    ResetAreas();
+    // A marker, a colour or a wrap column leaves the font, and the zoom the user chose with it.
+    ResetAreas((bits & (QV_FORMAT_CHANGE_FONT | QV_FORMAT_CHANGE_RECHOOSE)) == 0);
 }
 
 std::wstring CQVDocument::CopyPathName() const
@@ -884,13 +896,14 @@ void CQVDocument::UpdateAreaWrap()
         a->SetWrap(on, on ? s.LineLimit : 0, s.TurnLine);
 }
 
-void CQVDocument::ResetAreas()
+void CQVDocument::ResetAreas(bool keepZoom)
 {
     int32_t charGap = Settings()->CharGap;
     {
         CSingleLock lock(&m_lock);
         for (IQVDocumentArea* a : m_areas) {
-            a->SetZoom(100);
+            if (!keepZoom)
+                a->SetZoom(100);
             a->CreateFonts();
             int w = 0, h = 0;
             if (a->GetRenderCellSize(&w, &h))

@@ -355,7 +355,9 @@ public:
     // before it.
     void LineTextChanged(int32_t line, int32_t oldStamp, int32_t column);
     void UpdateAreaWrap();
-    void ResetAreas();
+    // Every area takes up the format's fonts again and remeasures; the zoom goes back to 100
+    // unless keepZoom (a change that left the font as it was). Listeners hear OnFormatReset.
+    void ResetAreas(bool keepZoom = false);
 
     // ---- Outline, worker, load state ----
     // Created through the installed factory on first use; null without one.
@@ -708,6 +710,16 @@ private:
     CQVLine m_endLine;                     // what readers past the published lines get during a load
     IQVDocumentFormat* m_pFormat = nullptr;
     CQVFormatLink m_formatLink{this};      // keeps the document on its format's listener list
+    // A document on a plain format is painted with the standard format's fonts and colours:
+    // it hears that format's changes through a link of its own, joined while the plain format
+    // is its format (same threads as m_formatLink).
+    struct PaintFormatListener : CQVFormatEventer {
+        explicit PaintFormatListener(CQVDocument* owner) : document(owner) {}
+        void OnFormatChanged(uint32_t bits) override;
+        CQVDocument* document;
+    };
+    PaintFormatListener m_paintListener{this};
+    CQVFormatLink m_paintLink{&m_paintListener};
     // Views add and remove their areas on their own threads (the hover preview on every show)
     // while the loader and other frames' threads walk the list: every change and every walk goes
     // under m_lock.

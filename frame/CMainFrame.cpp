@@ -1570,20 +1570,29 @@ LRESULT CMainFrame::OnInitMenuPopup(UINT, WPARAM wParam, LPARAM lParam, BOOL& ha
         if (id == 0 || id == 0xFFFFFFFF)
             continue;
         const CQVAccelItem* binding = m_pAccelTable->FindCommand(static_cast<int>(id));
-        if (!binding)
+        const auto shown = std::find(m_shortcutShown.begin(), m_shortcutShown.end(), id);
+        // An item without a shortcut keeps its text unless the text is one given here before
+        // (an item of a script's menu may hold a tab of its own).
+        if (!binding && shown == m_shortcutShown.end())
             continue;
         wchar_t buffer[512] = {};
         GetMenuStringW(menu, static_cast<UINT>(i), buffer, 512, MF_BYPOSITION);
         std::wstring label = buffer;
         size_t tab = label.find(L'\t');
+        if (!binding && (tab == std::wstring::npos || tab < 4 || label.compare(tab - 4, 4, L"    ") != 0))
+            continue;
         if (tab != std::wstring::npos) {
             label.resize(tab);
             while (!label.empty() && iswspace(label.back()))
                 label.pop_back();
         }
-        label.append(7 - label.size() % 4, L' ');
-        label += L'\t';
-        label += binding->GetText();
+        if (binding) {
+            label.append(7 - label.size() % 4, L' ');
+            label += L'\t';
+            label += binding->GetText();
+            if (shown == m_shortcutShown.end())
+                m_shortcutShown.push_back(id);
+        }
         UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
         ModifyMenuW(menu, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, id, label.c_str());
         if (state & MF_CHECKED)

@@ -720,6 +720,7 @@ protected:
     LRESULT OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnMacroCommand(WORD, WORD id, HWND, BOOL&);
     LRESULT OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
+    void PostMacroStep(WPARAM phase, LPARAM outcome = 0);
     LRESULT OnMacroRecordMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnClose(UINT, WPARAM, LPARAM, BOOL& handled);
@@ -972,6 +973,9 @@ protected:
     bool m_bBarsRevealed = false;
     int m_revealedBarsHeight = 0;
     std::unique_ptr<CQVAccelTable> m_pAccelTable;
+    // The commands whose menu items were given a shortcut's text, so that the text goes again
+    // once the shortcut is taken away (UI thread).
+    std::vector<UINT> m_shortcutShown;
     size_t m_keysLeftOutToTell = 0;       // keys of the shortcut file past the first-stroke limit, told once a run
     bool m_historyStrandedToTell = false;  // completion history stayed behind while the frame was made
     std::wstring m_skinRefusalToTell;      // why the chosen skin draws no window frame, told once
@@ -983,6 +987,12 @@ protected:
     // A key macro plays in this frame (from the start of a run to its end).
     bool m_bMacroPlaying = false;
     bool m_bCloseAfterScript = false;   // a close stopped the running script: close once it ends
+    // The one step message the frame posted and has yet to take: any process may post the
+    // message, so it carries only a ticket no other could guess, and the phase and outcome stay
+    // here (UI thread).
+    WPARAM m_macroStepTicket = 0;
+    WPARAM m_macroStepPhase = 0;
+    LPARAM m_macroStepOutcome = 0;
 
     bool m_bReallyClose = false;
     bool m_bInTray = false;

@@ -3,6 +3,8 @@
 // macro-file library.
 #include "frame/CMainFrame.h"
 
+#include <windows.h>
+#include <ntsecapi.h>
 #include <algorithm>
 
 #include "automation/CQVWshHost.h"
@@ -78,7 +80,7 @@ void CMainFrame::PlayMacro()
         UpdateRecordPane();
     }
     manager.SetRepeatCount(1);
-    PostMessage(WM_QV_MACRO_STEP, kMacroRunStart, 0);
+    PostMacroStep(kMacroRunStart);
 }
 
 bool CMainFrame::PlayMacroTimes(const std::wstring& text)
@@ -94,7 +96,7 @@ bool CMainFrame::PlayMacroTimes(const std::wstring& text)
         UpdateRecordPane();
     }
     manager.SetRepeatCount(static_cast<int>(count));
-    PostMessage(WM_QV_MACRO_STEP, kMacroRunStart, 0);
+    PostMacroStep(kMacroRunStart);
     return true;
 }
 
@@ -105,17 +107,35 @@ void CMainFrame::PlayMacroRepeated()
         PlayMacroTimes(dialog.m_text);
 }
 
-LRESULT CMainFrame::OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+void CMainFrame::PostMacroStep(WPARAM phase, LPARAM outcome)
 {
+    WPARAM ticket = 0;
+    // The system's random source does not fail in practice; were it to, the next number still
+    // tells this post from the ones before it.
+    if (!RtlGenRandom(&ticket, sizeof ticket) || ticket == 0)
+        ticket = m_macroStepTicket + 1 ? m_macroStepTicket + 1 : 1;
+    m_macroStepTicket = ticket;
+    m_macroStepPhase = phase;
+    m_macroStepOutcome = outcome;
+    PostMessage(WM_QV_MACRO_STEP, ticket, 0);
+}
+
+LRESULT CMainFrame::OnMacroStepMessage(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    // Only the step this frame posted last is taken; one posted by anyone else is dropped.
+    if (m_macroStepTicket == 0 || wParam != m_macroStepTicket)
+        return 0;
+    m_macroStepTicket = 0;
+    const LPARAM lParam = m_macroStepOutcome;
     CQVMacroManager& manager = CQVMacroManager::GetInstance();
-    switch (wParam) {
+    switch (m_macroStepPhase) {
     case kMacroRunStart:
         if (!m_bMacroPlaying)
             m_statusBar.SetPaneText(ID_PANE_DEFAULT, LoadResourceString(IDS_VIEW_ESCAPE_STOPS).c_str());
         m_bMacroPlaying = true;
         m_bStatusSuppressed = true;
         manager.StartRun();
-        PostMessage(WM_QV_MACRO_STEP, kMacroRunStep, 0);
+        PostMacroStep(kMacroRunStep);
         break;
     case kMacroRunStep: {
         const std::wstring script = manager.GetScriptPath();
@@ -123,7 +143,7 @@ LRESULT CMainFrame::OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&
             // The whole script runs in this step; a file without an engine ends the run as done.
             // A script the user stopped ends the run, repetitions included.
             const bool stopped = CQVWshHost::GetInstance().RunScript(this, script) == QV_WSH_STOPPED;
-            PostMessage(WM_QV_MACRO_STEP, kMacroRunEnd, stopped ? kMacroRunStopped : kMacroRunDone);
+            PostMacroStep(kMacroRunEnd, stopped ? kMacroRunStopped : kMacroRunDone);
             if (m_bCloseAfterScript) {
                 m_bCloseAfterScript = false;
                 PostMessage(WM_CLOSE);
@@ -132,9 +152,9 @@ LRESULT CMainFrame::OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&
         }
         const HRESULT result = manager.PlayStep(*this);
         if (result == S_OK)
-            PostMessage(WM_QV_MACRO_STEP, kMacroRunStep, 0);
+            PostMacroStep(kMacroRunStep);
         else
-            PostMessage(WM_QV_MACRO_STEP, kMacroRunEnd, result == 1 ? kMacroRunDone : kMacroRunStopped);
+            PostMacroStep(kMacroRunEnd, result == 1 ? kMacroRunDone : kMacroRunStopped);
         break;
     }
     case kMacroRunEnd: {
@@ -145,7 +165,7 @@ LRESULT CMainFrame::OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&
         if (lParam == kMacroRunStopped && !manager.GetScriptPath().empty())
             SetStatusMessage(LoadResourceString(IDS_WSH_SCRIPT_STOPPED));
         if (lParam == kMacroRunDone && manager.NextRepeat()) {
-            PostMessage(WM_QV_MACRO_STEP, kMacroRunStart, 0);
+            PostMacroStep(kMacroRunStart);
             break;
         }
         // The named texts are written once the repetition ends: a failure is told once, not

@@ -71,7 +71,7 @@ int CQVCharWidthCache::Measure(HDC dc, HFONT font, const wchar_t* text, int unit
     return size.cx;
 }
 
-int CQVCharWidthCache::GetWidth(HDC dc, HFONT font, const wchar_t* text)
+int CQVCharWidthCache::GetWidth(HDC dc, HFONT font, const wchar_t* text, size_t left)
 {
     wchar_t c = *text;
     if (c < 0x7F) {
@@ -83,7 +83,7 @@ int CQVCharWidthCache::GetWidth(HDC dc, HFONT font, const wchar_t* text)
     if (c >= 0xD800 && c <= 0xDBFF) {
         // Pairs are many and rare each: measured every time, never stored.
         int width = -1;
-        if (text[1] >= 0xDC00 && text[1] <= 0xDFFF)
+        if (left > 1 && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
             width = Measure(dc, font, text, 2);
         if (width < 0)
             width = Measure(dc, font, text, 1);

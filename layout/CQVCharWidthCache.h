@@ -13,14 +13,14 @@ public:
     CQVCharWidthCache(const CQVCharWidthCache&) = delete;
     CQVCharWidthCache& operator=(const CQVCharWidthCache&) = delete;
 
-    // Advance width in pixels of the character at text. ASCII and hiragana answer from flat
-    // arrays; a surrogate pair is measured at its high unit every time and its low unit answers
-    // 0; control characters answer the blank's width, a tab that of "x". text must be readable
-    // one unit past a high surrogate (lines end in a line feed and a zero). A null dc measures
+    // Advance width in pixels of the character at text, of which left units (at least one) may
+    // be read. ASCII and hiragana answer from flat arrays; a surrogate pair is measured at its
+    // high unit every time and its low unit answers 0; a high surrogate that ends the units left
+    // is measured alone; control characters answer the blank's width, a tab that of "x". A null dc measures
     // on the screen's with font selected; a width that cannot be measured (no device context,
     // the font not selected, the call failing) answers one or two blanks by the character's
     // class and is not kept. Any thread may call at any time, without a lock.
-    int GetWidth(HDC dc, HFONT font, const wchar_t* text);
+    int GetWidth(HDC dc, HFONT font, const wchar_t* text, size_t left);
 
 private:
     int Measure(HDC dc, HFONT font, const wchar_t* text, int units);

@@ -2,6 +2,7 @@
 #include "search/CQVFileGrep.h"
 #include "search/FindText.h"
 #include "search/FolderWalk.h"
+#include "search/CQVLineSubject.h"
 #include "search/GrepPrefilter.h"
 #include "search/RegexEngine.h"
 #include "text/CharCode.h"
@@ -23,6 +24,16 @@ bool CanReadInWindows(const TextFileR& reader)
     // The readers whose position is all they carry from one line to the next.
     const TextFileRPimpl* lines = reader.GetReader();
     return lines && lines->CanSkipLines();
+}
+
+// The line end as the searched text shows it, as find in a document shows it: none unless the
+// pattern names one, one LF for a pattern that names LF only, else the line's own.
+void SubjectLineEnd(CQVLineSubject::Form form, int32_t eol, const wchar_t*& text, size_t& length)
+{
+    text = form == CQVLineSubject::kOwnKind ? GetEolText(eol) : L"\n";
+    length = form == CQVLineSubject::kUnseen || eol == QV_EOL_NONE
+                 ? 0
+                 : form == CQVLineSubject::kLf ? 1 : static_cast<size_t>(GetEolLength(eol));
 }
 
 }  // namespace
@@ -168,6 +179,7 @@ const CQVGrepPrefilter* CQVFileGrep::GetPrefilter(const TextFileR& reader, const
 bool CQVFileGrep::SearchHits(TextFileR& reader, const CQVGrepPrefilter& prefilter, const std::wstring& path,
                              const QV_GREP_OPTIONS& options)
 {
+    m_lineForm = CQVLineSubject::GetForm(options.text.c_str(), options.text.size(), options.regex);
     // The stop flag is read between blocks of bytes as well as between lines.
     constexpr size_t kScanBlock = 4 * 1024 * 1024;
     int32_t number = 0;  // of the last line read
@@ -243,8 +255,9 @@ bool CQVFileGrep::ReadLine(TextFileR& reader, const QV_GREP_OPTIONS& options, co
         int32_t eol = QV_EOL_NONE;
         const size_t n = reader.ReadBuf(buffer, kGrepReadUnits, eol);
         const bool ended = eol != QV_EOL_NONE || reader.GetStatus() == TextFileRPimpl::kStatusEnd;
-        const wchar_t* eolText = GetEolText(eol);
-        const size_t eolLength = static_cast<size_t>(GetEolLength(eol));
+        const wchar_t* eolText = nullptr;
+        size_t eolLength = 0;
+        SubjectLineEnd(m_lineForm, eol, eolText, eolLength);
         if (ended && !longLine) {
             for (size_t i = 0; i < eolLength; ++i)
                 buffer[n + i] = eolText[i];
@@ -259,22 +272,26 @@ bool CQVFileGrep::ReadLine(TextFileR& reader, const QV_GREP_OPTIONS& options, co
             m_long.clear();
         longLine = true;
         size_t used = 0;
-        while (!matched && m_long.size() + (n - used) > m_lineBound) {
-            const bool first = !pieces;
-            if (first) {
-                // The overlap must leave each piece room to move on.
-                if (options.regex || options.text.size() + 1 > m_lineBound / 2) {
+        // A piece holds the bound's units after the ones kept from the piece before, so that it
+        // moves on however long the sought text is.
+        const size_t pieceUnits = m_lineBound + options.text.size() + 1;
+        while (!matched && m_long.size() + (n - used) > (pieces ? pieceUnits : m_lineBound)) {
+            if (!pieces) {
+                if (options.regex) {
                     m_skipped = true;
                     return false;
                 }
                 pieces = true;
                 m_from = 0;
+                const size_t part = m_lineBound - m_long.size();
+                m_long.append(buffer + used, part);
+                used += part;
+                m_head = m_long;
+                continue;
             }
-            const size_t part = m_lineBound - m_long.size();
+            const size_t part = pieceUnits - m_long.size();
             m_long.append(buffer + used, part);
             used += part;
-            if (first)
-                m_head = m_long;
             matched = SearchPiece(false, options);
         }
         if (!matched)
@@ -328,6 +345,7 @@ void CQVFileGrep::DropResult()
 bool CQVFileGrep::SearchLines(TextFileR& reader, const std::wstring& path, const QV_GREP_OPTIONS& options)
 {
     Clear();
+    m_lineForm = CQVLineSubject::GetForm(options.text.c_str(), options.text.size(), options.regex);
     int32_t number = 0;
     while (reader.GetStatus() != TextFileRPimpl::kStatusEnd && !Stopped()) {
         const wchar_t* text = nullptr;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "search/CQVLineSubject.h"
 #include "search/GrepFileWindow.h"
 #include "text/TextFileR.h"
 
@@ -51,13 +52,15 @@ public:
     void SetWindowBytes(size_t bytes);
     // The line loop over an open reader; path prefixes the result lines. A line longer than the
     // read buffer is put together whole first, so that it keeps one number and a match across
-    // the buffer's edge is found. The searched text takes the line's own line end, so that a
-    // regular expression can ask for "\r" or "\n" there.
+    // the buffer's edge is found. The searched text takes the line end as find in a document
+    // shows it (CQVLineSubject): a regular expression that names no line end sees none, one that
+    // names LF only sees every line end as one LF, one that names CR sees the line's own.
     //
-    // A line longer than the line bound is not put together: a plain text is sought in pieces of
-    // the bound that overlap by the text's length, and the result line shows the line's first
-    // bound units. A regular expression has no longest match to overlap by: the file is then
-    // skipped (IsSkipped), with no result lines.
+    // A line longer than the line bound is not put together: a plain text of any length is
+    // sought in pieces that each add the bound's units to the text's length and one unit kept
+    // from the piece before, and the result line shows the line's first bound units. A regular
+    // expression has no longest match to overlap by: the file is then skipped (IsSkipped), with
+    // no result lines.
     bool SearchLines(TextFileR& reader, const std::wstring& path, const QV_GREP_OPTIONS& options);
     // Whether reading the last file failed after its start (it gave no result lines then).
     bool IsFailed() const { return m_failed; }
@@ -126,6 +129,7 @@ private:
     std::wstring m_result;
     int32_t m_resultLines = 0;
     bool m_usePrefilter = true;
+    CQVLineSubject::Form m_lineForm = CQVLineSubject::kLf;  // of the search under way
     // The options the runs and prefilters below were made for, and one prefilter per code met.
     std::wstring m_prefilterKey;
     std::vector<std::wstring> m_runs;

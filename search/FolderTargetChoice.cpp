@@ -1,5 +1,8 @@
 // What the folder dialogs share: the lists, the target, and what the frame keeps of them.
 #include "search/FolderTargetChoice.h"
+#include <shlobj.h>
+#include <vector>
+#include "base/Folders.h"
 #include "resources/DocumentIds.h"
 #include "search/CQVFindCondition.h"
 #include "settings/CQVHistoryData.h"
@@ -51,13 +54,20 @@ bool EditExcludeList(HWND dialog, CQVFindCondition& condition)
 std::wstring ProposeFolderTarget(IQVFolderFindHost& host)
 {
     std::wstring folder = host.GetActiveDocumentFolder();
-    if (folder.empty()) {
-        wchar_t current[MAX_PATH] = {};
-        const DWORD n = ::GetCurrentDirectoryW(MAX_PATH, current);
-        if (n > 0 && n < MAX_PATH)
-            folder.assign(current, n);
-    }
-    return folder;
+    if (!folder.empty())
+        return folder;
+    // An untitled document has no folder. The process's current folder is the program's own
+    // (or wherever it was started from), never a place to search or replace in: the folder
+    // used last is proposed, else the user's documents.
+    CQVHistoryData& histories = host.GetHistories();
+    histories.Load(QV_HISTORY_FOLDER);
+    std::vector<std::wstring> used = {histories.Current(QV_HISTORY_FOLDER)};
+    const std::vector<std::wstring>& folders = histories.Items(QV_HISTORY_FOLDER);
+    used.insert(used.end(), folders.begin(), folders.end());
+    for (const std::wstring& last : used)
+        if (!last.empty() && last != kQVTargetActiveDocument && last != kQVTargetAllDocuments)
+            return last;
+    return GetSpecialFolder(CSIDL_PERSONAL);
 }
 
 std::wstring FillFolderTargets(IQVFolderFindHost& host, CQVComboBox& box)

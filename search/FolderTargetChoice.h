@@ -31,7 +31,8 @@ void ChangeFolderTarget(Dialog& dialog, Change change)
     dialog.UpdateButtons();
 }
 
-// The active document's folder, else the process's current directory (empty when neither).
+// The active document's folder; for an untitled document the folder used last (the frame's
+// current folder, else the newest of the history), else the user's documents folder.
 std::wstring ProposeFolderTarget(IQVFolderFindHost& host);
 // The box lists the two document targets, then the folder history; the answer is the target to
 // show: the frame's current folder, else the newest folder of the history, else the proposal.

@@ -27,6 +27,22 @@ constexpr int kCutLineWithoutSelection = 0x10;
 
 int EditFlag() { return CQVSettings::GetInstance()->GetOptions().editFlag; }
 
+// A macro file's message box chooses its buttons, icon and default button among those a box
+// has, and nothing else: no box over every window, on another desktop, for a service, with a
+// help button or without the focus. Anything it does not name rightly is left out.
+UINT MacroMessageStyle(UINT fromFile)
+{
+    const UINT buttons = fromFile & MB_TYPEMASK;
+    const UINT icon = fromFile & MB_ICONMASK;
+    const UINT defaultButton = fromFile & MB_DEFMASK;
+    UINT style = buttons <= MB_CANCELTRYCONTINUE ? buttons : MB_OK;
+    if (icon == MB_ICONERROR || icon == MB_ICONQUESTION || icon == MB_ICONWARNING || icon == MB_ICONINFORMATION)
+        style |= icon;
+    if (defaultButton <= MB_DEFBUTTON4)
+        style |= defaultButton;
+    return style;
+}
+
 }  // namespace
 
 // ---- Predicates -------------------------------------------------------------------------------
@@ -268,7 +284,7 @@ bool CQVEditorView::PlayMacroRecord(const QV_KEY_MACRO_RECORD& record)
         return true;
     }
     case QV_MACRO_MESSAGE: {
-        const UINT style = static_cast<UINT>(record.number);
+        const UINT style = MacroMessageStyle(static_cast<UINT>(record.number));
         const int answer = AskUser(record.text, IDR_MAINFRAME, style);
         const UINT buttons = style & MB_TYPEMASK;
         if ((buttons == MB_OKCANCEL || buttons == MB_YESNOCANCEL) && answer == IDCANCEL)

@@ -552,11 +552,11 @@ int CQVPrint::Paginate(HDC dc, bool selectionOnly)
     return static_cast<int>(m_pages.size());
 }
 
-int CQVPrint::GetCharWidth(HDC dc, const wchar_t* text)
+int CQVPrint::GetCharWidth(HDC dc, const wchar_t* text, size_t left)
 {
     if (IS_LOW_SURROGATE(*text))
         return 0;
-    return m_widths->GetWidth(dc, m_font, text);
+    return m_widths->GetWidth(dc, m_font, text, left);
 }
 
 int CQVPrint::GetUnitAdvance(HDC dc, const wchar_t* text, int32_t length, int32_t index, int x)
@@ -567,7 +567,7 @@ int CQVPrint::GetUnitAdvance(HDC dc, const wchar_t* text, int32_t length, int32_
     }
     if (IsCombiningChar(text + index, static_cast<size_t>(length - index)))
         return 0;
-    return GetCharWidth(dc, text + index);
+    return GetCharWidth(dc, text + index, static_cast<size_t>(length - index));
 }
 
 int32_t CQVPrint::GetLineAdvances(HDC dc, const wchar_t* text, int32_t length, int32_t start, int x, int32_t maxRows,

@@ -181,7 +181,7 @@ private:
     // maxRows of them: starts gets where each row begins; answers where the last one ends.
     int32_t GetLineAdvances(HDC dc, const wchar_t* text, int32_t length, int32_t start, int x, int32_t maxRows,
                         std::vector<int32_t>& starts);
-    int GetCharWidth(HDC dc, const wchar_t* text);
+    int GetCharWidth(HDC dc, const wchar_t* text, size_t left);
     void CreatePrintFont(HDC dc);
     void DeletePrintFont();
     void DrawHeader(HDC dc, RECT& area, int page);

@@ -177,13 +177,7 @@ int CQVRenderGDI::MeasureChar(const wchar_t* text, int left)
     CQVCharWidthCache* widths = Widths();
     if (!widths || left <= 0)
         return 0;
-    // The cache reads one unit past a high surrogate; a pair cut at the run's end is measured
-    // as a lone unit.
-    if (left == 1 && text[0] >= 0xD800 && text[0] <= 0xDBFF) {
-        const wchar_t lone[2] = {text[0], 0};
-        return widths->GetWidth(nullptr, m_hWidthFont, lone);
-    }
-    return widths->GetWidth(nullptr, m_hWidthFont, text);
+    return widths->GetWidth(nullptr, m_hWidthFont, text, static_cast<size_t>(left));
 }
 
 int CQVRenderGDI::MeasureRun(const wchar_t* text, int count, int* advances)

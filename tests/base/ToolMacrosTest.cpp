@@ -304,11 +304,12 @@ TEST(ToolMacrosTest, TextWithAQuoteIsNotHandedToACommandShell)
         {L"C:\\tools\\run.bat", L"%CMDCMDLINE:~-1%&calc", false},
         {L"C:\\tools\\run.bat", L"one\r\ntwo", false},
         {L"C:\\tools\\run.bat", L"a & b ^ (c) | <d>", true},
-        // The prompt is started with delayed expansion off, where "!name!" would be expanded
-        // after the quotes were read; reached through a shortcut it may be on.
-        {L"cmd.exe", L"!TEMP!", true},
-        {L"C:\\tools\\run.bat", L"x!PATH:~0,1!", true},
-        {L"C:\\tools\\run.bat", L"wow!", true},
+        // Where delayed expansion is on, "!name!" is expanded after the quotes were read, and a
+        // batch file or a command the prompt runs may turn it on for itself (setlocal, cmd /V:ON):
+        // no quoting keeps a "!" from the prompt.
+        {L"cmd.exe", L"!TEMP!", false},
+        {L"C:\\tools\\run.bat", L"x!PATH:~0,1!", false},
+        {L"C:\\tools\\run.bat", L"wow!", false},
         {L"C:\\tools\\run.lnk", L"wow!", false},
         {L"C:\\tools\\grep.exe", L"!TEMP!", true},
         {L"C:\\tools\\grep.exe", L"a\" & calc & \"b", true},
@@ -384,18 +385,23 @@ TEST(ToolMacrosTest, ABatchFileIsJudgedAsTheSystemFindsIt)
     }
 
     FakeSource source;
-    source.path = L"C:\\docs\\完了!.txt";
+    source.path = L"C:\\docs\\完了 (1).txt";
     QV_TOOL_COMMAND command;
     std::wstring refusal;
     ASSERT_TRUE(PrepareToolCommand(&source, dir + L"run.bat", L"$(FilePath) x", L"", command, refusal));
     EXPECT_EQ(_wcsicmp(PathFindFileNameW(command.program.c_str()), L"cmd.exe"), 0);
     const std::wstring head = L"/D /V:OFF /S /C \"\"" + dir + L"run.bat\" ";
     EXPECT_EQ(command.parameters.compare(0, head.size(), head), 0);
-    EXPECT_NE(command.parameters.find(L"C:\\docs\\完了!.txt"), std::wstring::npos);
+    EXPECT_NE(command.parameters.find(L"\"C:\\docs\\完了 (1).txt\""), std::wstring::npos);
     EXPECT_EQ(command.parameters.substr(command.parameters.size() - 3), L" x\"");
     ASSERT_TRUE(PrepareToolCommand(&source, L"cmd", L"/c echo $(FilePath)", L"", command, refusal));
     EXPECT_EQ(command.parameters.rfind(L"/V:OFF /c ", 0), 0u);
+    // A file's name is handed to the prompt only without a "!": the batch file may expand it.
+    source.path = L"C:\\docs\\完了!.txt";
+    EXPECT_FALSE(PrepareToolCommand(&source, dir + L"run.bat", L"$(FilePath)", L"", command, refusal));
+    EXPECT_FALSE(PrepareToolCommand(&source, L"cmd", L"/c echo $(FilePath)", L"", command, refusal));
     EXPECT_FALSE(PrepareToolCommand(&source, L"cmd", L"/v:on /c echo $(FilePath)", L"", command, refusal));
+    EXPECT_TRUE(PrepareToolCommand(&source, dir + L"tool.exe", L"$(FilePath)", L"", command, refusal));
 }
 
 }  // namespace

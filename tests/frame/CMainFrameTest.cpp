@@ -317,6 +317,15 @@ TEST_F(CMainFrameTest, MenuShowsStatesAndShortcuts)
     SendMessageW(frame.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
     GetMenuStringW(file, ID_FILE_NEW, text, 128, MF_BYCOMMAND);
     EXPECT_EQ(expected, text);
+    // A shortcut taken away in the keyboard settings goes from the item's text too.
+    const CQVAccelItem* binding = frame->GetAccelTable()->FindCommand(ID_FILE_NEW);
+    ASSERT_NE(binding, nullptr);
+    frame->GetAccelTable()->Remove(CQVAccelItem(*binding));
+    ASSERT_EQ(frame->GetAccelTable()->FindCommand(ID_FILE_NEW), nullptr);
+    SendMessageW(frame.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    GetMenuStringW(file, ID_FILE_NEW, text, 128, MF_BYCOMMAND);
+    EXPECT_EQ(std::wstring(L"新規作成(&N)"), text);
+    EXPECT_EQ(GetMenuState(file, ID_FILE_NEW, MF_BYCOMMAND) & MF_GRAYED, 0u);
 }
 
 // The commands that open files the settings remember are offered while there is one: a recent

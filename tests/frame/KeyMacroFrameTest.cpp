@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
+#include <thread>
 
 #include "FrameTestSupport.h"
 #include "base/Folders.h"
@@ -187,6 +188,32 @@ TEST_F(KeyMacroFrameTest, TheEscapeHintGoesWhenTheRunEnds)
         RunToEnd();
         EXPECT_EQ(StatusText(frame->GetStatusBar()), L"レディ") << escapeAfter;
     }
+}
+
+// Another program, or another thread, may post the frame's step message: the frame plays only
+// the steps it posted itself, however the message is put.
+TEST_F(KeyMacroFrameTest, StepsPostedByAnyoneElseAreIgnored)
+{
+    ASSERT_TRUE(NewDocumentView());
+    QV_KEY_MACRO_RECORD record;
+    record.type = QV_MACRO_TEXT;
+    record.text = L"x";
+    manager.AddRecord(record);
+    const struct {
+        WPARAM phase;
+        LPARAM outcome;
+    } posts[] = {{0, 0}, {2, 0}, {1, 1}, {0, 0x100}, {2, -1}};
+    for (const auto& p : posts) {
+        PostMessageW(frame.hwnd(), WM_QV_MACRO_STEP, p.phase, p.outcome);
+        std::thread([&] { PostMessageW(frame.hwnd(), WM_QV_MACRO_STEP, p.phase, p.outcome); }).join();
+        PumpMessages();
+        EXPECT_FALSE(frame->IsMacroPlaying()) << p.phase;
+    }
+    RunToEnd();
+    EXPECT_EQ(L"", Line(ActiveDocument(), 0));
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_MACRO_PLAY, 0);
+    RunToEnd();
+    EXPECT_EQ(L"x", Line(ActiveDocument(), 0));
 }
 
 // The named texts cannot be written: the user hears of it once when the repetition ends, not

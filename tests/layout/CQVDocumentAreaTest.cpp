@@ -14,7 +14,10 @@
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdExchangeLines.h"
 #include "document/CQVCmdReplace.h"
+#include "settings/CQVMarkerList.h"
 #include "settings/CQVSettings.h"
+#include "settings/IQVDocumentFormat.h"
+#include "tests/document/DocumentTestDoubles.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestLayout.h"
 #include "tests/support/probes/HeapPeak.h"
@@ -392,6 +395,41 @@ TEST(CQVDocumentArea, ZoomStepsScaleTheFonts)
     }
 }
 
+// A saved change that leaves the format's font as it was (a marker, a colour, the completion)
+// keeps the zoom of the format's documents; a new font starts them at full size again.
+TEST(CQVDocumentArea, TheZoomStaysThroughAFormatChangeThatKeepsTheFont)
+{
+    const struct {
+        const char* what;
+        std::function<uint32_t(CQVFormat&)> change;
+        int zoom;
+    } cases[] = {
+        {"marker registered",
+         [](CQVFormat& f) {
+             CQVMarkerItem added;
+             added.condition = QV_MARKER_CONDITION{{L"Text", L"needle"}};
+             added.color = 3;
+             return f.SaveMarkers([&added](CQVMarkerList& m) { added.id = m.Append(added); });
+         },
+         150},
+        {"completion", [](CQVFormat& f) { return f.SaveField([](CQVFormatRecord& r) { r.InputSupportFlag = 126; }); },
+         150},
+        {"wrap column", [](CQVFormat& f) { return f.SaveField([](CQVFormatRecord& r) { r.LineLimit = 7; }); }, 150},
+        {"font", [](CQVFormat& f) { return f.SaveField([](CQVFormatRecord& r) { r.Font.lfHeight = -20; }); }, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestLayout layout(10);
+        layout.area.SetZoom(150);
+        layout.area.UpdateCharSize();
+        const LONG zoomed = layout.area.GetLogFont(0).lfHeight;
+        ASSERT_NE(c.change(layout.format) & QV_FORMAT_CHANGE_WRITTEN, 0u);
+        EXPECT_EQ(layout.area.GetZoom(), c.zoom);
+        EXPECT_EQ(layout.area.GetLogFont(0).lfHeight, c.zoom == 150 ? zoomed : -20);
+        EXPECT_EQ(layout.area.GetCharWidth(), c.zoom == 150 ? 12 : 8);
+    }
+}
+
 TEST(CQVDocumentArea, FontStyles)
 {
     TestLayout layout;
@@ -554,7 +592,7 @@ TEST(CQVDocumentArea, AFormatChangeOnAnotherThreadIsTakenUpOnTheAreasOwn)
     r.Font.lfHeight = -23;
     r.LineLimit = 5;
     layout.format.RebuildParserData();
-    std::thread([&] { layout.document.OnFormatChanged(QV_FORMAT_CHANGE_LAYOUT); }).join();
+    std::thread([&] { layout.document.OnFormatChanged(QV_FORMAT_CHANGE_LAYOUT | QV_FORMAT_CHANGE_FONT); }).join();
     EXPECT_EQ(layout.render.foreignMeasures.load(), 0);
     EXPECT_EQ(layout.area.GetFont(0), font);
     EXPECT_EQ(layout.area.GetWrapColumn(), 10);
@@ -565,6 +603,45 @@ TEST(CQVDocumentArea, AFormatChangeOnAnotherThreadIsTakenUpOnTheAreasOwn)
     EXPECT_EQ(layout.area.GetWrapColumn(), 5);
     EXPECT_EQ(layout.area.GetCharWidth(), 8);
     EXPECT_EQ(layout.render.foreignMeasures.load(), 0);
+}
+
+namespace {
+
+CQVFormat* g_standardFormat = nullptr;
+
+}  // namespace
+
+// A document on a plain format is laid out and painted with the standard format's fonts, and
+// takes them anew when the standard format's font is saved, as that format's own documents do.
+TEST(CQVDocumentArea, ADocumentOnAPlainFormatFollowsTheStandardFormatsFont)
+{
+    TestLayout standard;
+    g_standardFormat = &standard.format;
+    SetBuiltinFormatProvider([](int index) -> IQVDocumentFormat* { return index == 0 ? g_standardFormat : nullptr; });
+    {
+        TestFormat plain;
+        TestLayout other;  // formats outlive the documents that show them
+        CQVDocument document;
+        CQVDocumentArea area(&document);
+        area.SetRender(&standard.render);
+        document.AddArea(&area);
+        document.SetFormat(&plain);
+        area.UpdateCharSize();
+        ASSERT_EQ(area.GetPaintFormat(), &standard.format);
+        const LONG before = area.GetLogFont(0).lfHeight;
+        standard.format.SaveField([](CQVFormatRecord& r) { r.Font.lfHeight = -21; });
+        EXPECT_NE(before, -21);
+        EXPECT_EQ(area.GetLogFont(0).lfHeight, -21);
+        EXPECT_EQ(standard.area.GetLogFont(0).lfHeight, -21);
+        // Once the document takes a full format, the standard one's changes are not its own.
+        document.SetFormat(&standard.format);
+        document.SetFormat(&other.format);
+        standard.format.SaveField([](CQVFormatRecord& r) { r.Font.lfHeight = -25; });
+        EXPECT_NE(area.GetLogFont(0).lfHeight, -25);
+        document.RemoveArea(&area);
+    }
+    SetBuiltinFormatProvider(nullptr);
+    g_standardFormat = nullptr;
 }
 
 // The view scrolls, keeps the caret in view and sizes its scroll bar by asking for rows without

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
+#include <cwchar>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,7 +100,7 @@ TEST(CQVCharWidthCache, WidthsOfAJapaneseMonospaceFont)
     ASSERT_NE(widths, nullptr);
     EXPECT_EQ(cache.GetCharWidthCache(nullptr, font), widths);
 
-    auto width = [&](const wchar_t* text) { return widths->GetWidth(nullptr, font, text); };
+    auto width = [&](const wchar_t* text) { return widths->GetWidth(nullptr, font, text, wcslen(text)); };
     int cell = width(L"a");
     ASSERT_GT(cell, 0);
     struct Case {
@@ -123,10 +124,38 @@ TEST(CQVCharWidthCache, WidthsOfAJapaneseMonospaceFont)
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
     CQVCharWidthCache direct(dc, font);
-    EXPECT_EQ(direct.GetWidth(dc, font, L"\x3044"), 2 * cell);
-    EXPECT_EQ(direct.GetWidth(dc, font, L"a"), cell);
+    EXPECT_EQ(direct.GetWidth(dc, font, L"\x3044", 1), 2 * cell);
+    EXPECT_EQ(direct.GetWidth(dc, font, L"a", 1), cell);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
+    cache.ReleaseFont(font);
+}
+
+// A high surrogate that ends the text handed over is measured alone: the unit after it belongs to
+// no one (here it lies on a page no one may read).
+TEST(CQVCharWidthCache, AHighSurrogateThatEndsTheTextIsMeasuredAlone)
+{
+    CQVGdiCache cache;
+    HFONT font = cache.GetFont(JapaneseMonospace());
+    ASSERT_NE(font, nullptr);
+    CQVCharWidthCache* widths = cache.GetCharWidthCache(nullptr, font);
+    auto* pages = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(pages, nullptr);
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(pages + 4096, 4096, PAGE_NOACCESS, &old));
+    wchar_t* last = reinterpret_cast<wchar_t*>(pages + 4096) - 1;
+    *last = 0xD83D;
+    const wchar_t pair[] = {0xD83D, 0xDE00};
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ before = SelectObject(dc, font);
+    SIZE alone{}, both{};
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, pair, 1, &alone));
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, pair, 2, &both));
+    SelectObject(dc, before);
+    DeleteDC(dc);
+    EXPECT_EQ(widths->GetWidth(nullptr, font, last, 1), alone.cx);
+    EXPECT_EQ(widths->GetWidth(nullptr, font, pair, 2), both.cx);
+    VirtualFree(pages, 0, MEM_RELEASE);
     cache.ReleaseFont(font);
 }
 
@@ -147,8 +176,8 @@ TEST(CQVCharWidthCache, KeepsNoWidthMeasuredWithoutTheFont)
     for (const wchar_t* text : {L"\x4E8C", L"\xFF71", L"\x00E9", L"\x03B1", L"\x2500"}) {
         SIZE size{};
         ASSERT_TRUE(GetTextExtentPoint32W(dc, text, 1, &size));
-        widths->GetWidth(nullptr, gone, text);
-        EXPECT_EQ(widths->GetWidth(nullptr, font, text), size.cx) << std::hex << static_cast<int>(text[0]);
+        widths->GetWidth(nullptr, gone, text, 1);
+        EXPECT_EQ(widths->GetWidth(nullptr, font, text, 1), size.cx) << std::hex << static_cast<int>(text[0]);
     }
     SelectObject(dc, old);
     DeleteDC(dc);
@@ -163,10 +192,10 @@ TEST(CQVCharWidthCache, SharedByPaintingThreads)
     HFONT font = cache.GetFont(JapaneseMonospace());
     ASSERT_NE(font, nullptr);
     CQVCharWidthCache* widths = cache.GetCharWidthCache(nullptr, font);
-    const int cell = widths->GetWidth(nullptr, font, L"a");
+    const int cell = widths->GetWidth(nullptr, font, L"a", 1);
     ASSERT_GT(cell, 0);
     const wchar_t seen[] = {0x4E00, 0};
-    ASSERT_EQ(widths->GetWidth(nullptr, font, seen), 2 * cell);
+    ASSERT_EQ(widths->GetWidth(nullptr, font, seen, 1), 2 * cell);
 
     // A kanji the font lacks measures as the system's fallback decides (a linked font, the
     // missing glyph), which no font promises to be two cells; there the cache must answer what
@@ -208,7 +237,7 @@ TEST(CQVCharWidthCache, SharedByPaintingThreads)
                 SIZE size{};
                 if (!present[i])
                     expected = GetTextExtentPoint32W(dc, text, 1, &size) ? size.cx : -1;
-                if (widths->GetWidth(dc, font, text) != expected)
+                if (widths->GetWidth(dc, font, text, 1) != expected)
                     ++wrong;
             }
             if (old)
@@ -220,7 +249,7 @@ TEST(CQVCharWidthCache, SharedByPaintingThreads)
     for (int t = 0; t < 2; ++t) {
         threads.emplace_back([&] {
             while (measuring > 0) {
-                if (widths->GetWidth(nullptr, font, seen) != 2 * cell)
+                if (widths->GetWidth(nullptr, font, seen, 1) != 2 * cell)
                     ++wrong;
             }
         });

@@ -4,6 +4,7 @@
 // should; the progress window follows the shared progress and asks for the stop once.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -218,6 +219,45 @@ TEST_F(FolderDialogTest, OptionsExcludeEachOtherAndRefineListsTheResultsNewestFi
     Press(d, IDC_QV_FOLDER_ADVANCED, false);
     EXPECT_EQ(ListItems(d, IDC_QV_FOLDER_TARGET).front(), kQVTargetActiveDocument);
     EXPECT_EQ(ItemText(d, IDC_QV_FOLDER_ADVANCED), L"高度な検索 >>");
+}
+
+// The current-folder button proposes the active document's folder. An untitled document has
+// none: the folder used last is proposed, else the user's documents, never the folder the process
+// runs in (the program's own).
+TEST_F(FolderDialogTest, AnUntitledDocumentIsGivenTheLastFolderOrTheDocumentsNeverTheProgramsFolder)
+{
+    wchar_t documents[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents)));
+    const std::wstring program = m_folder / L"program";
+    const std::wstring last = m_folder / L"last";
+    ASSERT_TRUE(CreateDirectoryW(program.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(last.c_str(), nullptr));
+    struct CurrentFolder {
+        wchar_t before[MAX_PATH] = {};
+        CurrentFolder() { GetCurrentDirectoryW(MAX_PATH, before); }
+        ~CurrentFolder() { SetCurrentDirectoryW(before); }
+    } restore;
+    ASSERT_TRUE(SetCurrentDirectoryW(program.c_str()));
+    Open();
+    HWND d = m_dialog.m_hWnd;
+    const struct {
+        const char* what;
+        std::wstring active, used, proposed;
+    } cases[] = {
+        {"a saved document", m_folderPath, last, m_folderPath},
+        {"a folder used before", L"", last, last},
+        {"only all open documents used", L"", kQVTargetAllDocuments, documents},
+        {"nothing used", L"", L"", documents},
+    };
+    for (const auto& c : cases) {
+        m_host.activeFolder = c.active;
+        m_host.histories.Clear(QV_HISTORY_FOLDER);
+        m_host.histories.SetCurrent(QV_HISTORY_FOLDER, L"");
+        if (!c.used.empty())
+            m_host.histories.AddItem(QV_HISTORY_FOLDER, c.used);
+        Press(d, IDC_QV_FOLDER_CURRENT, false);
+        EXPECT_EQ(ItemText(d, IDC_QV_FOLDER_TARGET), c.proposed) << c.what;
+    }
 }
 
 TEST_F(FolderDialogTest, CancelHandsOverTheSwitchesOnlyAndStartEverything)

@@ -258,6 +258,35 @@ TEST_F(FindInFolderTest, ALinePastTheBoundIsSoughtInPiecesOrItsFileSkipped)
     }
 }
 
+// A plain text of any length is sought in a line past the bound, however little room the bound
+// leaves beside it; the result line still shows the line's first bound units.
+TEST_F(FindInFolderTest, APlainTextLongerThanHalfTheBoundIsSoughtInALinePastIt)
+{
+    const size_t bound = 2 * TextFileR::kLineBufferUnits;
+    const std::string sought = "<" + std::string(bound * 3 / 4, 'y') + ">";
+    CQVFileGrep grep;
+    grep.SetLineBound(bound);
+    QV_GREP_OPTIONS options{std::wstring(sought.begin(), sought.end())};
+    const struct {
+        const char* what;
+        std::string line;
+        bool found;
+    } cases[] = {
+        {"across the bound", std::string(bound - 1000, 'x') + sought + std::string(1000, 'x'), true},
+        {"at the end of a long line", std::string(bound * 2, 'x') + sought, true},
+        {"all but its last character", std::string(bound - 10, 'x') + sought.substr(0, sought.size() - 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(L"long.txt", "one\r\n" + c.line + "\r\n");
+        EXPECT_EQ(grep.SearchFile(Path(L"long.txt"), options), c.found);
+        EXPECT_FALSE(grep.IsSkipped());
+        const std::string shown = c.line.substr(0, bound);
+        EXPECT_EQ(grep.GetResult(),
+                  c.found ? Path(L"long.txt") + L"(2):" + std::wstring(shown.begin(), shown.end()) + L"\r\n" : L"");
+    }
+}
+
 // The job tells of a skipped file and goes on with the next; the real bound is in force. (A long
 // line without the letters every match holds is passed over unread, and skips nothing.)
 TEST_F(FindInFolderTest, AFileSkippedForItsLongLineIsNamedAndTheJobGoesOn)
@@ -387,6 +416,43 @@ TEST_F(FindInFolderTest, RegularExpressionsSeeTheLineEndOfFilesAndOfDocumentLine
     r.output = out;
     job.Run(r);
     EXPECT_EQ(job.GetCounts().hits, 1);
+}
+
+// A file's lines are searched as find in a document searches the same text: a pattern that names
+// LF only sees every line end as one LF, one that names CR sees the line's own line end, one that
+// names none sees no line end; the last line has none.
+TEST_F(FindInFolderTest, RegularExpressionsMeetLineEndsAsFindInADocumentDoes)
+{
+    const struct {
+        const char* what;
+        const char* bytes;
+        const wchar_t* pattern;
+        const wchar_t* lines;  // the numbers of the matching lines
+    } cases[] = {
+        {"LF named before CR LF, LF and no line end", "a,\r\nb,\nc,", L",\\n", L"1 2"},
+        {"no CR in an LF text", "a\nb\nc", L"\\r", L""},
+        {"lone CRs only", "a\rb\r\nc\nd", L"\\r(?!\\n)", L"1"},
+        {"CR LF named, LF ends stay", "a\r\nb\nc", L"\\r\\n", L"1"},
+        {"no line end unless named", "a\r\n\r\nb", L"[^a]", L"3"},
+        {"blanks before the line end", "a \r\nb\r\n", L"\\s+$", L"1"},
+    };
+    CQVFileGrep grep;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(L"a.txt", c.bytes);
+        QV_GREP_OPTIONS options{c.pattern};
+        options.regex = 1;
+        for (bool seek : {true, false}) {
+            grep.SetBytePrefilter(seek);
+            grep.SearchFile(Path(L"a.txt"), options);
+            std::wstring lines;
+            for (const std::wstring& line : ResultLines(grep.GetResult())) {
+                const size_t open = line.find(L'(', Path(L"a.txt").size());
+                lines += (lines.empty() ? L"" : L" ") + line.substr(open + 1, line.find(L')', open) - open - 1);
+            }
+            EXPECT_EQ(lines, c.lines) << (seek ? "seeking" : "reading");
+        }
+    }
 }
 
 TEST_F(FindInFolderTest, StopBetweenFilesKeepsWhatWasWrittenAndSaysSo)

@@ -548,6 +548,30 @@ TEST(CQVEditorDocViewTest, KeyMacroRecordsPlayIntoTheView)
         w.view.answers = {b.answer};
         EXPECT_EQ(b.goesOn, w.view.PlayMacroRecord(message)) << b.style << " " << b.answer;
     }
+    // A macro file chooses the buttons, the icon and the default button of its box, and nothing
+    // else: no box over every window or desktop, none for a service, none with a help button.
+    const struct {
+        UINT fromFile, shown;
+    } styles[] = {
+        {MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3},
+        {MB_OK | MB_SYSTEMMODAL, MB_OK},
+        {MB_OKCANCEL | MB_SERVICE_NOTIFICATION | MB_DEFAULT_DESKTOP_ONLY | MB_TOPMOST | MB_SETFOREGROUND, MB_OKCANCEL},
+        {MB_YESNO | MB_TASKMODAL | MB_HELP | MB_RIGHT | MB_RTLREADING | MB_NOFOCUS, MB_YESNO},
+        {MB_OK | MB_USERICON, MB_OK},
+        {0x0F | 0x70 | MB_ICONINFORMATION, MB_OK},  // buttons and an icon no box has
+        {0xFFFFFFFF, MB_OK},
+    };
+    for (const auto& st : styles) {
+        QV_KEY_MACRO_RECORD message;
+        message.type = QV_MACRO_MESSAGE;
+        message.text = L"続けますか";
+        message.number = static_cast<int32_t>(st.fromFile);
+        w.view.askedTypes.clear();
+        w.view.answers = {IDOK};
+        w.view.PlayMacroRecord(message);
+        ASSERT_EQ(w.view.askedTypes.size(), 1u);
+        EXPECT_EQ(w.view.askedTypes[0], st.shown) << std::hex << st.fromFile;
+    }
 
     ScratchFolder textsFolder;
     CQVMacroManager::GetInstance().Reset();

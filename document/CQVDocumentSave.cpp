@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+#include "base/FileInPlace.h"
 #include "base/Folders.h"
 #include "base/SingleLock.h"
 #include "base/TempFiles.h"
@@ -323,10 +324,14 @@ bool CQVDocument::WriteAndReplace(const std::wstring& path, int32_t id, int32_t 
         return false;
     }
     // The text goes to a new file beside the target, which then takes the target's place:
-    // a failed or short write never touches the file the user already has.
+    // a failed or short write never touches the file the user already has. A file with other
+    // names (hard links) would keep its old text under them: it is written in place, with the
+    // copy and the record that bring the old text back after a failed or killed write.
     FileReplacement replacement(path);
     bool written;
-    if (replacement.Begin()) {
+    if (CountFileNames(path) > 1) {
+        written = WriteInPlace(path, id, lineEnd, beforeReplace);
+    } else if (replacement.Begin()) {
         bool lossless = true;
         written = WriteLines(replacement.GetTempPath(), id, lineEnd, &lossless);
         if (written && beforeReplace && !beforeReplace(lossless)) {

@@ -233,6 +233,42 @@ TEST_F(DocumentSaveTest, AnEmptyLineBetweenLoneLineEndsComesBackFromTheFile)
     }
 }
 
+// The pair of line ends a save gives an emptied line goes with the edit that emptied it: undone
+// back to the text as it was opened, the document saves the file it was opened from, and a redo
+// saves what the first save wrote.
+TEST_F(DocumentSaveTest, UndoAfterASaveBringsBackTheLineEndsTheFileHad)
+{
+    const struct {
+        const char* bytes;
+        bool editAfter;  // an edit elsewhere after the emptying, undone as well
+    } cases[] = {{"a\rX\nb", false}, {"a\rX\n\rb", false}, {"a\rX\nY\rZ\nb", false}, {"a\rX\nb", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::wstring path = folder / L"undo.txt";
+        CQVDocument document;
+        Load(document, path, c.bytes);
+        int32_t steps = 0;
+        for (int32_t line = 1; line + 1 < document.GetLineCount(); ++line, ++steps) {
+            CQVCmdDelete del(MakeTextPos(0, line), MakeTextPos(1, line));
+            document.ExecuteCommand(&del);
+        }
+        if (c.editAfter) {
+            Type(document, L"q");
+            ++steps;
+        }
+        ASSERT_EQ(document.Save(path, 0, false, 0), S_OK);
+        const std::string first = ReadBytes(path);
+        for (int32_t i = 0; i < steps; ++i)
+            ASSERT_TRUE(document.Undo());
+        ASSERT_EQ(document.Save(path, 0, false, 0), S_OK);
+        EXPECT_EQ(ReadBytes(path), c.bytes);
+        for (int32_t i = 0; i < steps; ++i)
+            ASSERT_TRUE(document.Redo());
+        ASSERT_EQ(document.Save(path, 0, false, 0), S_OK);
+        EXPECT_EQ(ReadBytes(path), first);
+    }
+}
+
 // The window shows the line end the file now holds after the empty line, without a reopen.
 TEST_F(DocumentSaveTest, TheViewsAreToldOfALineEndTheSaveChanged)
 {

@@ -56,13 +56,13 @@ std::wstring MakeSiblingTempFile(const std::wstring& path)
     if (attr != INVALID_FILE_ATTRIBUTES && (attr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return std::wstring();
     std::wstring temp;
-    if (!CreateProgramTempFile(FolderOf(path), L"qvt", temp)) return std::wstring();
+    if (!CreateProgramTempFile(FolderOf(FileBehindLinks(path)), L"qvt", temp)) return std::wstring();
     return temp;
 }
 
 bool CommitTempFile(const std::wstring& temp, const std::wstring& path)
 {
-    const bool ok = MoveFileIntoPlace(temp, path) == ERROR_SUCCESS;
+    const bool ok = MoveFileIntoPlace(temp, FileBehindLinks(path)) == ERROR_SUCCESS;
     if (ok)
         ReleaseProgramTempFile(temp);
     else

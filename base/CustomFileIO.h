@@ -51,7 +51,8 @@ bool ReplaceFileContents(const std::wstring& path, const void* data, size_t size
 
 // The two halves of ReplaceFileContents for writers that fill the file themselves: a new empty
 // file beside path (empty result when path is read-only or no file can be made there), and
-// the move of the finished file over path (the temporary file is deleted when it fails).
+// the move of the finished file over path (the temporary file is deleted when it fails). A
+// path reached through symbolic links stands for the file they lead to (FileBehindLinks).
 std::wstring MakeSiblingTempFile(const std::wstring& path);
 bool CommitTempFile(const std::wstring& temp, const std::wstring& path);
 // Deletes an unfinished temporary file that MakeSiblingTempFile made.

@@ -187,3 +187,49 @@ DWORD MoveFileIntoPlace(const std::wstring& source, const std::wstring& target)
         SetFileAttributesW(target.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
     return ERROR_SUCCESS;
 }
+
+std::wstring FileBehindLinks(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return path;
+    std::wstring reached(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(file, reached.data(), static_cast<DWORD>(reached.size()), VOLUME_NAME_DOS);
+    if (length >= reached.size()) {
+        reached.resize(length);
+        length = GetFinalPathNameByHandleW(file, reached.data(), static_cast<DWORD>(reached.size()), VOLUME_NAME_DOS);
+    }
+    CloseHandle(file);
+    if (length == 0 || length >= reached.size())
+        return path;
+    reached.resize(length);
+    // The system names the file in its long form; a name given without it gets it back without.
+    const std::wstring longForm = L"\\\\?\\", longShare = L"\\\\?\\UNC\\";
+    if (path.compare(0, longForm.size(), longForm) != 0) {
+        if (reached.compare(0, longShare.size(), longShare) == 0)
+            reached = L"\\\\" + reached.substr(longShare.size());
+        else if (reached.compare(0, longForm.size(), longForm) == 0)
+            reached.erase(0, longForm.size());
+    }
+    // The same name in another case or form is the same file: the caller's name is kept.
+    wchar_t full[MAX_PATH];
+    const DWORD fullLength = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    const std::wstring given = fullLength > 0 && fullLength < MAX_PATH ? std::wstring(full, fullLength) : path;
+    if (CompareStringOrdinal(given.c_str(), static_cast<int>(given.size()), reached.c_str(),
+                             static_cast<int>(reached.size()), TRUE) == CSTR_EQUAL)
+        return path;
+    return reached;
+}
+
+DWORD CountFileNames(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 1;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const BOOL known = GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    return known && information.nNumberOfLinks > 1 ? information.nNumberOfLinks : 1;
+}

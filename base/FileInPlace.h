@@ -19,4 +19,16 @@
 //
 // The new file is a file of its own: another hard link to the old target keeps the old
 // contents, and a symbolic link at target's name is replaced by the file, not written through.
+// Writers take the target from FileBehindLinks and ask CountFileNames first.
 DWORD MoveFileIntoPlace(const std::wstring& source, const std::wstring& target);
+
+// The file that a write to path reaches: for a name that is a symbolic link, or that has one
+// among its folders, the path of the file the links lead to, so that new contents made beside
+// that file and moved into its place leave every link a link; path itself for any other name,
+// a missing file or one that cannot be opened.
+std::wstring FileBehindLinks(const std::wstring& path);
+
+// How many names (hard links) the file at path has; 1 when it cannot be told. A file with
+// more than one loses the others' share in it when another file takes its place: it must be
+// written in place.
+DWORD CountFileNames(const std::wstring& path);

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+#include "base/FileInPlace.h"
 #include "base/Folders.h"
 #include "base/SingleLock.h"
 #include "base/TempFiles.h"
 #include "base/Utility.h"
+#include "document/CQVCmdBlock.h"
+#include "document/CQVCmdEOL.h"
 #include "document/CQVCmdReplaceLines.h"
 #include "document/FileReplacement.h"
 #include "document/IQVDocumentHost.h"
@@ -341,10 +344,14 @@ bool CQVDocument::WriteAndReplace(const std::wstring& path, int32_t id, int32_t 
         return false;
     }
     // The text goes to a new file beside the target, which then takes the target's place:
-    // a failed or short write never touches the file the user already has.
+    // a failed or short write never touches the file the user already has. A file with other
+    // names (hard links) would keep its old text under them: it is written in place, with the
+    // copy and the record that bring the old text back after a failed or killed write.
     FileReplacement replacement(path);
     bool written;
-    if (replacement.Begin()) {
+    if (CountFileNames(path) > 1) {
+        written = WriteInPlace(path, id, lineEnd, beforeReplace);
+    } else if (replacement.Begin()) {
         bool lossless = true;
         written = WriteLines(replacement.GetTempPath(), id, lineEnd, &lossless);
         if (written && beforeReplace && !beforeReplace(lossless)) {
@@ -392,6 +399,10 @@ void CQVDocument::MarkLinesWritten(int32_t lineEnd)
     // Last first: a line's written kind depends on the kind of the line before it as the write
     // found it, which must not have been marked yet.
     std::vector<int32_t> otherKinds;
+    // An emptied line that took a pair to stay apart from the lone line end before it gets its
+    // own kind back when the edit that emptied it is undone: the text as it was opened saves as
+    // the file it was opened from. Without memory for that the pair stays, as the file holds it.
+    std::unique_ptr<CQVCmdBlock> ownKinds;
     for (int32_t i = to; i >= from; --i) {
         CQVLine* p = LineAt(i);
         const int32_t kind = WrittenLineEnd(i, lineEnd);
@@ -399,11 +410,23 @@ void CQVDocument::MarkLinesWritten(int32_t lineEnd)
             continue;
         if (p->GetEol() != kind && !lineEnd && otherKinds.size() <= kLineEndNoticeLines)
             otherKinds.push_back(i);
+        if (kind != ChosenLineEnd(p, lineEnd)) {
+            try {
+                if (!ownKinds)
+                    ownKinds = std::make_unique<CQVCmdBlock>();
+                auto own = std::make_unique<CQVCmdEOL>(i, p->GetEol(), p->HasFlag(QV_LINE_MODIFIED) ? 1 : 0);
+                own->SetFollow(0);
+                ownKinds->Add(std::move(own));
+            } catch (const std::bad_alloc&) {
+            }
+        }
         // The kind and the mark share a byte with the flags a reader's parse sets under the lock.
         CSingleLock lock(&m_lock);
         p->SetEol(kind);
         MarkLineModified(p, false);
     }
+    if (ownKinds && ownKinds->IsApplicable())
+        m_undo.PrependToCurrent(std::move(ownKinds));
     // The views show the line ends the file now holds (a chosen kind is told document-wide by the
     // caller): a line without one got the default, an empty line the pair that keeps it apart.
     if (otherKinds.size() > kLineEndNoticeLines) {

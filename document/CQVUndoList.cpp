@@ -112,6 +112,22 @@ void CQVUndoList::JoinSince(const Node* mark)
     SetCurrent(base->next);
 }
 
+bool CQVUndoList::PrependToCurrent(std::unique_ptr<CQVCmdBase> command)
+{
+    if (!m_current->prev || !m_current->command || !command)
+        return false;
+    try {
+        auto group = std::make_unique<CQVCmdBlock>();
+        group->Reserve(2);
+        group->Add(std::move(command));
+        group->Add(std::move(m_current->command));
+        m_current->command = std::move(group);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 bool CQVUndoList::Undo(CQVDocument* document)
 {
     if (!m_current->prev || !m_current->command)

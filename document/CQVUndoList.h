@@ -34,6 +34,12 @@ public:
     // added or the node is no longer in the history; the node is compared, never read.
     void JoinSince(const Node* mark);
 
+    // Makes command part of the current step, run first when the step is undone: a change that
+    // came of the step's text later (a save giving an emptied line the pair of line ends that
+    // keeps it apart) is taken back with it, and made again by a redo. False, with the command
+    // dropped, at the start of the history or without memory.
+    bool PrependToCurrent(std::unique_ptr<CQVCmdBase> command);
+
     // Runs the current node's command and steps back. False when there is nothing to undo.
     bool Undo(CQVDocument* document);
     // Steps forward and runs that node's command. False when there is nothing to redo.

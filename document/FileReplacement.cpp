@@ -21,6 +21,9 @@ FileReplacement::~FileReplacement()
 
 bool FileReplacement::Begin()
 {
+    // A link keeps leading to the file: the new contents are made beside the file it leads to
+    // and take that file's place.
+    m_target = FileBehindLinks(m_target);
     const DWORD attributes = GetFileAttributesW(m_target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         m_error = ERROR_DIRECTORY;

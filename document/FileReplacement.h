@@ -14,7 +14,8 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     // Creates an empty temporary file with a unique name in the target's folder (through the
-    // document host, so tests can refuse it). False, with
+    // document host, so tests can refuse it); a target reached through symbolic links is the file
+    // they lead to, in its own folder (FileBehindLinks). False, with
     // GetError, when the target is a folder or the folder takes no new file.
     bool Begin();
     const std::wstring& GetTempPath() const { return m_temp; }

@@ -106,10 +106,16 @@ bool RestorePreviousValue(HKEY classes, const std::wstring& extension, QV_REGIST
     if (error == ERROR_FILE_NOT_FOUND)
         return true;
     if (error == ERROR_SUCCESS && key.ReadString(nullptr, kMaxNameChars) == MakeProgId(extension)) {
+        // No remembered owner is an empty one; a remembered owner that cannot be read (of
+        // another type, too long) is not: the extension keeps its default and the value stays.
         std::wstring previous;
-        if (key.GetString(kPreviousValue, previous, kMaxNameChars) != ERROR_SUCCESS)
+        error = key.GetString(kPreviousValue, previous, kMaxNameChars);
+        if (error == ERROR_FILE_NOT_FOUND) {
             previous.clear();
-        error = previous.empty() ? key.DeleteValue(nullptr) : key.SetString(nullptr, previous);
+            error = ERROR_SUCCESS;
+        }
+        if (error == ERROR_SUCCESS)
+            error = previous.empty() ? key.DeleteValue(nullptr) : key.SetString(nullptr, previous);
         if (error == ERROR_SUCCESS)
             error = key.DeleteValue(kPreviousValue);
         const bool made = key.ReadString(kPreviousKey, 16) == kNoPreviousKey;

@@ -267,8 +267,9 @@ bool CQVAssociationDlg::ApplyChange(bool withCapabilities)
         ApplyAssociations(QV_ASSOCIATION_CHANGE{m_loaded, m_edited, m_removed}, m_setup.programFolder,
                           withCapabilities, m_setup.roots);
     // When this last write fails, the file keeps the longer list written above, whose extra
-    // names the next load drops as they no longer point at the editor: nothing is lost.
-    SaveRelationList(GetIniPath(), outcome.associated);
+    // names the next load drops as they no longer point at the editor: nothing is lost, but the
+    // user is told that the settings file was not written.
+    SaveList(outcome.associated);
     if (outcome.result != QV_APPLY_RESULT::Applied) {
         CenteredMessageBox(m_hWnd,
                            FormatHelperString(IDS_ASSOCIATION_FAILED,

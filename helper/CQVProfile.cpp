@@ -158,6 +158,7 @@ void CQVProfile::Index(File& file)
     std::string name;  // of the section being collected; empty: its lines are dropped
     Section current{};
     long pendingList = 0;
+    bool exactList = false;
     auto store = [&] {
         // A later section of the same name replaces the earlier one whole.
         if (!name.empty())
@@ -172,8 +173,9 @@ void CQVProfile::Index(File& file)
         if (line.empty())
             continue;
         // The editor's list blocks: the lines they hold are no keys or sections of anybody's. As
-        // the editor reads them, a header ends a block whatever its count says.
-        if (pendingList > 0 && line.size() >= 2 && line.front() == '[' && line.back() == ']')
+        // the editor reads them, a header ends a block whatever its count says, unless the count
+        // is marked exact (":List@3!"), as the editor writes it for a list holding such lines.
+        if (pendingList > 0 && !exactList && line.size() >= 2 && line.front() == '[' && line.back() == ']')
             pendingList = 0;
         if (pendingList > 0) {
             --pendingList;
@@ -183,6 +185,7 @@ void CQVProfile::Index(File& file)
             continue;
         if (line.front() == ':') {
             pendingList = std::max(ListCount(line), 0L);
+            exactList = line.back() == '!';
             continue;
         }
         if (line.front() == '[') {

@@ -11,6 +11,11 @@ bool IsIniBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 bool IsSectionHeader(std::wstring_view line) { return line.size() >= 2 && line.front() == L'[' && line.back() == L']'; }
 
+// Written after the count of a list block that holds lines of a header's form (":List@3!"): the
+// count was written with the lines and is exact, so those lines are list lines. A reader that
+// reads the number alone stops at the mark and counts the same lines.
+constexpr wchar_t kExactListMark = L'!';
+
 // Only blanks and tabs count: a full-width space or a stray control character is content.
 std::wstring_view TrimIniLine(std::wstring_view line)
 {
@@ -30,11 +35,11 @@ public:
     {
         if (line.empty())
             return;
-        // A header ends a list block whatever its count says: the writer never puts a line of
-        // that form into a list, and a count that reaches too far (a list shortened by hand, a
-        // damaged count) must not swallow the section that follows. The count is only a limit:
-        // nothing is set aside for it.
-        if (m_pending > 0 && IsSectionHeader(line))
+        // A header ends a list block whatever its count says: a count that reaches too far (a
+        // list shortened by hand, a damaged count) must not swallow the section that follows.
+        // Only a block whose count the writer marked as exact (kExactListMark) takes lines of a
+        // header's form as list lines. The count is only a limit: nothing is set aside for it.
+        if (m_pending > 0 && !m_exact && IsSectionHeader(line))
             m_pending = 0;
         if (m_pending > 0) {
             m_current.list.push_back(line);
@@ -49,6 +54,7 @@ public:
             if (line.size() >= 7 && line.substr(1, 5) == L"List@") {
                 int n = ParseIniInt(std::wstring(line.substr(6)).c_str());
                 m_pending = n > 0 ? n : 0;
+                m_exact = line.back() == kExactListMark;
             }
             return;
         case L'[': {
@@ -87,12 +93,14 @@ private:
         }
         m_current = QV_PROFILE_SECTION();
         m_pending = 0;
+        m_exact = false;
     }
 
     std::map<std::wstring, QV_PROFILE_SECTION>& m_sections;
     std::wstring m_name;          // current section; empty before the first header
     QV_PROFILE_SECTION m_current;  // keys and list of the current section
     int m_pending = 0;            // list lines still to come in the current ":List@" block
+    bool m_exact = false;         // that block's count was marked exact
     bool m_stored = false;
 };
 
@@ -234,15 +242,22 @@ std::wstring FormatIniText(const std::map<std::wstring, QV_PROFILE_SECTION>& sec
             out += OneLine(value);
             out += L"\r\n";
         }
-        // The reader does not count blank lines, and a line of a header's form ends the list:
-        // such lines cannot be carried in a list, and are left out.
-        auto carried = [](std::wstring_view line) {
-            line = TrimIniLine(line);
-            return !line.empty() && !IsSectionHeader(line);
-        };
-        const size_t written = size_t(std::count_if(section.list.begin(), section.list.end(), carried));
+        // The reader does not count blank lines: they cannot be carried in a list, and are left
+        // out. A line of a header's form ends a list unless its count is marked exact.
+        auto carried = [](std::wstring_view line) { return !TrimIniLine(line).empty(); };
+        size_t written = 0;
+        bool headers = false;
+        for (std::wstring_view line : section.list) {
+            if (carried(line)) {
+                ++written;
+                headers = headers || IsSectionHeader(TrimIniLine(line));
+            }
+        }
         if (written > 0) {
-            out += L":List@" + std::to_wstring(written) + L"\r\n";
+            out += L":List@" + std::to_wstring(written);
+            if (headers)
+                out += kExactListMark;
+            out += L"\r\n";
             for (std::wstring_view line : section.list) {
                 if (!carried(line))
                     continue;

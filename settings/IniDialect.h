@@ -144,9 +144,10 @@ private:
 bool ParseIniText(const std::wstring& text, std::map<std::wstring, QV_PROFILE_SECTION>& sections);
 
 // The text of a file: sections in name order, one empty line between sections, CR LF after
-// every line, ":List@n" before a section's list lines. Every name, key, value and list line
-// stays on one line (breaks become blanks); blank list lines and list lines that would read
-// back as a section header are left out, so the text always reads back with the same sections.
+// every line, ":List@n" before a section's list lines (":List@n!" when some of them have a
+// header's form, which the reader then keeps in the list). Every name, key, value and list line
+// stays on one line (breaks become blanks); blank list lines are left out, so the text always
+// reads back with the same sections.
 std::wstring FormatIniText(const std::map<std::wstring, QV_PROFILE_SECTION>& sections);
 
 // A key or file name with one number in it, as the numbered keys of the files are built

@@ -15,6 +15,7 @@
 #include "text/TextFileW.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/support/StandIn.h"
+#include "tests/support/UnderlyingLinks.h"
 #include "tests/document/DocumentTestDoubles.h"
 #include "tests/document/EditScripts.h"
 #include "tests/support/probes/FailingAllocations.h"
@@ -229,6 +230,42 @@ TEST_F(DocumentSaveTest, AnEmptyLineBetweenLoneLineEndsComesBackFromTheFile)
         EXPECT_EQ(reopened.GetLineCount(), static_cast<int32_t>(saved.kinds.size()) + 1) << bytes;
         EXPECT_EQ(Capture(reopened).text, saved.text) << bytes;
         EXPECT_EQ(Capture(reopened).kinds, saved.kinds) << bytes;
+    }
+}
+
+// The pair of line ends a save gives an emptied line goes with the edit that emptied it: undone
+// back to the text as it was opened, the document saves the file it was opened from, and a redo
+// saves what the first save wrote.
+TEST_F(DocumentSaveTest, UndoAfterASaveBringsBackTheLineEndsTheFileHad)
+{
+    const struct {
+        const char* bytes;
+        bool editAfter;  // an edit elsewhere after the emptying, undone as well
+    } cases[] = {{"a\rX\nb", false}, {"a\rX\n\rb", false}, {"a\rX\nY\rZ\nb", false}, {"a\rX\nb", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::wstring path = folder / L"undo.txt";
+        CQVDocument document;
+        Load(document, path, c.bytes);
+        int32_t steps = 0;
+        for (int32_t line = 1; line + 1 < document.GetLineCount(); ++line, ++steps) {
+            CQVCmdDelete del(MakeTextPos(0, line), MakeTextPos(1, line));
+            document.ExecuteCommand(&del);
+        }
+        if (c.editAfter) {
+            Type(document, L"q");
+            ++steps;
+        }
+        ASSERT_EQ(document.Save(path, 0, false, 0), S_OK);
+        const std::string first = ReadBytes(path);
+        for (int32_t i = 0; i < steps; ++i)
+            ASSERT_TRUE(document.Undo());
+        ASSERT_EQ(document.Save(path, 0, false, 0), S_OK);
+        EXPECT_EQ(ReadBytes(path), c.bytes);
+        for (int32_t i = 0; i < steps; ++i)
+            ASSERT_TRUE(document.Redo());
+        ASSERT_EQ(document.Save(path, 0, false, 0), S_OK);
+        EXPECT_EQ(ReadBytes(path), first);
     }
 }
 
@@ -1345,6 +1382,55 @@ TEST_F(DocumentSaveTest, FinishedInPlaceWriteLeavesNoRecord)
         FindClose(find);
     }
     EXPECT_EQ(left, 0u);
+}
+
+// A file reached through a link: the save changes what the link reaches and leaves the link a
+// link; a file with a second name keeps one text under both. The links are the file system's own
+// where the system makes them, else made underneath by its ln (under Wine).
+TEST_F(DocumentSaveTest, SaveWritesThroughLinksAndKeepsEveryNameOfTheFile)
+{
+    const std::wstring real = folder / L"real\\";
+    ASSERT_TRUE(CreateDirectoryW(real.c_str(), nullptr));
+    const UnderlyingLinks underlying;
+    const auto symbolic = [&](const std::wstring& link, const std::wstring& target) {
+        if (CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+            GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        return underlying.Make(link, target);
+    };
+    const auto hard = [&](const std::wstring& link, const std::wstring& target) {
+        return CreateHardLinkW(link.c_str(), target.c_str(), nullptr) || underlying.Make(link, target, false);
+    };
+    const struct {
+        const char* what;
+        std::function<bool(const std::wstring&, const std::wstring&)> make;
+        std::wstring link;
+        bool openTheLink;  // else the file's first name
+    } cases[] = {
+        {"a symbolic link in another folder", symbolic, folder / L"link.txt", true},
+        {"a second name, opened by it", hard, real + L"second.txt", true},
+        {"a second name, the first opened", hard, real + L"third.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring file = real + L"file.txt";
+        DeleteFileW(c.link.c_str());
+        ASSERT_TRUE(WriteBytes(file, "old"));
+        ASSERT_TRUE(c.make(c.link, file));
+        ASSERT_EQ(ReadBytes(c.link), "old");
+        CQVDocument document;
+        ASSERT_TRUE(OpenNow(document, c.openTheLink ? c.link : file));
+        Type(document, L"new ");
+        ASSERT_EQ(document.Save(c.openTheLink ? c.link : file, 0, false, 0), S_OK);
+        EXPECT_EQ(ReadBytes(file), "new old");
+        EXPECT_EQ(ReadBytes(c.link), "new old");
+        // Still one file: a later write under one name shows under the other.
+        ASSERT_TRUE(WriteBytes(file, "later"));
+        EXPECT_EQ(ReadBytes(c.link), "later");
+        EXPECT_TRUE(FilesMatching(host.GetSettingsFolder() + L"Temp\\", L"vmo*").empty());
+        EXPECT_TRUE(FilesMatching(real, L"*.tmp").empty());
+        EXPECT_TRUE(FilesMatching(folder.Path(), L"*.tmp").empty());
+    }
 }
 
 // In place, auto-save leaves a file another program changed to the user, who is asked at the next

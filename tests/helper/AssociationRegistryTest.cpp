@@ -245,6 +245,29 @@ TEST(AssociationRegistry, AWriteThatFailsLeavesTheExtensionWithItsOwnerAndTheRes
         EXPECT_EQ(std::find(dump.begin(), dump.end(), line), dump.end()) << line;
 }
 
+// A remembered owner that cannot be read (another type, too long) is no empty owner: the removal
+// leaves the extension, its ProgID and the remembered value as they are and says what failed.
+TEST(AssociationRegistry, ARemovalWhoseFormerOwnerCannotBeReadKeepsTheExtensionsDefault)
+{
+    AssociationKeys keys;
+    SetTestValue(HKEY_CLASSES_ROOT, L".vemotesta", nullptr, L"VemoTest.Owner");
+    ASSERT_EQ(Apply({}, {{L"vemotesta", kA}}).result, QV_APPLY_RESULT::Applied);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L".vemotesta", 0, KEY_WRITE, &key), ERROR_SUCCESS);
+    const DWORD number = 7;
+    RegSetValueExW(key, L"previous-value", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegCloseKey(key);
+
+    const QV_APPLY_OUTCOME outcome = Apply({{L"vemotesta", kA}}, {}, {L"vemotesta"});
+    EXPECT_EQ(outcome.result, QV_APPLY_RESULT::Partial);
+    EXPECT_EQ(outcome.failure.key, L".vemotesta");
+    EXPECT_EQ(outcome.associated, std::vector<std::wstring>{L"vemotesta"});
+    const std::vector<std::wstring> dump = AssociationKeys::Dump();
+    for (const wchar_t* line : {L".vemotesta\\@=Vemo.vemotesta", L".vemotesta\\previous-value=<type 4>",
+                                L"Vemo.vemotesta\\shell\\open\\command"})
+        EXPECT_NE(std::find(dump.begin(), dump.end(), line), dump.end()) << line;
+}
+
 TEST(AssociationRegistry, NamesThatAreNoPlainExtensionAreNeverKeys)
 {
     AssociationKeys keys;

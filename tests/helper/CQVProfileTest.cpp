@@ -38,6 +38,8 @@ TEST(HelperProfile, ReadsTheDialect)
         {"[s]\r\n:List@2\r\nx\r\n\r\nk=1\r\nj=2\r\n", "s", "j", "2"},
         {"[s]\r\n:List@3\r\nw1\r\n[t]\r\nk=1\r\n", "t", "k", "1"},  // a header ends a list
         {"[s]\r\n:List@5\r\na\r\n\r\n[t]\r\nk=1\r\n", "t", "k", "1"},  // a list shortened by hand
+        {"[s]\r\n:List@2!\r\n[t]\r\nk=1\r\nk=2\r\n", "t", "k", nullptr},  // an exact count holds headers
+        {"[s]\r\n:List@2!\r\n[t]\r\nk=1\r\nk=2\r\n", "s", "k", "2"},
         {"[s]\r\n:list@1\r\nk=1\r\n", "s", "k", "1"},
         {"[\x81\x5B]\r\nk=\x95\x5C\r\n", "\x81\x5B", "k", "\x95\x5C"},
         {"[s]\rk=cr\n\rj=lfcr", "s", "j", "lfcr"},

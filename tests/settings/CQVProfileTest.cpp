@@ -46,9 +46,9 @@ TEST(CQVProfile, WritesReachTheDiskAtFlushAndReadBack)
     EXPECT_EQ(Get(again, L"Main", L"Name", path), L"日本語");
     EXPECT_EQ(Get(again, L"Main", L"Count", path), L"-65536");
     EXPECT_EQ(Get(again, L"Main", L"Long", path), longValue);
-    // The dialect trims every line, and a line of a header's form would end the list when read
-    // back: such a line is not written.
-    EXPECT_EQ(again.GetList(L"Hist", path.c_str()), (std::vector<std::wstring>{L"one", std::wstring(3000, L'x')}));
+    // The dialect trims every line; a line of a header's form stays in the list.
+    EXPECT_EQ(again.GetList(L"Hist", path.c_str()),
+              (std::vector<std::wstring>{L"one", L"[two]", std::wstring(3000, L'x')}));
 }
 
 TEST(CQVProfile, TextThatCodePage932CannotCarryIsWrittenAsUtf8)

@@ -120,6 +120,20 @@ TEST(IniDialect, Format)
     EXPECT_EQ(back, sections);
 }
 
+// List items of a header's form (a search for "[x]", a folder "[old]") are kept in the list
+// and the sections after it stay whole.
+TEST(IniDialect, ListItemsShapedLikeHeadersReadBack)
+{
+    std::map<std::wstring, QV_PROFILE_SECTION> sections;
+    sections[L"A"].list = {L"[x]", L"a", L"[]", L"[A]", L"b"};
+    sections[L"B"].keys = {{L"k", L"kept"}};
+    sections[L"B"].list = {L"[x]"};
+    sections[L"C"].list = {L"plain"};
+    std::map<std::wstring, QV_PROFILE_SECTION> back;
+    ASSERT_TRUE(ParseIniText(FormatIniText(sections), back));
+    EXPECT_EQ(back, sections);
+}
+
 TEST(IniDialect, ParseInt)
 {
     struct Case {
@@ -145,7 +159,7 @@ TEST(IniDialect, WrittenStructureSurvivesAwkwardValues)
     std::map<std::wstring, QV_PROFILE_SECTION> back;
     ASSERT_TRUE(ParseIniText(FormatIniText(sections), back));
     EXPECT_EQ(back.size(), 2u);
-    EXPECT_EQ(back[L"A"].list, (std::vector<std::wstring>{L"one", L"two  [B]  k=stolen"}));
+    EXPECT_EQ(back[L"A"].list, (std::vector<std::wstring>{L"one", L"two  [B]  k=stolen", L"[C]"}));
     EXPECT_EQ(back[L"A"].keys[L"find"], L"line1  [C] x=1");
     EXPECT_EQ(back[L"B"].keys[L"k"], L"kept");
 }

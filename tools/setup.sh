@@ -20,7 +20,7 @@ doing="checking the installed packages (dpkg-query)"
 need_install=0
 pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
       googletest libboost1.81-dev libz-mingw-w64-dev
-      wine wine64 fonts-wine xvfb xauth xclip imagemagick fonts-ipafont-gothic locales
+      wine wine64 fonts-wine xvfb xauth xclip xdotool imagemagick fonts-ipafont-gothic locales
       dpkg-dev bzip2 xz-utils ca-certificates git universal-ctags python3
       cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils fonts-vlgothic
       fonts-dejavu-core fonts-dejavu-extra openssl xxd)

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -30,7 +31,12 @@ public:
     HIMAGELIST GetImageList();
     // The icon of a file: the program's own for its document types, else the shell's icon of
     // the extension (of every ".exe" on its own), else the program's icon for other documents.
+    // A file found missing is remembered as missing, so that menus redrawn many times over do
+    // not ask the file system each time, until ForgetMissing.
     int GetIconIndex(const std::wstring& path);
+    // The files remembered as missing are looked for again at their next GetIconIndex (a menu
+    // calls it when it is rebuilt).
+    void ForgetMissing();
     // The folder icon.
     int GetFolderIconIndex();
 
@@ -47,4 +53,5 @@ private:
     int m_folderIcon = -1;
     std::map<std::wstring, int> m_icons;     // extension ("" for none) to index
     std::map<std::wstring, int> m_programs;  // lower-case ".exe" path to index
+    std::set<std::wstring> m_missing;        // lower-case paths found missing, at most kMaxMissing
 };

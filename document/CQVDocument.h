@@ -142,7 +142,8 @@ public:
     // unless inclusive). 1 when it ends at or before limit; 0 when none, or when it ends past
     // limit (the out positions then hold it). A match that takes in a line end ends at column 0
     // of the next line. Both searches hold the document lock while they run. stop, when given,
-    // is asked before each line after the first (under the lock); true ends the search with 0.
+    // is asked before each line after the first and, within a long line, after every chunk the
+    // scan reads or match it passes over (under the lock); true ends the search with 0.
     int32_t FindForward(const CQVFindCondition& condition, const QV_TEXT_POS& start, const QV_TEXT_POS& limit,
                         QV_TEXT_POS& outStart, QV_TEXT_POS& outEnd, bool inclusive,
                         const std::function<bool()>& stop = nullptr);

@@ -29,6 +29,20 @@ std::wstring CQVClipboardForm::MakeCaption(const CQVText& text)
     return std::wstring();
 }
 
+int32_t CQVClipboardForm::KeptLength(const wchar_t* text, int32_t count)
+{
+    if (count <= kMaxEntryLength)
+        return count;
+    int32_t kept = kMaxEntryLength;
+    const auto high = [](wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    const auto low = [](wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    if (low(text[kept]) && high(text[kept - 1]))
+        --kept;
+    else if (text[kept] == L'\n' && text[kept - 1] == L'\r')
+        --kept;
+    return kept;
+}
+
 // ---- Creation and layout ----
 
 LRESULT CQVClipboardForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
@@ -199,14 +213,16 @@ bool CQVClipboardForm::Capture()
         clipboard.GetText(&text, &count);
         if (!text || count == 0 || text[0] == L'\0')
             return false;
-        entry->text.SetText(text, count);
+        const int32_t kept = KeptLength(text, count);
+        entry->cut = kept < count;
+        entry->text.SetText(text, kept);
         entry->box = clipboard.HasFormat(kBoxCopyFormat);
         entry->lines = clipboard.HasFormat(kLineCopyFormat);
     }
     if (const QV_CLIPBOARD_ENTRY* newest = GetEntry(0))
         if (newest->text.Equals(entry->text))
             return false;
-    const std::wstring caption = MakeCaption(entry->text);
+    const std::wstring caption = entry->cut ? kCutMark + MakeCaption(entry->text) : MakeCaption(entry->text);
     const LRESULT index = m_list.SendMessage(LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(caption.c_str()));
     if (index < 0)
         return false;

@@ -103,6 +103,17 @@ TEST(CrashRecoveryRoadTest, AFaultKeepsUnsavedTextAndTheNextStartOffersItBack)
     for (const auto& f : files)
         ASSERT_TRUE(WriteFileBytes(f.path, f.bytes));
     const std::wstring autoSave = settings + L"AutoSave\\";
+    // What an earlier run of this test left (a run stopped half-way) would be offered first and
+    // hold up this start: the program folder is this test's own, so its kept copies go.
+    WIN32_FIND_DATAW found;
+    HANDLE walk = FindFirstFileW((autoSave + L"*").c_str(), &found);
+    if (walk != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileW((autoSave + found.cFileName).c_str());
+        } while (FindNextFileW(walk, &found));
+        FindClose(walk);
+    }
     {
         StartedProgram vemo(std::wstring(kFolder) + L"Vemo.exe",
                             L"\"" + files[0].path + L"\" \"" + files[1].path + L"\"");

@@ -576,6 +576,7 @@ TEST(ExpImageListTest, IconsAddedOnAnotherThreadNeverChangeTheListBeingDrawn)
     }
     EXPECT_EQ(manager.GetImageList(), mine);
     EXPECT_EQ(ImageList_GetImageCount(mine), ImageList_GetImageCount(theirs));
+}
 
 // A file found missing keeps the stand-in icon on every redraw, without looking again, until the
 // menu is rebuilt; then a file that appeared meanwhile gets its own icon.

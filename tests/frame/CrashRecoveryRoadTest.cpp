@@ -84,6 +84,9 @@ TEST(CrashRecoveryRoadTest, AFaultKeepsUnsavedTextAndTheNextStartOffersItBack)
     ASSERT_TRUE(WriteFileBytes(program + L"Vemo.portable", ""));
     // No question about update checks at the start.
     ASSERT_TRUE(WritePrivateProfileStringW(L"UpdateCheck", L"UpdateCheck", L"2", (settings + L"Vemo.ini").c_str()));
+    // Several instances: another test's editor running meanwhile must not be handed these starts'
+    // files (the default hands them to the running one, and this start ends at once).
+    ASSERT_TRUE(WritePrivateProfileStringW(L"OptionFlag", L"Window", L"268436419", (settings + L"Vemo.ini").c_str()));
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     const std::wstring id = std::to_wstring(GetCurrentProcessId());

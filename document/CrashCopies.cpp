@@ -260,7 +260,7 @@ void WriteCrashCopies()
 std::vector<std::wstring> RecoverCrashCopies(const std::wstring& settingsFolder, const QV_CRASH_COPY_QUESTION& ask)
 {
     std::vector<std::wstring> open;
-    RecoveryGate gate(L"VemoCrashCopyRecovery");
+    RecoveryGate gate(L"VemoCrashCopyRecovery", settingsFolder);
     if (!gate.Held())
         return open;
     const std::wstring folder = settingsFolder + L"AutoSave\\";

@@ -8,11 +8,13 @@
 // The value of "name=" in the record's lines, or empty.
 std::wstring RecordField(const std::wstring& text, const wchar_t* name);
 
-// Held by the start that goes through one kind of record, for the whole of it (across
-// processes); a start that cannot have it at once leaves the records to the one that has it.
+// Held by the start that goes through one kind of record of one settings folder, for the whole
+// of it (across processes); a start that cannot have it at once leaves the records to the one
+// that has it. Another settings folder (a portable copy beside an installed one) has a gate of
+// its own: a start there, waiting on its user's answer, never holds up this folder's records.
 class RecoveryGate {
 public:
-    explicit RecoveryGate(const wchar_t* name);
+    RecoveryGate(const wchar_t* name, const std::wstring& settingsFolder);
     ~RecoveryGate();
     RecoveryGate(const RecoveryGate&) = delete;
     RecoveryGate& operator=(const RecoveryGate&) = delete;

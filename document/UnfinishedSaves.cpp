@@ -103,7 +103,7 @@ std::vector<std::wstring> RecoverUnfinishedSaves(const std::wstring& settingsFol
     // One start at a time goes through the records: two starts close together would otherwise
     // ask the same question twice, and one answer could delete the copy the other is putting
     // back. A start that finds another one at it leaves the records to that one.
-    RecoveryGate gate(L"VemoUnfinishedSaveRecovery");
+    RecoveryGate gate(L"VemoUnfinishedSaveRecovery", settingsFolder);
     if (!gate.Held())
         return open;
     const std::wstring tempFolder = settingsFolder + L"Temp";

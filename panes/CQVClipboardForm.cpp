@@ -1,5 +1,6 @@
 // CQVClipboardForm: capturing clipboard texts, the list and its preview, and the pane's commands.
 #include "panes/CQVClipboardForm.h"
+#include <cwchar>
 #include <vector>
 #include "base/Utility.h"
 #include "base/WindowHelpers.h"
@@ -213,6 +214,8 @@ bool CQVClipboardForm::Capture()
         clipboard.GetText(&text, &count);
         if (!text || count == 0 || text[0] == L'\0')
             return false;
+        // The text ends at its terminating null; the memory block holding it may be larger.
+        count = static_cast<int32_t>(wcsnlen(text, static_cast<size_t>(count)));
         const int32_t kept = KeptLength(text, count);
         entry->cut = kept < count;
         entry->text.SetText(text, kept);

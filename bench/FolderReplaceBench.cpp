@@ -4,6 +4,10 @@
 // figure is the time per megabyte at the larger size against the reference's, the median of
 // paired rounds (target: within 1.2, so that the cost grows with the bytes and nothing faster).
 // A tree of files without the word is timed the same way: those files are only read.
+// In the same rounds each large tree is first searched for the word as a folder search does (the
+// same files, the same threads by cores), and the replace is timed against that search: when every
+// file changes (target: within 3 times the search), and when one file in fifty does or none
+// (target: within 1.0, never slower than the search).
 // Usage: FolderReplaceBench.exe [files of the small tree] [rounds]
 #include <windows.h>
 #include <shellapi.h>
@@ -48,6 +52,37 @@ bool WriteTree(const std::wstring& folder, int files, const std::string& bytes)
         if (!bench::WriteAll(folder + L"\\f" + std::to_wstring(i) + L".txt", bytes))
             return false;
     return true;
+}
+
+// One file in fifty with the word, the others without.
+bool WriteFewTree(const std::wstring& folder, int files, const std::string& withWord, const std::string& without)
+{
+    for (int i = 0; i < files; ++i)
+        if (!bench::WriteAll(folder + L"\\f" + std::to_wstring(i) + L".txt", i % 50 == 0 ? withWord : without))
+            return false;
+    return true;
+}
+
+// Seconds of one folder search for the word over the folder, with the threads a search takes by
+// cores; the files found are checked against what was written.
+double Search(const std::wstring& folder, int expectedFiles)
+{
+    QV_FIND_IN_FOLDER_REQUEST request;
+    request.job = QV_GREP_FOLDER;
+    request.condition.Text = L"予定表";
+    request.condition.Folder = folder;
+    request.condition.FileTypes = L"*.txt";
+    request.condition.MatchCase = 1;
+    request.output = std::make_shared<NoOutput>();
+    CQVFindInFolderThread job;
+    const double start = bench::Now();
+    job.Run(request);
+    const double seconds = bench::Now() - start;
+    if (job.GetCounts().matchedFiles != expectedFiles) {
+        std::printf("wrong count: %d files found, %d expected\n", job.GetCounts().matchedFiles, expectedFiles);
+        std::exit(1);
+    }
+    return seconds;
 }
 
 void RemoveTree(const std::wstring& folder)
@@ -107,29 +142,50 @@ int main()
         return bytes;
     }();
 
-    std::vector<double> manyFiles, oneLongFile, unchanged;
+    std::vector<double> manyFiles, oneLongFile, unchanged, everyVsSearch, fewVsSearch, noneVsSearch;
+    const int few = (100 * files + 49) / 50;
     for (int round = 0; round < rounds; ++round) {
         const std::wstring small = MakeFolder(root, L"small"), many = MakeFolder(root, L"many"),
                            single = MakeFolder(root, L"long"), plainSmall = MakeFolder(root, L"plain-small"),
-                           plainMany = MakeFolder(root, L"plain-many");
+                           plainMany = MakeFolder(root, L"plain-many"), fewMany = MakeFolder(root, L"few-many");
         if (!WriteTree(small, files, withWord) || !WriteTree(many, 100 * files, withWord) ||
             !WriteTree(single, 1, longFile) || !WriteTree(plainSmall, files, withoutWord) ||
-            !WriteTree(plainMany, 100 * files, withoutWord)) {
+            !WriteTree(plainMany, 100 * files, withoutWord) ||
+            !WriteFewTree(fewMany, 100 * files, withWord, withoutWord)) {
             std::printf("cannot write the trees under %ls\n", root.c_str());
             return 1;
         }
         const double reference = Replace(small, files);
-        manyFiles.push_back(Replace(many, 100 * files) / (100 * reference));
+        const double searchMany = Search(many, 100 * files);
+        const double replaceMany = Replace(many, 100 * files);
+        manyFiles.push_back(replaceMany / (100 * reference));
+        everyVsSearch.push_back(replaceMany / searchMany);
         oneLongFile.push_back(Replace(single, 1) / (100 * reference));
         const double plainReference = Replace(plainSmall, 0);
-        unchanged.push_back(Replace(plainMany, 0) / (100 * plainReference));
-        std::printf("round %d: reference %.1f ms (%d files of %d KB)\n", round + 1, reference * 1000, files, kilobytes);
-        for (const std::wstring& folder : {small, many, single, plainSmall, plainMany})
+        const double searchPlain = Search(plainMany, 0);
+        const double replacePlain = Replace(plainMany, 0);
+        unchanged.push_back(replacePlain / (100 * plainReference));
+        noneVsSearch.push_back(replacePlain / searchPlain);
+        const double searchFew = Search(fewMany, few);
+        const double replaceFew = Replace(fewMany, few);
+        fewVsSearch.push_back(replaceFew / searchFew);
+        std::printf("round %d: reference %.1f ms (%d files of %d KB); %d files: every one changes: search %.1f ms, "
+                    "replace %.1f ms; one in fifty: search %.1f ms, replace %.1f ms; none: search %.1f ms, replace "
+                    "%.1f ms\n",
+                    round + 1, reference * 1000, files, kilobytes, 100 * files, searchMany * 1000, replaceMany * 1000,
+                    searchFew * 1000, replaceFew * 1000, searchPlain * 1000, replacePlain * 1000);
+        for (const std::wstring& folder : {small, many, single, plainSmall, plainMany, fewMany})
             RemoveTree(folder);
     }
     RemoveDirectoryW(root.c_str());
     std::printf("per MB, 100 times the files / reference: %.2f\n", bench::Median(manyFiles));
     std::printf("per MB, one file 100 times as long / reference: %.2f\n", bench::Median(oneLongFile));
     std::printf("per MB, 100 times the files without the word / reference: %.2f\n", bench::Median(unchanged));
+    std::printf("replace / folder search of the same tree, every file changes: %.2f (target <= 3)\n",
+                bench::Median(everyVsSearch));
+    std::printf("replace / folder search of the same tree, one file in fifty changes: %.2f (target <= 1.0)\n",
+                bench::Median(fewVsSearch));
+    std::printf("replace / folder search of the same tree, no file changes: %.2f (target <= 1.0)\n",
+                bench::Median(noneVsSearch));
     return 0;
 }

@@ -4,11 +4,15 @@
 // Then find next near the end of one long line, 1,000,000 units against 10,000 (a line 100 times
 // longer), plain and as a regular expression: the ratio of the two times shows whether a find
 // next costs what its place in the line costs or what the line costs.
+// Then Escape during a find in one line of 20,000,000 units that holds no match (backward as a
+// regular expression, which passes over every match of the line): the time from the stop to the
+// search's end against the whole search's time.
 // Usage: SearchBench.exe [line count]
 #include <windows.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <boost/regex.hpp>
 #include "base/SmallObjectPool.h"
@@ -125,6 +129,62 @@ void MeasureLongLine()
     std::printf("in proportion to the place, not the line: ratio near 1 (100 when the line is scanned)\n");
 }
 
+// The time of a find over the whole line, and the time it goes on once a stop is asked for
+// 5 ms after it began.
+void StopTimes(CQVDocument& doc, const CQVFindCondition& condition, double& whole, double& afterStop)
+{
+    const int32_t length = doc.GetLineLength(0);
+    QV_TEXT_POS s, e;
+    const auto search = [&](const std::function<bool()>& stop) {
+        return condition.Reverse ? doc.FindBackward(condition, MakeTextPos(length, 0), MakeTextPos(0, 0), s, e, false, stop)
+                                 : doc.FindForward(condition, MakeTextPos(0, 0), MakeTextPos(length, 0), s, e, false, stop);
+    };
+    double t0 = Now();
+    search(nullptr);
+    whole = Now() - t0;
+    constexpr double kStopAfter = 0.005;
+    t0 = Now();
+    double asked = 0;
+    search([&] {
+        if (Now() - t0 < kStopAfter)
+            return false;
+        if (asked == 0)
+            asked = Now();
+        return true;
+    });
+    afterStop = asked == 0 ? whole : Now() - asked;
+}
+
+void MeasureStopInALongLine()
+{
+    CQVDocument doc;
+    FillOneLine(doc, 20000000);
+    std::printf("Escape in a line of 20,000,000 units without a match: the search after the stop vs the whole (ms)\n");
+    std::printf("  %-22s %9s %9s %8s\n", "search", "whole", "stopping", "ratio");
+    const struct {
+        const wchar_t* name;
+        const wchar_t* text;
+        int regexp, matchCase, reverse;
+    } searches[] = {
+        {L"plain", L"absent", 0, 1, 0},
+        {L"plain, any case", L"ABSENT", 0, 0, 0},
+        {L"plain, backward", L"absent", 0, 1, 1},
+        {L"regex, backward", L"word[5-9]x", 1, 1, 1},
+        {L"regex, many matches", L"word\\d(?=x)|\\bword", 1, 1, 1},
+    };
+    for (const auto& c : searches) {
+        CQVFindCondition condition;
+        condition.Text = c.text;
+        condition.Regexp = c.regexp;
+        condition.MatchCase = c.matchCase;
+        condition.Reverse = c.reverse;
+        double whole = 0, stopping = 0;
+        StopTimes(doc, condition, whole, stopping);
+        std::printf("  %-22ls %9.1f %9.3f %8.4f\n", c.name, whole * 1e3, stopping * 1e3, stopping / whole);
+    }
+    std::printf("target: stopping within a few ms whatever the whole takes (ratio near 0)\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -149,6 +209,7 @@ int main(int argc, char** argv)
         Measure(doc, L"[a-z]+", 1);
         std::printf("target: ratio within 3\n");
         MeasureLongLine();
+        MeasureStopInALongLine();
     }
     g_pSmallObjectPool = nullptr;
     return 0;

@@ -268,26 +268,28 @@ void CQVSearchToolBar::LoadSettings(const std::wstring& iniPath)
     m_wordBtnIsHilight = profile.GetString(kSearchBarSection, L"WordBtnIsHilight", path.c_str(), value)
                              ? ParseIniInt(value.c_str())
                              : 0;
+    m_savedReflectSelect = m_reflectSelect;
+    m_savedWordBtnIsHilight = m_wordBtnIsHilight;
 }
 
 void CQVSearchToolBar::SaveSettings(const std::wstring& iniPath) const
 {
     const std::wstring path = !iniPath.empty() ? iniPath : !m_iniPath.empty() ? m_iniPath : GetSettingsIniPath();
     CQVProfile& profile = *CQVProfile::GetInstance();
-    // The file already says so: nothing is written (a frame that closes touches no settings file).
-    std::wstring value;
-    const bool hasReflect = profile.GetString(kSearchBarSection, L"ReflectSelect", path.c_str(), value);
-    const int32_t storedReflect = hasReflect ? ParseIniInt(value.c_str()) : 1;
-    const bool hasWord = profile.GetString(kSearchBarSection, L"WordBtnIsHilight", path.c_str(), value);
-    const int32_t storedWord = hasWord ? ParseIniInt(value.c_str()) : 0;
-    if (storedReflect == m_reflectSelect && storedWord == m_wordBtnIsHilight && hasReflect == (m_reflectSelect != 1) &&
-        hasWord == (m_wordBtnIsHilight != 0))
-        return;
-    profile.DeleteSection(kSearchBarSection, path.c_str());
-    if (m_reflectSelect != 1)
-        profile.WriteInt(kSearchBarSection, L"ReflectSelect", m_reflectSelect, path.c_str());
-    if (m_wordBtnIsHilight)
-        profile.WriteString(kSearchBarSection, L"WordBtnIsHilight", L"1", path.c_str());
+    // Only a setting this bar changed is written, each key alone: the bar of another frame or of
+    // another running Vemo may have changed the other one meanwhile. A default value is stored as
+    // no key, and a frame that closes unchanged touches no settings file.
+    auto put = [&](const wchar_t* key, int32_t value, int32_t& saved, int32_t standard) {
+        if (value == saved)
+            return;
+        if (value == standard)
+            profile.DeleteKey(kSearchBarSection, key, path.c_str());
+        else
+            profile.WriteInt(kSearchBarSection, key, value, path.c_str());
+        saved = value;
+    };
+    put(L"ReflectSelect", m_reflectSelect, m_savedReflectSelect, 1);
+    put(L"WordBtnIsHilight", m_wordBtnIsHilight, m_savedWordBtnIsHilight, 0);
 }
 
 // ---- The box ----

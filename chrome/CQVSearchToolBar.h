@@ -209,6 +209,9 @@ private:
     uint64_t m_currentMarkerId = 0;  // the marker of m_currentButton; 0 for another button
     int32_t m_reflectSelect = 1;
     int32_t m_wordBtnIsHilight = 0;
+    // The two settings as the file held them when this bar read or last wrote them.
+    mutable int32_t m_savedReflectSelect = 1;
+    mutable int32_t m_savedWordBtnIsHilight = 0;
     HIMAGELIST m_baseImages = nullptr;
     std::map<std::wstring, HIMAGELIST> m_imageCache;
     std::wstring m_iniPath;

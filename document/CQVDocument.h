@@ -142,7 +142,8 @@ public:
     // unless inclusive). 1 when it ends at or before limit; 0 when none, or when it ends past
     // limit (the out positions then hold it). A match that takes in a line end ends at column 0
     // of the next line. Both searches hold the document lock while they run. stop, when given,
-    // is asked before each line after the first (under the lock); true ends the search with 0.
+    // is asked before each line after the first and, within a long line, after every chunk the
+    // scan reads or match it passes over (under the lock); true ends the search with 0.
     int32_t FindForward(const CQVFindCondition& condition, const QV_TEXT_POS& start, const QV_TEXT_POS& limit,
                         QV_TEXT_POS& outStart, QV_TEXT_POS& outEnd, bool inclusive,
                         const std::function<bool()>& stop = nullptr);
@@ -224,6 +225,10 @@ public:
     size_t GetFrameCount() const { return m_frames.size(); }
     // In the order they joined; a frame's place numbers its caption.
     const std::vector<IQVDocumentFrame*>& GetFrames() const { return m_frames; }
+    // The user told the end of the session to drop the changes: the windows close without asking
+    // again while the text is as it was at the answer. Zero when no such answer stands.
+    void SetDropAnsweredAt(uint64_t serial) { m_dropAnsweredAt = serial; }
+    uint64_t GetDropAnsweredAt() const { return m_dropAnsweredAt; }
 
     // ---- Notification ----
     // Holds notices back for the scope's life, so that one command gives one merged notice.
@@ -774,6 +779,7 @@ private:
     void MakeColumnStarts();
     int32_t m_displayMode = QV_DISPLAY_NORMAL;
     std::vector<IQVDocumentFrame*> m_frames;
+    uint64_t m_dropAnsweredAt = 0;  // UI thread
     int32_t m_textWidth = 0;
     int32_t m_charCode = 932;
     int32_t m_parseSuspend = 0;

@@ -11,6 +11,7 @@
 #include "base/CustomFileIO.h"
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
+#include "document/RecoveryRecord.h"
 #include "document/UnfinishedSaves.h"
 #include "text/CQVLine.h"
 
@@ -196,53 +197,17 @@ void WriteCopy(CQVDocument* document)
     CloseHandle(recordFile);
 }
 
-// The value of "name=" in the record's lines, or empty.
-std::wstring Field(const std::wstring& text, const wchar_t* name)
-{
-    const std::wstring start = std::wstring(L"\n") + name + L"=";
-    const size_t at = (L"\n" + text).find(start);
-    if (at == std::wstring::npos)
-        return std::wstring();
-    const size_t from = at + start.size() - 1;
-    const size_t end = text.find_first_of(L"\r\n", from);
-    return text.substr(from, end == std::wstring::npos ? std::wstring::npos : end - from);
-}
-
 // The record's run, when it may still be ending (its copies may not be whole yet).
 bool IsRunGoing(const std::wstring& text)
 {
     wchar_t* end = nullptr;
-    const std::wstring process = Field(text, L"Process"), started = Field(text, L"Started");
+    const std::wstring process = RecordField(text, L"Process"), started = RecordField(text, L"Started");
     const unsigned long id = wcstoul(process.c_str(), &end, 10);
     if (process.empty() || *end)
         return false;
     const unsigned long long start = wcstoull(started.c_str(), &end, 10);
     return !started.empty() && !*end && start != 0 && GetProcessStartTime(id) == start;
 }
-
-// Held by the start that goes through the records, for the whole of it (across processes).
-class CrashCopyGate {
-public:
-    CrashCopyGate() : m_mutex(CreateMutexW(nullptr, FALSE, L"VemoCrashCopyRecovery"))
-    {
-        const DWORD got = m_mutex ? WaitForSingleObject(m_mutex, 0) : WAIT_FAILED;
-        m_held = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
-    }
-    ~CrashCopyGate()
-    {
-        if (m_held)
-            ReleaseMutex(m_mutex);
-        if (m_mutex)
-            CloseHandle(m_mutex);
-    }
-    CrashCopyGate(const CrashCopyGate&) = delete;
-    CrashCopyGate& operator=(const CrashCopyGate&) = delete;
-    bool Held() const { return m_held; }
-
-private:
-    HANDLE m_mutex;
-    bool m_held = false;
-};
 
 }  // namespace
 
@@ -295,7 +260,7 @@ void WriteCrashCopies()
 std::vector<std::wstring> RecoverCrashCopies(const std::wstring& settingsFolder, const QV_CRASH_COPY_QUESTION& ask)
 {
     std::vector<std::wstring> open;
-    CrashCopyGate gate;
+    RecoveryGate gate(L"VemoCrashCopyRecovery", settingsFolder);
     if (!gate.Held())
         return open;
     const std::wstring folder = settingsFolder + L"AutoSave\\";
@@ -325,8 +290,8 @@ std::vector<std::wstring> RecoverCrashCopies(const std::wstring& settingsFolder,
         }
         if (IsRunGoing(text))
             continue;
-        copy.target = Field(text, L"Target");
-        copy.name = Field(text, L"Name");
+        copy.target = RecordField(text, L"Target");
+        copy.name = RecordField(text, L"Name");
         switch (ask(copy)) {
         case QV_CRASH_COPY_CHOICE::Open:
             DeleteFileW(record.c_str());

@@ -11,6 +11,7 @@
 #include "base/Folders.h"
 #include "base/TempFiles.h"
 #include "base/Utility.h"
+#include "document/RecoveryRecord.h"
 #include "platform/WideFormat.h"
 
 namespace {
@@ -19,18 +20,6 @@ constexpr wchar_t kRecordSuffix[] = L".unfinished";
 constexpr wchar_t kRecordTag[] = L"VemoUnfinishedSave=1";
 // A record holds two paths and three numbers; a larger file is not one.
 constexpr size_t kMaxRecordBytes = 16 * 1024;
-
-// The value of "name=" in the record's lines, or empty.
-std::wstring Field(const std::wstring& text, const wchar_t* name)
-{
-    const std::wstring start = std::wstring(L"\n") + name + L"=";
-    const size_t at = (L"\n" + text).find(start);
-    if (at == std::wstring::npos)
-        return std::wstring();
-    const size_t from = at + start.size() - 1;
-    const size_t end = text.find_first_of(L"\r\n", from);
-    return text.substr(from, end == std::wstring::npos ? std::wstring::npos : end - from);
-}
 
 uint64_t Number(const std::wstring& text, int base, bool& ok)
 {
@@ -51,47 +40,23 @@ bool ReadRecord(const std::wstring& path, const std::wstring& tempFolder, QV_UNF
     if (text.rfind(kRecordTag, 0) != 0)
         return false;
     bool ok = true;
-    save.process = static_cast<unsigned long>(Number(Field(text, L"Process"), 10, ok));
-    save.target = Field(text, L"Target");
-    save.copy = Field(text, L"Copy");
-    save.old.size = Number(Field(text, L"Size"), 10, ok);
-    save.old.hash = Number(Field(text, L"Digest"), 16, ok);
-    const std::wstring started = Field(text, L"Started");
+    save.process = static_cast<unsigned long>(Number(RecordField(text, L"Process"), 10, ok));
+    save.target = RecordField(text, L"Target");
+    save.copy = RecordField(text, L"Copy");
+    save.old.size = Number(RecordField(text, L"Size"), 10, ok);
+    save.old.hash = Number(RecordField(text, L"Digest"), 16, ok);
+    const std::wstring started = RecordField(text, L"Started");
     if (!started.empty())
         save.started = Number(started, 10, ok);
-    const std::wstring freshSize = Field(text, L"NewSize");
+    const std::wstring freshSize = RecordField(text, L"NewSize");
     if (!freshSize.empty()) {
         save.fresh.size = Number(freshSize, 10, ok);
-        save.fresh.hash = Number(Field(text, L"NewDigest"), 16, ok);
+        save.fresh.hash = Number(RecordField(text, L"NewDigest"), 16, ok);
         save.knowsFresh = true;
     }
     return ok && !save.target.empty() && SamePath(GetFileFolder(save.copy), tempFolder) &&
            SamePath(save.copy + kRecordSuffix, path);
 }
-
-// Held by the start that goes through the records, for the whole of it (across processes).
-class RecoveryGate {
-public:
-    RecoveryGate() : m_mutex(CreateMutexW(nullptr, FALSE, L"VemoUnfinishedSaveRecovery"))
-    {
-        const DWORD got = m_mutex ? WaitForSingleObject(m_mutex, 0) : WAIT_FAILED;
-        m_held = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
-    }
-    ~RecoveryGate()
-    {
-        if (m_held)
-            ReleaseMutex(m_mutex);
-        if (m_mutex)
-            CloseHandle(m_mutex);
-    }
-    RecoveryGate(const RecoveryGate&) = delete;
-    RecoveryGate& operator=(const RecoveryGate&) = delete;
-    bool Held() const { return m_held; }
-
-private:
-    HANDLE m_mutex;
-    bool m_held = false;
-};
 
 void Forget(const QV_UNFINISHED_SAVE& save)
 {
@@ -138,7 +103,7 @@ std::vector<std::wstring> RecoverUnfinishedSaves(const std::wstring& settingsFol
     // One start at a time goes through the records: two starts close together would otherwise
     // ask the same question twice, and one answer could delete the copy the other is putting
     // back. A start that finds another one at it leaves the records to that one.
-    RecoveryGate gate;
+    RecoveryGate gate(L"VemoUnfinishedSaveRecovery", settingsFolder);
     if (!gate.Held())
         return open;
     const std::wstring tempFolder = settingsFolder + L"Temp";

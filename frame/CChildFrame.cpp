@@ -272,9 +272,12 @@ int CChildFrame::AskUser(const std::wstring& text, UINT captionId, UINT type)
     return CenteredMessageBox(m_hWnd, text.c_str(), LoadResourceString(captionId).c_str(), type);
 }
 
-bool CChildFrame::AsksToSave()
+bool CChildFrame::AsksToSave(bool anyWindow)
 {
-    if (!m_pDocument || m_pDocument->GetFrameCount() > 1 || m_pDocument->GetUndoList().IsCurrentSaved())
+    if (!m_pDocument || (!anyWindow && m_pDocument->GetFrameCount() > 1) || m_pDocument->GetUndoList().IsCurrentSaved())
+        return false;
+    // Answered already for the end of the session, and not changed since.
+    if (m_pDocument->GetDropAnsweredAt() == m_pDocument->GetUndoList().GetCurrentSerial())
         return false;
     const bool untitled = m_pDocument->GetPathName().empty();
     return !untitled || (CQVSettings::GetInstance()->GetOptions().windowFlag & kAskForUntitled);
@@ -284,6 +287,29 @@ bool CChildFrame::AsksBeforeClosing()
 {
     return (m_pDocument && m_pDocument->IsBusy()) || (m_pView && (m_pView->IsSaving() || m_pView->IsAskingUser())) ||
            AsksToSave();
+}
+
+bool CChildFrame::AskBeforeSessionEnd()
+{
+    if ((m_pDocument && m_pDocument->IsBusy()) || (m_pView && m_pView->IsSaving())) {
+        AskUser(LoadResourceString(IDS_CLOSE_WHILE_SAVING), IDS_CONFIRM_CAPTION, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (m_pView && m_pView->IsAskingUser())
+        return false;
+    // Asked once for a document, whichever of its windows comes first.
+    if (!AsksToSave(true))
+        return true;
+    // The user is to see the file asked about.
+    MDIActivate();
+    const std::wstring text = FillPlaceholder(LoadResourceString(IDS_SAVE_BEFORE_CLOSE), GetDocumentName());
+    const int answer = AskUser(text, IDS_CONFIRM_CAPTION, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES)
+        return m_pView && SUCCEEDED(m_pView->Save());
+    m_pDocument->SetDropAnsweredAt(m_pDocument->GetUndoList().GetCurrentSerial());
+    return true;
 }
 
 LRESULT CChildFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)

@@ -115,14 +115,19 @@ public:
     // Whether closing this window shows a message or a question first (a save under way, or a
     // changed document whose last window this is).
     bool AsksBeforeClosing();
+    // The close question asked when the session may end, while the window stays: Yes saves, No
+    // lets the window close unasked once the session really ends. False when the user keeps the
+    // window (Cancel, a save that failed, or a save or question of this window under way).
+    bool AskBeforeSessionEnd();
 
     // The frame that makes this window, told before the window is made: the window is listed
     // there from its creation to its destruction.
     void SetMainFrame(CMainFrame* frame) { m_pMainFrame = frame; }
 
 protected:
-    // Whether closing this window asks to save its changed document first.
-    bool AsksToSave();
+    // Whether closing this window asks to save its changed document first; with anyWindow also
+    // when other windows show the document.
+    bool AsksToSave(bool anyWindow = false);
     // The question before a modified document closes; tests answer it.
     virtual int AskUser(const std::wstring& text, UINT captionId, UINT type);
 

@@ -772,15 +772,40 @@ LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
     // Whatever this answer is, the reason given for an earlier refusal no longer holds: the
     // system is not told that a dialog stops the log-off when none is open.
     RemoveLogOffBlockReason();
+    // Another program may still call the log-off off after this answer: the tabs stay until the
+    // session really ends, and only the questions about changed documents are asked now.
+    if (!AskBeforeSessionEnd()) {
+        ForgetSessionAnswers();
+        return FALSE;
+    }
     m_bClosing = true;
-    // Recorded while the tabs still show their files: the end of the session finds them closed.
     SaveSession();
     m_bSessionSaved = true;
-    if (CloseAllChildren())
-        return TRUE;
-    m_bSessionSaved = false;
-    m_bClosing = false;
-    return FALSE;
+    return TRUE;
+}
+
+bool CMainFrame::AskBeforeSessionEnd()
+{
+    // A window asked about is shown; the one active before is shown again after.
+    const HWND active = GetActiveChild();
+    bool kept = false;
+    for (HWND child : MDIChildren()) {
+        CChildFrame* frame = GetChildFrameOf(child);
+        if (frame && !frame->AskBeforeSessionEnd()) {
+            kept = true;
+            break;
+        }
+    }
+    if (!kept && active && ::IsWindow(active))
+        MDIActivate(active);
+    return !kept;
+}
+
+void CMainFrame::ForgetSessionAnswers()
+{
+    for (HWND child : MDIChildren())
+        if (CQVDocument* document = GetChildDocument(child))
+            document->SetDropAnsweredAt(0);
 }
 
 LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
@@ -790,8 +815,15 @@ LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
     SavePanes();
     if (wParam && !m_bSessionSaved)
         SaveSession();
-    // A session that goes on is recorded again when the frame closes.
-    if (!wParam) {
+    if (wParam) {
+        // The session ends: the documents close now, each as its user answered the question
+        // (a document changed since is asked about again).
+        m_bClosing = true;
+        CloseAllChildren();
+    } else {
+        // A session that goes on keeps every tab as it was, and is recorded again when the frame
+        // closes; a later close asks about its changed documents again.
+        ForgetSessionAnswers();
         m_bSessionSaved = false;
         m_bClosing = false;
     }

@@ -908,6 +908,11 @@ protected:
     // Closes the MDI children one by one; false when one refused (the frame then stays), or when
     // `exitAllRequest` (another frame's exit-all being carried out) was called off meanwhile.
     bool CloseAllChildren(uint32_t exitAllRequest = 0);
+    // Asks about every changed document of the children, each window shown as it is asked
+    // about, the tabs all staying; false when the user kept one. ForgetSessionAnswers lets the
+    // next close ask again.
+    bool AskBeforeSessionEnd();
+    void ForgetSessionAnswers();
     // The first child window of the MDI client, for when the client has activated none.
     HWND FirstChild() const;
     // Asks every other frame to exit (ID_APP_EXIT), then exits itself; a refusal stops it. A frame

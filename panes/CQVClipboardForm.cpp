@@ -1,5 +1,6 @@
 // CQVClipboardForm: capturing clipboard texts, the list and its preview, and the pane's commands.
 #include "panes/CQVClipboardForm.h"
+#include <cwchar>
 #include <vector>
 #include "base/Utility.h"
 #include "base/WindowHelpers.h"
@@ -27,6 +28,20 @@ std::wstring CQVClipboardForm::MakeCaption(const CQVText& text)
             return line;
     }
     return std::wstring();
+}
+
+int32_t CQVClipboardForm::KeptLength(const wchar_t* text, int32_t count)
+{
+    if (count <= kMaxEntryLength)
+        return count;
+    int32_t kept = kMaxEntryLength;
+    const auto high = [](wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    const auto low = [](wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    if (low(text[kept]) && high(text[kept - 1]))
+        --kept;
+    else if (text[kept] == L'\n' && text[kept - 1] == L'\r')
+        --kept;
+    return kept;
 }
 
 // ---- Creation and layout ----
@@ -199,14 +214,18 @@ bool CQVClipboardForm::Capture()
         clipboard.GetText(&text, &count);
         if (!text || count == 0 || text[0] == L'\0')
             return false;
-        entry->text.SetText(text, count);
+        // The text ends at its terminating null; the memory block holding it may be larger.
+        count = static_cast<int32_t>(wcsnlen(text, static_cast<size_t>(count)));
+        const int32_t kept = KeptLength(text, count);
+        entry->cut = kept < count;
+        entry->text.SetText(text, kept);
         entry->box = clipboard.HasFormat(kBoxCopyFormat);
         entry->lines = clipboard.HasFormat(kLineCopyFormat);
     }
     if (const QV_CLIPBOARD_ENTRY* newest = GetEntry(0))
         if (newest->text.Equals(entry->text))
             return false;
-    const std::wstring caption = MakeCaption(entry->text);
+    const std::wstring caption = entry->cut ? kCutMark + MakeCaption(entry->text) : MakeCaption(entry->text);
     const LRESULT index = m_list.SendMessage(LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(caption.c_str()));
     if (index < 0)
         return false;

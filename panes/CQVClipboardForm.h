@@ -2,7 +2,9 @@
 // viewer chain and keeps the texts put on the clipboard, newest first (at most 100, each with
 // whether it was a box or a whole-line copy), shows the selected one, pastes it into the active
 // document, copies it back to the clipboard, deletes entries and clears the list. Nothing of the
-// history is saved.
+// history is saved. Each entry keeps at most kMaxEntryLength UTF-16 units (512 KB), so the list
+// never holds more than about 50 MB: a longer copy is kept cut at that bound (never inside a
+// surrogate pair or a CR LF) and its caption starts with kCutMark so the user sees it is partial.
 #pragma once
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@ struct QV_CLIPBOARD_ENTRY {
     CQVText text;
     bool box = false;    // the clipboard also held the box marker
     bool lines = false;  // it held the whole-line marker
+    bool cut = false;    // the copy was longer than the pane keeps; text holds its start
 };
 
 // Thread: everything runs on the UI thread of the main frame that owns the pane; the viewer
@@ -27,6 +30,8 @@ struct QV_CLIPBOARD_ENTRY {
 class CQVClipboardForm : public CQVForm, public CUpdateCmdUI<CQVClipboardForm>, public CIdleHandler {
 public:
     static constexpr int kMaxEntries = 100;
+    static constexpr int32_t kMaxEntryLength = 256 * 1024;
+    static constexpr const wchar_t* kCutMark = L"[途中まで] ";
 
     // host answers where a paste goes; null pastes nowhere.
     explicit CQVClipboardForm(IQVPaneHost* host = nullptr);
@@ -48,6 +53,9 @@ public:
     const QV_CLIPBOARD_ENTRY* GetEntry(int index) const;
     // The caption an entry's text gets: its first line that is not blank once trimmed.
     static std::wstring MakeCaption(const CQVText& text);
+    // How many of a copy's count units an entry keeps: all up to kMaxEntryLength, else the
+    // bound moved back so that it splits neither a surrogate pair nor a CR LF.
+    static int32_t KeptLength(const wchar_t* text, int32_t count);
     // The text the preview shows: the lines joined by CR LF, whatever their own line ends.
     static std::wstring PreviewText(const CQVText& text);
 

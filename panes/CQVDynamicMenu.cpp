@@ -23,6 +23,9 @@ BOOL CQVDynamicMenu::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPA
         return FALSE;
     switch (message) {
     case WM_INITMENUPOPUP:
+        // The menu is filled afresh: files missing when it was last drawn are looked for again.
+        if (reinterpret_cast<HMENU>(wParam) == m_popup && m_iconManager)
+            m_iconManager->ForgetMissing();
         OnInitMenuPopup(reinterpret_cast<HMENU>(wParam));
         return FALSE;
     case WM_MENUSELECT:

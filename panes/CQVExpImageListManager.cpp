@@ -19,6 +19,8 @@ const DocumentIconRow kDocumentIconRows[] = {{L"", 1},     {L".txt", 2}, {L".ini
 
 // Programs each have their own icon; a long session cannot make the list grow past this.
 constexpr size_t kMaxProgramIcons = 256;
+// Missing files remembered; past this the memory starts afresh.
+constexpr size_t kMaxMissing = 1024;
 
 // Made on first use and never destroyed, so that the exit hook may still reach it.
 struct ImageListHolder {
@@ -152,26 +154,36 @@ int CQVExpImageListManager::FindIconIndex(const std::wstring& path)
 {
     EnsureList();
     const std::wstring ext = ExtensionKey(path);
-    if (ext == L".exe") {
-        std::wstring key = path;
-        CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
+    std::wstring key = path;
+    CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
+    const bool program = ext == L".exe";
+    if (program) {
         const auto known = m_programs.find(key);
         if (known != m_programs.end())
             return known->second;
-        if (m_programs.size() < kMaxProgramIcons && PathFileExistsW(path.c_str())) {
-            const int index = AddShellIcon(path, 0, 0);
-            m_programs[key] = index;
-            return index;
-        }
     } else {
         const auto known = m_icons.find(ext);
         if (known != m_icons.end())
             return known->second;
+    }
+    if (m_missing.count(key) == 0 && (!program || m_programs.size() < kMaxProgramIcons)) {
         if (PathFileExistsW(path.c_str())) {
             const int index = AddShellIcon(path, 0, 0);
-            m_icons[ext] = index;
+            if (program)
+                m_programs[key] = index;
+            else
+                m_icons[ext] = index;
             return index;
         }
+        if (m_missing.size() >= kMaxMissing)
+            m_missing.clear();
+        m_missing.insert(key);
     }
     return m_icons[L""];
+}
+
+void CQVExpImageListManager::ForgetMissing()
+{
+    CSingleLock lock(&m_cs);
+    m_missing.clear();
 }

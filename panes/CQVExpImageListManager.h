@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -33,8 +34,13 @@ public:
     HIMAGELIST GetImageList();
     // The icon of a file: the program's own for its document types, else the shell's icon of
     // the extension (of every ".exe" on its own), else the program's icon for other documents.
-    // An index into the calling thread's list, which holds it on return.
+    // An index into the calling thread's list, which holds it on return. A file found missing is
+    // remembered as missing, so that menus redrawn many times over do not ask the file system
+    // each time, until ForgetMissing.
     int GetIconIndex(const std::wstring& path);
+    // The files remembered as missing are looked for again at their next GetIconIndex (a menu
+    // calls it when it is rebuilt).
+    void ForgetMissing();
     // The folder icon, the same way.
     int GetFolderIconIndex();
 
@@ -55,4 +61,5 @@ private:
     std::map<std::wstring, int> m_icons;     // extension ("" for none) to index
     std::map<std::wstring, int> m_programs;  // lower-case ".exe" path to index
     std::map<DWORD, HIMAGELIST> m_threadLists;  // by thread id; each changed on its thread only
+    std::set<std::wstring> m_missing;        // lower-case paths found missing, at most kMaxMissing
 };

@@ -5,6 +5,7 @@
 #include "base/SingleLock.h"
 #include "search/CQVFindCondition.h"
 #include "search/CQVLineSubject.h"
+#include "search/FindStop.h"
 #include "search/FindText.h"
 
 namespace {
@@ -35,8 +36,10 @@ int32_t CQVDocument::FindForward(const CQVFindCondition& condition, const QV_TEX
         return 0;
     const QV_TEXT_POS end = limit.line > last ? MakeTextPos(GetLineLength(last), last) : limit;
     CQVLineSubject subject(condition.Text.c_str(), condition.Text.size(), condition.Regexp);
+    // The scans ask the stop check within a long line too; a line they give up ends the search.
+    CQVFindStopScope scope(&stop);
     for (int32_t line = start.line; line <= end.line; ++line) {
-        if (stop && line > start.line && stop())
+        if (line > start.line && scope.StopRequested())
             return 0;
         const CQVLine* p = GetLine(line);
         const size_t lineLength = p->GetLength();
@@ -53,6 +56,8 @@ int32_t CQVDocument::FindForward(const CQVFindCondition& condition, const QV_TEX
         // from each match's end from finding the same place for ever.
         if (pos == begin && matchLength == 0 && !inclusive && line == start.line)
             pos = find(begin + 1, &matchLength);
+        if (scope.Stopped())
+            return 0;
         // A match after the line end belongs to the next line, where it is searched again.
         if (pos == QV_NOT_FOUND || !subject.Place(pos, matchLength))
             continue;
@@ -76,8 +81,9 @@ int32_t CQVDocument::FindBackward(const CQVFindCondition& condition, const QV_TE
     if (limit.line < 0 || from.line < limit.line)
         return 0;
     CQVLineSubject subject(condition.Text.c_str(), condition.Text.size(), condition.Regexp);
+    CQVFindStopScope scope(&stop);
     for (int32_t line = from.line; line >= limit.line; --line) {
-        if (stop && line < from.line && stop())
+        if (line < from.line && scope.StopRequested())
             return 0;
         const CQVLine* p = GetLine(line);
         const size_t lineLength = p->GetLength();
@@ -96,6 +102,8 @@ int32_t CQVDocument::FindBackward(const CQVFindCondition& condition, const QV_TE
             size_t pos = FindTextBackward(subject.GetText(), subject.GetLength(), begin, lower, condition.Text.c_str(),
                                           condition.Text.size(), condition.MatchCase, condition.WordLap,
                                           condition.Regexp, &matchLength);
+            if (scope.Stopped())
+                return 0;
             if (pos == QV_NOT_FOUND)
                 break;
             const size_t matchEnd = pos + matchLength;

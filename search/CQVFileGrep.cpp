@@ -53,6 +53,7 @@ void CQVFileGrep::Clear()
     m_failed = false;
     m_binary = false;
     m_givenUp = false;
+    m_searchedWhole = false;
 }
 
 void CQVFileGrep::SetWindowBytes(size_t bytes)
@@ -77,7 +78,8 @@ bool CQVFileGrep::SearchFile(const std::wstring& path, const QV_GREP_OPTIONS& op
     const uint8_t* bytes = m_windowed ? m_window.GetData() : reader.GetFile().GetView();
     const size_t size = m_windowed ? m_window.GetSize() : static_cast<size_t>(reader.GetFile().GetSize());
     bool found = false;
-    if (!IsBinaryText(reader.GetCharCode(), size ? bytes : &kGrepNoBytes, size)) {
+    m_binary = IsBinaryText(reader.GetCharCode(), size ? bytes : &kGrepNoBytes, size);
+    if (!m_binary) {
         if (const CQVGrepPrefilter* prefilter = GetPrefilter(reader, options))
             found = SearchHits(reader, *prefilter, path, options);
         else
@@ -97,6 +99,7 @@ bool CQVFileGrep::SearchFile(const std::wstring& path, const QV_GREP_OPTIONS& op
     }
     // Lines the engine gave up on were not searched: the file was searched only in part.
     m_givenUp = TakeRegexGivenUp() && options.regex && !m_failed && !m_binary && !Stopped();
+    m_searchedWhole = !m_failed && !m_binary && !m_skipped && !m_givenUp && !Stopped();
     m_windowed = false;
     m_window.Close();
     return found;

@@ -64,6 +64,9 @@ public:
     bool SearchLines(TextFileR& reader, const std::wstring& path, const QV_GREP_OPTIONS& options);
     // Whether reading the last file failed after its start (it gave no result lines then).
     bool IsFailed() const { return m_failed; }
+    // Whether the last file (SearchFile) was opened, is text, and was searched to its end or to
+    // its first match: without result lines it then holds no match at all.
+    bool WasSearchedWhole() const { return m_searchedWhole; }
     // Whether the last file was skipped for a line longer than the bound, and that line's number.
     bool IsSkipped() const { return m_skipped; }
     int32_t GetSkippedLine() const { return m_skippedLine; }
@@ -122,7 +125,8 @@ private:
     bool m_skipped = false;
     int32_t m_skippedLine = 0;
     bool m_failed = false;                // the file could not be read to its end
-    bool m_binary = false;                // a NUL byte came past the first window
+    bool m_binary = false;                // a NUL byte in the file
+    bool m_searchedWhole = false;         // see WasSearchedWhole
     bool m_givenUp = false;               // the engine gave up on a line of the file
     CQVGrepFileWindow m_window;
     bool m_windowed = false;              // the reader reads from m_window

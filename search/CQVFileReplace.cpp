@@ -8,6 +8,7 @@
 #include "document/CQVDocument.h"
 #include "document/FileReplacement.h"
 #include "resources/SearchIds.h"
+#include "search/CQVFileGrep.h"
 #include "search/CQVLineSubject.h"
 #include "search/CQVRegex.h"
 #include "search/FindText.h"
@@ -134,6 +135,8 @@ CQVFileReplace::CQVFileReplace(const QV_REPLACE_SPEC& spec, std::function<bool()
 {
 }
 
+CQVFileReplace::~CQVFileReplace() = default;
+
 int32_t CQVFileReplace::ReplaceLine(const wchar_t* subject, size_t textLength, size_t eolLength,
                                     const QV_REPLACE_SPEC& spec, int32_t lineEnd, std::wstring& out)
 {
@@ -218,11 +221,14 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
     if (QV_FILE_REPLACE_RESULT inDocument; ReplacedInDocument(path, inDocument))
         return inDocument;
     QV_FILE_REPLACE_RESULT result;
+    const int fallback = m_spec.fallbackCodes ? m_spec.fallbackCodes->Get(path) : GetFallbackCharCode(path);
+    if (SearchedWithoutMatch(path, fallback))
+        return result;
     // What the file was when it was read: it is put in place only if it still is.
     WIN32_FILE_ATTRIBUTE_DATA before;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &before))
         return SkipFile(ReplaceReason(IDS_QV_REPLACE_UNREADABLE, GetLastError()));
-    TextFileR reader(0, m_spec.fallbackCodes ? m_spec.fallbackCodes->Get(path) : GetFallbackCharCode(path));
+    TextFileR reader(0, fallback);
     if (!reader.Open(path.c_str()))
         return SkipFile(ReplaceReason(IDS_QV_REPLACE_UNREADABLE, reader.GetError()));
     const uint8_t* bytes = reader.GetFile().GetView();
@@ -331,6 +337,25 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
         return SkipFile(ReplaceReason(IDS_QV_REPLACE_COMMIT_FAILED, target.GetError()));
     result.outcome = QV_FILE_REPLACE_RESULT::Replaced;
     return result;
+}
+
+bool CQVFileReplace::SearchedWithoutMatch(const std::wstring& path, int fallbackCodePage)
+{
+    // A plain text without line breaks finds in a line what a folder search finds there: the
+    // search's first pass over the raw bytes then rules out most files for a fraction of a read.
+    // Anything else (a regular expression, a line break in the text) is left to the scan.
+    const CQVFindCondition& c = m_spec.condition;
+    if (c.Regexp || c.Text.empty() || c.Text.find_first_of(L"\r\n") != std::wstring::npos)
+        return false;
+    if (!m_grep)
+        m_grep = std::make_unique<CQVFileGrep>();
+    QV_GREP_OPTIONS options;
+    options.text = c.Text;
+    options.matchCase = c.MatchCase;
+    options.wholeWord = c.WordLap;
+    options.namesOnly = 1;
+    // A file that could not be read whole, or is binary, goes on to the scan, which says why.
+    return !m_grep->SearchFile(path, options, fallbackCodePage) && m_grep->WasSearchedWhole();
 }
 
 bool CQVFileReplace::ReplacedInDocument(const std::wstring& path, QV_FILE_REPLACE_RESULT& result)

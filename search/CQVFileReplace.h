@@ -10,9 +10,12 @@
 #include <windows.h>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include "search/IQVReplaceDocuments.h"
+
+class CQVFileGrep;
 
 struct QV_FILE_REPLACE_RESULT {
     enum Outcome {
@@ -34,6 +37,9 @@ struct QV_FILE_REPLACE_RESULT {
 class CQVFileReplace {
 public:
     CQVFileReplace(const QV_REPLACE_SPEC& spec, std::function<bool()> stopped, IQVReplaceDocuments* documents);
+    ~CQVFileReplace();
+    CQVFileReplace(const CQVFileReplace&) = delete;
+    CQVFileReplace& operator=(const CQVFileReplace&) = delete;
 
     QV_FILE_REPLACE_RESULT ReplaceInFile(const std::wstring& path);
 
@@ -52,8 +58,11 @@ private:
     // window has the file open.
     bool ReplacedInDocument(const std::wstring& path, QV_FILE_REPLACE_RESULT& result);
     bool Stopped() const { return m_stopped && m_stopped(); }
+    // True when a folder search's read of the file shows it holds no match (only for plain texts).
+    bool SearchedWithoutMatch(const std::wstring& path, int fallbackCodePage);
 
     QV_REPLACE_SPEC m_spec;
     std::function<bool()> m_stopped;
     IQVReplaceDocuments* m_documents;
+    std::unique_ptr<CQVFileGrep> m_grep;  // made at the first file it may rule out
 };

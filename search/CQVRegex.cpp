@@ -1,5 +1,6 @@
 // CQVRegex: compiling with the one-entry caches, the scans, the replace and the outline rules.
 #include "search/CQVRegex.h"
+#include "search/FindStop.h"
 #include <mutex>
 #include "base/SingleLock.h"
 #include "base/Singletons.h"
@@ -217,14 +218,21 @@ int32_t CQVRegex::SearchWith(const Expression& re, const std::wstring& key, cons
                              size_t* matchLength)
 {
     try {
-        return ForEachMatchFrom(text, length, start, re, key, matchCase, [&](const boost::wcmatch& m) {
+        // A stop asked for between two matches gives the text up as not found.
+        bool stopped = false;
+        const bool found = ForEachMatchFrom(text, length, start, re, key, matchCase, [&](const boost::wcmatch& m) {
             const size_t s = static_cast<size_t>(m.position()), n = static_cast<size_t>(m.length());
+            if (IsFindStopRequested()) {
+                stopped = true;
+                return true;
+            }
             if (s < start || !PassesWholeWord(text, length, s, n, wholeWord))
                 return false;
             *matchStart = s;
             *matchLength = n;
             return true;
         });
+        return found && !stopped;
     } catch (...) {
         NoteRegexGivenUp();
         return 0;
@@ -246,8 +254,14 @@ int32_t CQVRegex::SearchBackward(const wchar_t* text, size_t length, size_t uppe
         // The last suitable match of the forward scan wins.
         bool found = false;
         size_t bestStart = 0, bestLength = 0;
+        bool stopped = false;
         ForEachMatch(text, length, *re, [&](const boost::wcmatch& m) {
             const size_t s = static_cast<size_t>(m.position()), n = static_cast<size_t>(m.length());
+            // A stop asked for between two matches gives the text up as not found.
+            if (IsFindStopRequested()) {
+                stopped = true;
+                return true;
+            }
             if (n == 0 && !anchored)
                 return false;
             if (s >= lower && s + n <= upper && PassesWholeWord(text, length, s, n, wholeWord)) {
@@ -257,7 +271,7 @@ int32_t CQVRegex::SearchBackward(const wchar_t* text, size_t length, size_t uppe
             }
             return false;
         });
-        if (!found)
+        if (!found || stopped)
             return 0;
         *matchStart = bestStart;
         *matchLength = bestLength;
@@ -274,15 +288,25 @@ int32_t CQVRegex::Replace(const wchar_t* text, size_t length, size_t start, cons
 {
     if (!text || !pattern || patternLength == 0 || (!replacement && replacementLength))
         return 0;
+    if (CQVRegexThreadExpression::State* own = t_own.Get()) {
+        // The thread's own expression and a format of its own: the engine's lock stays free.
+        const Expression* re = CompileOwn(*own, pattern, patternLength, matchCase);
+        const std::wstring format(replacement ? replacement : L"", replacementLength);
+        return re && ReplaceWith(*re, own->key, format, text, length, start, matchCase, result);
+    }
     CSingleLock lock(m_lock);
-    const Expression* pRe = Compile(pattern, patternLength, matchCase);
-    if (!pRe)
-        return 0;
-    const Expression& re = *pRe;
+    const Expression* re = Compile(pattern, patternLength, matchCase);
+    return re && ReplaceWith(*re, m_key, GetFormat(replacement ? replacement : L"", replacementLength), text, length,
+                             start, matchCase, result);
+}
+
+int32_t CQVRegex::ReplaceWith(const Expression& re, const std::wstring& key, const std::wstring& format,
+                              const wchar_t* text, size_t length, size_t start, int32_t matchCase,
+                              std::wstring& result)
+{
     try {
-        const std::wstring& format = GetFormat(replacement ? replacement : L"", replacementLength);
         std::wstring expanded;
-        const bool found = ForEachMatchFrom(text, length, start, re, m_key, matchCase, [&](const boost::wcmatch& m) {
+        const bool found = ForEachMatchFrom(text, length, start, re, key, matchCase, [&](const boost::wcmatch& m) {
             if (static_cast<size_t>(m.position()) < start)
                 return false;
             expanded = m.format(format, boost::regex_constants::format_default, re);

@@ -15,7 +15,8 @@
 // format and the rules. Searches, the replace and the rule calls hold it for their whole run,
 // so a thread that compiles a new expression never changes the one another thread searches
 // with. Results leave the engine as copies made under the lock. A thread that holds a
-// CQVRegexThreadExpression (below) searches with its own expression instead, without the lock.
+// CQVRegexThreadExpression (below) searches and replaces with its own expression instead,
+// without the lock.
 //
 // Texts are UTF-16 runs with a length (they need no terminator); positions and lengths are
 // in units. '.' never matches a line-break character in searches and replaces.
@@ -86,6 +87,10 @@ private:
     static int32_t SearchWith(const Expression& re, const std::wstring& key, const wchar_t* text, size_t length,
                               size_t start, int32_t matchCase, int32_t wholeWord, size_t* matchStart,
                               size_t* matchLength);
+    // Replace's expansion with a compiled expression, its key and the replacement format.
+    static int32_t ReplaceWith(const Expression& re, const std::wstring& key, const std::wstring& format,
+                               const wchar_t* text, size_t length, size_t start, int32_t matchCase,
+                               std::wstring& result);
 
     CQVCriticalSection m_lock;
     Expression m_regex;
@@ -115,10 +120,10 @@ private:
     std::unique_ptr<State> m_state;  // null for an object made inside another
 };
 
-// A thread's own compiled search expression. While an object lives, Search (and the pattern check
-// before it) on its thread compile into the object and search with it without the engine's lock,
-// so threads that search many texts (a folder search's searching threads) run side by side and
-// never hold up a window's find. A compiled expression is only read while matching, so each
+// A thread's own compiled search expression. While an object lives, Search, Replace (and the
+// pattern check before them) on its thread compile into the object and use it without the
+// engine's lock, so threads that search many texts (a folder search's or a folder replace's
+// threads) run side by side and never hold up a window's find. A compiled expression is only read while matching, so each
 // thread could share one; each keeps its own so that a new pattern on one thread never replaces
 // the expression another is searching with. An object made while another lives on the thread
 // does nothing.

@@ -1,8 +1,11 @@
 // CQVReplaceInFolderThread: the three replace jobs and their report.
 #include "search/CQVReplaceInFolderThread.h"
+#include <algorithm>
 #include <exception>
+#include <thread>
 #include "base/Utility.h"
 #include "resources/SearchIds.h"
+#include "search/FileReplaceQueue.h"
 #include "search/FolderWalk.h"
 #include "search/IQVReplaceDocuments.h"
 
@@ -92,61 +95,81 @@ void CQVReplaceInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& reques
     spec.condition = c;
     spec.replacement = request.replacement;
     spec.fallbackCodes = request.fallbackCodes;
-    struct Visitor : IQVFolderVisitor {
-        CQVReplaceInFolderThread& job;
-        IQVFindInFolderOutput& output;
-        CQVFileReplace replace;
-        Visitor(CQVReplaceInFolderThread& j, IQVFindInFolderOutput& o, const QV_REPLACE_SPEC& spec,
-                IQVReplaceDocuments* documents)
-            : job(j), output(o), replace(spec, j.m_stopped, documents)
-        {
-        }
-        void OnFolder(const std::wstring& folder) override
-        {
-            output.OnFolderStarted(folder);
+    IQVFindInFolderOutput& output = *request.output;
+    // The report of each item, in the order the walk met them.
+    auto report = [this, &output](FileReplaceQueue::Item& item) {
+        switch (item.kind) {
+        case FileReplaceQueue::Item::Folder:
+            output.OnFolderStarted(item.path);
             output.OnFileStarted(std::wstring());
+            return;
+        case FileReplaceQueue::Item::Line:
+            output.Append(ReportLine(item.path));
+            return;
+        case FileReplaceQueue::Item::File:
+            break;
         }
+        if (!item.started)
+            return;
+        output.OnFileStarted(item.name);
+        ++m_counts.searchedFiles;
+        QV_FILE_REPLACE_RESULT& r = item.result;
+        if (item.threw) {
+            r.outcome = QV_FILE_REPLACE_RESULT::Skipped;
+            r.reason = LoadResourceString(IDS_QV_GREP_FILE_FAILED);
+        }
+        switch (r.outcome) {
+        case QV_FILE_REPLACE_RESULT::Replaced:
+            ++m_counts.matchedFiles;
+            m_counts.hits += r.count;
+            output.Append(ReplaceResultLines(item.path, r.lines));
+            output.OnCountChanged(m_counts.hits);
+            break;
+        case QV_FILE_REPLACE_RESULT::InDocument:
+            ReportDocument(output, item.path, r.document);
+            break;
+        case QV_FILE_REPLACE_RESULT::Skipped:
+            output.Append(ReportLine(item.path + L": " + r.reason));
+            break;
+        default:
+            break;
+        }
+    };
+    // Files are replaced on as many threads as a folder search reads them on: each file is read,
+    // searched and, when it changes, written and checked on its own.
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned threads = cores <= 2 ? 1u : std::min(cores - 1, 4u);
+    FileReplaceQueue queue(spec, m_stopped, request.documents.get(), threads, report);
+    struct Visitor : IQVFolderVisitor {
+        FileReplaceQueue& queue;
+        explicit Visitor(FileReplaceQueue& q) : queue(q) {}
+        void Note(FileReplaceQueue::Item::Kind kind, std::wstring text)
+        {
+            FileReplaceQueue::Item item;
+            item.kind = kind;
+            item.path = std::move(text);
+            queue.Add(std::move(item));
+        }
+        void OnFolder(const std::wstring& folder) override { Note(FileReplaceQueue::Item::Folder, folder); }
         void OnFolderError(const std::wstring& folder, DWORD) override
         {
-            output.Append(ReportLine(folder + L": " + LoadResourceString(IDS_QV_GREP_FILE_FAILED)));
+            Note(FileReplaceQueue::Item::Line, folder + L": " + LoadResourceString(IDS_QV_GREP_FILE_FAILED));
         }
         void OnFile(const std::wstring& path, const std::wstring& name) override
         {
-            output.OnFileStarted(name);
-            ++job.m_counts.searchedFiles;
-            QV_FILE_REPLACE_RESULT r;
-            try {
-                r = replace.ReplaceInFile(path);
-            } catch (const std::exception&) {
-                // One file that cannot be handled ends neither the walk nor the worker; the file
-                // was not put in place, and the result names it.
-                r.outcome = QV_FILE_REPLACE_RESULT::Skipped;
-                r.reason = LoadResourceString(IDS_QV_GREP_FILE_FAILED);
-            }
-            switch (r.outcome) {
-            case QV_FILE_REPLACE_RESULT::Replaced:
-                ++job.m_counts.matchedFiles;
-                job.m_counts.hits += r.count;
-                output.Append(ReplaceResultLines(path, r.lines));
-                output.OnCountChanged(job.m_counts.hits);
-                break;
-            case QV_FILE_REPLACE_RESULT::InDocument:
-                job.ReportDocument(output, path, r.document);
-                break;
-            case QV_FILE_REPLACE_RESULT::Skipped:
-                output.Append(ReportLine(path + L": " + r.reason));
-                break;
-            default:
-                break;
-            }
+            FileReplaceQueue::Item item;
+            item.path = path;
+            item.name = name;
+            queue.Add(std::move(item));
         }
         void OnLinkSkipped(const std::wstring& path) override
         {
-            output.Append(ReportLine(path + L": " + LoadResourceString(IDS_QV_REPLACE_LINK)));
+            Note(FileReplaceQueue::Item::Line, path + L": " + LoadResourceString(IDS_QV_REPLACE_LINK));
         }
-        bool IsStopped() override { return job.Stopped(); }
-    } visitor(*this, *request.output, spec, request.documents.get());
+        bool IsStopped() override { return queue.Stopped(); }
+    } visitor(queue);
     WalkFolderTree(c.Folder, c.SubFolder != 0, CQVFolderFilter(c.FileTypes, c.Exclude), visitor);
+    queue.Finish();
 }
 
 void CQVReplaceInFolderThread::RunDocuments(const QV_FIND_IN_FOLDER_REQUEST& request, bool all)

@@ -10,7 +10,9 @@
 #include "search/CQVFindInFolderThread.h"
 #include "search/CQVFileReplace.h"
 
-// Threads: made and run on the worker for one job; stopped may read flags other threads set.
+// Threads: made and run on the worker for one job; stopped may read flags other threads set. A
+// folder job replaces its files on a few threads of its own (FileReplaceQueue), which call stopped
+// and the documents one call at a time; the counts and the output are the worker's alone.
 class CQVReplaceInFolderThread {
 public:
     explicit CQVReplaceInFolderThread(std::function<bool()> stopped);

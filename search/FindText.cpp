@@ -4,6 +4,7 @@
 #include <cwchar>
 #include "search/CQVBregonig.h"
 #include "search/CQVRegex.h"
+#include "search/FindStop.h"
 #include "search/RegexEngine.h"
 #include "text/CharClass.h"
 
@@ -46,10 +47,19 @@ size_t FindTextForward(const wchar_t* text, size_t length, size_t start, const w
         // The common case, as a plain string search does it: the system's scan for the first
         // unit, then the rest compared.
         const size_t last = length - patternLength;
+        size_t nextCheck = start + kFindStopChunk;
         for (size_t a = start; a <= last;) {
-            const wchar_t* hit = std::wmemchr(text + a, pattern[0], last - a + 1);
-            if (!hit)
-                break;
+            if (a >= nextCheck) {
+                if (IsFindStopRequested())
+                    return QV_NOT_FOUND;
+                nextCheck = a + kFindStopChunk;
+            }
+            const size_t span = std::min(last - a + 1, nextCheck - a);
+            const wchar_t* hit = std::wmemchr(text + a, pattern[0], span);
+            if (!hit) {
+                a += span;
+                continue;
+            }
             a = static_cast<size_t>(hit - text);
             // A loop rather than a call: the rest of a searched word is a few units.
             size_t k = 1;
@@ -62,7 +72,13 @@ size_t FindTextForward(const wchar_t* text, size_t length, size_t start, const w
         return QV_NOT_FOUND;
     }
     int before = start >= 1 && start <= length ? ClassAt(text, start - 1) : kNoClass;
+    size_t sinceCheck = 0;
     for (size_t a = start; a <= length - patternLength; ++a) {
+        if (++sinceCheck == kFindStopChunk) {
+            sinceCheck = 0;
+            if (IsFindStopRequested())
+                return QV_NOT_FOUND;
+        }
         const int cls = wholeWord ? ClassAt(text, a) : kNoClass;
         if (!(wholeWord && IsWord(cls) && IsWord(before))) {
             size_t i = 0;
@@ -95,7 +111,13 @@ size_t FindTextBackward(const wchar_t* text, size_t length, size_t start, size_t
     *matchLength = patternLength;
     int after = start < length ? ClassAt(text, start) : kNoClass;
     // e is the candidate's last unit; the candidate must lie within the text.
+    size_t sinceCheck = 0;
     for (size_t e = start - 1; e >= lower && e + 1 >= patternLength; --e) {
+        if (++sinceCheck == kFindStopChunk) {
+            sinceCheck = 0;
+            if (IsFindStopRequested())
+                return QV_NOT_FOUND;
+        }
         const int cls = wholeWord ? ClassAt(text, e) : kNoClass;
         if (!(wholeWord && IsWord(cls) && IsWord(after))) {
             size_t i = 0;

@@ -128,7 +128,7 @@ int CQVSettings::Save()
     int failed = 0;
     std::wstring ini, mouseIni;
     std::vector<std::pair<std::wstring, std::wstring>> written;  // the keys of the settings file
-    std::vector<std::wstring> iniSections, mouseSections;        // sections rewritten whole
+    std::vector<std::wstring> mouseSections;                     // sections rewritten whole
     std::optional<CQVOptionSet> before;                          // the backup: what the files held
     std::optional<CQVOptionSet> assigned;                        // the backup this save made
     std::vector<std::wstring> untold;
@@ -153,8 +153,7 @@ int CQVSettings::Save()
                 m_pProfile->WriteString(L"Skin", L"Skin", m_live.skin.c_str(), ini.c_str());
                 written.emplace_back(L"Skin", L"Skin");
             }
-            if (WriteCommandFiles(ini))
-                iniSections.push_back(L"CommandFile");
+            WriteCommandFiles(ini, written);
             // Menus that did not reach the disk stay different from the backup, so the next save
             // writes them again instead of taking the failed write for done.
             CQVMenuTrees unsavedMenus;
@@ -177,10 +176,8 @@ int CQVSettings::Save()
             // the next save writes the values that are live then. What another file took stays
             // saved. A field another save has changed in the backup since is left to that save.
             // Done before the user is told: while a message box is up, other threads save and read.
-            if (iniFailed) {
+            if (iniFailed)
                 m_pProfile->TakeBackKeys(ini.c_str(), written);
-                m_pProfile->TakeBackSections(ini.c_str(), iniSections);
-            }
             if (mouseFailed)
                 m_pProfile->TakeBackSections(mouseIni.c_str(), mouseSections);
             CSingleLock lock(&m_cs);
@@ -324,14 +321,23 @@ void CQVSettings::ReadCommandFiles(const std::wstring& path)
     }
 }
 
-bool CQVSettings::WriteCommandFiles(const std::wstring& path)
+void CQVSettings::WriteCommandFiles(const std::wstring& path, std::vector<std::pair<std::wstring, std::wstring>>& written)
 {
-    if (m_live.commandFiles == m_backup.commandFiles)
-        return false;
-    m_pProfile->DeleteSection(L"CommandFile", path.c_str());
-    for (const auto& [id, file] : m_live.commandFiles)
-        m_pProfile->WriteString(L"CommandFile", std::to_wstring(id).c_str(), file.c_str(), path.c_str());
-    return true;
+    for (const auto& [id, file] : m_backup.commandFiles) {
+        if (m_live.commandFiles.count(id))
+            continue;
+        const std::wstring key = std::to_wstring(id);
+        m_pProfile->DeleteKey(L"CommandFile", key.c_str(), path.c_str());
+        written.emplace_back(L"CommandFile", key);
+    }
+    for (const auto& [id, file] : m_live.commandFiles) {
+        auto was = m_backup.commandFiles.find(id);
+        if (was != m_backup.commandFiles.end() && was->second == file)
+            continue;
+        const std::wstring key = std::to_wstring(id);
+        m_pProfile->WriteString(L"CommandFile", key.c_str(), file.c_str(), path.c_str());
+        written.emplace_back(L"CommandFile", key);
+    }
 }
 
 void CQVSettings::SetDefaultGestures()

@@ -142,7 +142,9 @@ private:
     int WriteOptions(const std::wstring& path, std::vector<std::pair<std::wstring, std::wstring>>& written);
     // The section writers answer whether they rewrote their section.
     void ReadCommandFiles(const std::wstring& path);
-    bool WriteCommandFiles(const std::wstring& path);
+    // Only the bindings changed since the last read or save, each its own key, are written (their
+    // keys added to written): a binding another running Vemo saved meanwhile stays.
+    void WriteCommandFiles(const std::wstring& path, std::vector<std::pair<std::wstring, std::wstring>>& written);
     void ReadGestures(const std::wstring& path);
     bool WriteGestures(const std::wstring& path);
     void ReadMouseAssign(const std::wstring& path);

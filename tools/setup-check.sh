@@ -4,7 +4,8 @@
 # Wine's own fonts is told which package brings them. Then checks that
 # tools/debian-archive.sh finds the Debian archive in either layout of apt's sources, and says
 # what to add when there is none, that two runs of tools/ctest-wine.sh on one prefix take
-# turns, and that tools/wine-test.sh names the test a hung program was in.
+# turns, that tools/wine-test.sh names the test a hung program was in, and that a test program
+# run by hand takes its turn too, in a folder of its own.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -28,7 +29,9 @@ case "$1" in
 esac
 exit 0
 STANDIN
-printf '#!/usr/bin/env bash\nexit 0\n' >"$work/bin/wineserver"
+# The stand-in server notes each "wineserver -k" in FAKE_RUNS, when that is set.
+printf '#!/usr/bin/env bash\n[ "$1" = -k ] && [ -n "${FAKE_RUNS:-}" ] && echo kill >>"$FAKE_RUNS"\nexit 0\n' \
+  >"$work/bin/wineserver"
 chmod +x "$work/bin/wine" "$work/bin/wineserver"
 
 bad=0
@@ -114,7 +117,7 @@ archive_case none "fails: deb http://deb.debian.org/debian bookworm main" \
 # stand-in CTest notes its start and end.
 tree="$work/tree"
 mkdir -p "$tree/tools" "$tree/build/x64" "$work/ctest-bin"
-cp "$here/ctest-wine.sh" "$here/wine-env.sh" "$tree/tools/"
+cp "$here/ctest-wine.sh" "$here/wine-env.sh" "$here/wine-turn.sh" "$here/wine-test.sh" "$tree/tools/"
 printf '#!/usr/bin/env bash\necho "start $1" >>"$FAKE_RUNS"\nsleep 2\necho "end $1" >>"$FAKE_RUNS"\n' \
   >"$work/ctest-bin/ctest"
 chmod +x "$work/ctest-bin/ctest"
@@ -124,7 +127,7 @@ for run in 1 2; do
     VEMO_WINEPREFIX="$work/shared-prefix" bash "$tree/tools/ctest-wine.sh" --run$run >/dev/null 2>&1 &
 done
 wait
-order=$(sed 's/ .*//' "$runs" 2>/dev/null | tr '\n' ' ')
+order=$(grep -v '^kill' "$runs" 2>/dev/null | sed 's/ .*//' | tr '\n' ' ')
 if [ "$order" != "start end start end " ]; then
   echo "setup-check: two test runs on one Wine prefix overlapped (CTest calls: ${order:-none})"
   bad=1
@@ -144,7 +147,7 @@ exec sleep 60
 STANDIN
 chmod +x "$work/bin/gtest-program"
 out=$(VEMO_WINE="$work/bin/gtest-program" VEMO_TEST_TIME_LIMIT=2 VEMO_WINEPREFIX="$work/shared-prefix" \
-  bash "$here/wine-test.sh" program.exe --gtest_brief=1 2>&1)
+  VEMO_WINE_TURN="$work/shared-prefix" bash "$tree/tools/wine-test.sh" program.exe --gtest_brief=1 2>&1)
 case "$out" in
   *"was in Suite.Hangs when it was stopped"*"no end within 2 s"*) ;;
   *) echo "setup-check: the test runner did not name the test a hung program was in:"; echo "$out"; bad=1 ;;
@@ -161,11 +164,66 @@ echo "[ RUN      ] Suite.Dies"
 exit 3
 STANDIN
 out=$(VEMO_WINE="$work/bin/gtest-program" VEMO_WINEPREFIX="$work/shared-prefix" \
-  bash "$here/wine-test.sh" program.exe --gtest_brief=1 2>&1)
+  VEMO_WINE_TURN="$work/shared-prefix" bash "$tree/tools/wine-test.sh" program.exe --gtest_brief=1 2>&1)
 case "$out" in
   *"was in Suite.Dies when it ended"*"no test result written (exit code 3)"*) ;;
   *) echo "setup-check: the test runner did not name the test a program ended in:"; echo "$out"; bad=1 ;;
 esac
 
-[ $bad -eq 0 ] && echo "setup-check: all ${#cases[@]} Wine prefix cases, the apt source cases, the test run turns and the reports of hung and ended tests as expected"
+# A test program run by hand while a test run goes on waits for its turn: the run's closing
+# "wineserver -k" would end it, and a program whose server ends exits with code 0 and no result.
+# The stand-in program notes its start and end, writes a complete result where the runner asks,
+# and fails when its temporary folder holds what an earlier run left ("FAKE_LEAVE=1" leaves
+# something and fails).
+cat >"$work/bin/gtest-program" <<'STANDIN'
+#!/usr/bin/env bash
+[ "$1" = cmd ] && exit 0
+unix() { local p=${1#Z:}; echo "${p//\\//}"; }
+temp=$(unix "$VEMO_TEST_TEMP")
+echo "start program" >>"$FAKE_RUNS"
+sleep 2
+echo "end program" >>"$FAKE_RUNS"
+[ -e "$temp/leftover" ] && { echo "an earlier run's leftover"; exit 1; }
+[ "${FAKE_LEAVE:-0}" = 1 ] && { touch "$temp/leftover"; exit 1; }
+for a in "$@"; do
+  case "$a" in --gtest_output=xml:*) xml=$(unix "${a#--gtest_output=xml:}") ;; esac
+done
+printf '<testsuites tests="1" failures="0" errors="0">\n</testsuites>\n' >"$xml"
+STANDIN
+: >"$runs"
+before=$(ls "$tree/build/test-runs")
+FAKE_RUNS=$runs VEMO_WINE="$work/bin/gtest-program" PATH="$work/ctest-bin:$work/bin:$PATH" \
+  VEMO_WINEPREFIX="$work/shared-prefix" bash "$tree/tools/ctest-wine.sh" >/dev/null 2>&1 &
+ctest_run=$!
+# The by-hand run starts once the test run is under way.
+for _ in $(seq 100); do grep -q start "$runs" && break; sleep 0.1; done
+out=$(FAKE_RUNS=$runs VEMO_WINE="$work/bin/gtest-program" PATH="$work/bin:$PATH" \
+      VEMO_WINEPREFIX="$work/shared-prefix" bash "$tree/tools/wine-test.sh" program.exe 2>&1)
+rc=$?
+wait $ctest_run
+# Each start is followed by its own end, with no server ended in between.
+interleaved=$(awk '/^start/ { if (open) bad = 1; open = 1; next } /^end/ { open = 0; next } open { bad = 1 }
+                   END { print bad + 0 }' "$runs")
+if [ $rc -ne 0 ] || [ "$interleaved" != 0 ]; then
+  echo "setup-check: a test program run by hand during a test run did not wait for its turn (exit $rc):"
+  sed 's/^/    /' "$runs"
+  echo "$out" | sed 's/^/    /'
+  bad=1
+fi
+# A passed run leaves no folder; a failed one keeps its folder, and a later run does not see it.
+if [ "$(ls "$tree/build/test-runs")" != "$before" ]; then
+  echo "setup-check: a passed run left its folder: $(ls "$tree/build/test-runs")"
+  bad=1
+fi
+out=$(FAKE_LEAVE=1 FAKE_RUNS=$runs VEMO_WINE="$work/bin/gtest-program" PATH="$work/bin:$PATH" \
+      VEMO_WINEPREFIX="$work/shared-prefix" bash "$tree/tools/wine-test.sh" program.exe 2>&1)
+kept=$(sed -n 's/^wine-test: what the run left is kept in //p' <<<"$out")
+if [ -z "$kept" ] || [ ! -e "$kept/temp/leftover" ]; then
+  echo "setup-check: a failed run did not keep its folder:"; echo "$out" | sed 's/^/    /'; bad=1
+fi
+out=$(FAKE_RUNS=$runs VEMO_WINE="$work/bin/gtest-program" PATH="$work/bin:$PATH" \
+      VEMO_WINEPREFIX="$work/shared-prefix" bash "$tree/tools/wine-test.sh" program.exe 2>&1) ||
+  { echo "setup-check: a run met what an earlier run left:"; echo "$out" | sed 's/^/    /'; bad=1; }
+
+[ $bad -eq 0 ] && echo "setup-check: all ${#cases[@]} Wine prefix cases, the apt source cases, the test run turns, the reports of hung and ended tests and the runs by hand as expected"
 exit $bad

@@ -1,19 +1,33 @@
 #!/usr/bin/env bash
-# Runs one GoogleTest program under Wine for CTest and passes it only for a complete run: exit
-# code 0 and a written XML result that lists no failure. A program that crashed or quit early
-# writes no result, whatever its exit code (under Wine a crash can end a process with code 0);
-# one that hangs is stopped after VEMO_TEST_TIME_LIMIT seconds (default 1200, room for a share of
-# the frame tests on a two-core machine; CTest's own limit is only a backstop behind it), and the
-# test it was in is named.
+# Runs one GoogleTest program under Wine for CTest, or by hand, and passes it only for a complete
+# run: exit code 0 and a written XML result that lists no failure. A program that crashed, quit
+# early or was ended from outside writes no result, whatever its exit code (under Wine a crash can
+# end a process with code 0, and so does the end of its server); one that hangs is stopped after
+# VEMO_TEST_TIME_LIMIT seconds (default 1200, room for a share of the frame tests on a two-core
+# machine; CTest's own limit is only a backstop behind it), and the test it was in is named.
+# Run by hand (bash tools/wine-test.sh build/x64/view_tests.exe --gtest_filter='Foo.*'), it waits
+# for its turn on the Wine prefix (tools/wine-turn.sh), so that a test run's server cannot end it.
+# Each run gets a folder of its own under build/test-runs, a fresh name never used before, which
+# the program takes as its temporary folder (VEMO_TEST_TEMP, see tests/support): nothing a run
+# leaves there meets a later run. It is removed when the run passes and kept, and named, when it
+# fails.
 # The output goes through a file, so that a program the test started and left running cannot
 # hold CTest's output pipe open.
 # --gtest_brief=1 is not handed to the program: it runs with its full output, of which only the brief
 # part is shown, so that the test a hung program was in can still be named.
 source "$(dirname "$0")/wine-env.sh"
+if [ "${VEMO_WINE_TURN:-}" != "$WINEPREFIX" ]; then
+  exec bash "$top/tools/wine-turn.sh" bash "$0" "$@"
+fi
 limit=${VEMO_TEST_TIME_LIMIT:-1200}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+mkdir -p "$top/build/test-runs" || exit 1
+name=$(basename "$1" .exe)
+work=$(mktemp -d "$top/build/test-runs/${name:-run}-XXXXXXXX") || exit 1
+mkdir "$work/temp"
+passed=0
+trap '[ $passed = 1 ] && rm -rf "$work"' EXIT
 xml=$work/result.xml
+winpath() { echo "Z:${1//\//\\}"; }
 # Without --foreground, timeout stops the whole process group: a program that hangs and what it
 # started.
 brief=0
@@ -21,8 +35,11 @@ args=()
 for a in "$@"; do
   if [ "$a" = "--gtest_brief=1" ]; then brief=1; else args+=("$a"); fi
 done
-timeout -k 10 "$limit" "$WINE" "${args[@]}" "--gtest_output=xml:Z:${xml//\//\\}" >"$work/output" 2>&1 </dev/null
+started=$SECONDS
+VEMO_TEST_TEMP=$(winpath "$work/temp") timeout -k 10 "$limit" "$WINE" "${args[@]}" "--gtest_output=xml:$(winpath "$xml")" \
+  >"$work/output" 2>&1 </dev/null
 rc=$?
+took=$((SECONDS - started))
 if [ $brief = 1 ]; then
   # What the brief mode leaves out: the start and end of every test that passed, and the banners.
   grep -av -E '^\[ +(RUN|OK) +\]|^\[(-+|=+)\]|^\[ +PASSED +\]|^Note: Google Test filter|^$' "$work/output"
@@ -32,22 +49,31 @@ fi
 
 fail() {
   echo "wine-test: FAILED: $*"
+  echo "wine-test: what the run left is kept in $work"
   exit 1
 }
-# The last test that started and did not end is the one the program hung or ended in.
+# The last test that started and did not end is the one the program hung or ended in (its name
+# without the CR that Wine's console output may end the line with).
 say_where() {
-  last=$(grep -a -E '^\[ +(RUN|OK|FAILED) +\]' "$work/output" | tail -n 1)
+  last=$(grep -a -E '^\[ +(RUN|OK|FAILED) +\]' "$work/output" | tr -d '\r' | tail -n 1)
   case "$last" in
     "[ RUN"*) echo "wine-test: the program was in ${last#*] } when it $1" ;;
     *) echo "wine-test: the program was between tests when it $1 (last: ${last:-none})" ;;
   esac
 }
-if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
+# timeout says 124, or 137 when the program outlived the TERM; a 137 or other signal before the
+# limit came from outside.
+if [ $rc -eq 124 ] || { [ $rc -eq 137 ] && [ $took -ge "$limit" ]; }; then
   say_where "was stopped"
   fail "no end within $limit s (the program hung and was stopped)"
 fi
+if [ $rc -gt 128 ]; then
+  say_where "was ended"
+  fail "the program was ended from outside (signal $((rc - 128))) after $took s"
+fi
+# A result cut off while it was written (the program ended mid-write) lacks its closing tag.
 summary=$(grep -o '<testsuites [^>]*>' "$xml" 2>/dev/null | head -n 1)
-if [ -z "$summary" ]; then
+if [ -z "$summary" ] || ! grep -q '</testsuites>' "$xml"; then
   say_where "ended"
   fail "no test result written (exit code $rc): the program crashed or quit before the end of its tests"
 fi
@@ -60,4 +86,5 @@ fi
 if [ $rc -ne 0 ]; then
   fail "exit code $rc after a complete result"
 fi
+passed=1
 exit 0

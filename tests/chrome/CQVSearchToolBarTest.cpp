@@ -441,6 +441,24 @@ TEST(CQVSearchToolBarTest, SettingsAreWrittenOnlyWhenNotDefault)
     profile.CloseFile(ini.c_str());
 }
 
+// The bars of two frames read the settings, then each user switches another one: the second
+// save keeps the first one's switch.
+TEST(CQVSearchToolBarTest, TwoBarsKeepEachOthersSwitches)
+{
+    BarFixture first, second;
+    const std::wstring ini = first.scratch / L"Vemo.ini";
+    for (BarFixture* f : {&first, &second}) {
+        f->bar.SetIniPath(ini);
+        f->bar.LoadSettings();
+    }
+    ASSERT_TRUE(first.bar.HandleFrameCommand(ID_SEARCH_BAR_REFLECT_SELECT));
+    ASSERT_TRUE(second.bar.HandleFrameCommand(ID_SEARCH_BAR_WORD_HILIGHT));
+    CQVSearchToolBar fresh(nullptr);
+    fresh.LoadSettings(ini);
+    EXPECT_FALSE(fresh.IsReflectSelect());
+    EXPECT_TRUE(fresh.IsWordButtonHighlight());
+}
+
 TEST(CQVSearchToolBarTest, TypingFindsAsOneTypesAndKeepsTheTypedText)
 {
     BarFixture f;

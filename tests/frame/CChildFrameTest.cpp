@@ -449,6 +449,47 @@ TEST_F(CChildFrameTest, TabNamesWithoutExtensionsKeepNamesThatAreAllExtension)
     CQVSettings::GetInstance()->SetOptions(saved);
 }
 
+// Another program may call a log-off off after Vemo said yes to it: the question about a changed
+// document comes when the system asks, but every tab stays until the session really ends, and
+// then the documents close as the user answered, without a second question.
+TEST_F(CChildFrameTest, ALogOffCalledOffKeepsEveryTab)
+{
+    struct Case {
+        const char* what;
+        int answer;
+        BOOL queryAnswer;
+        size_t questions;  // over both log-offs
+        std::string file;  // once the second log-off ended the session
+    } cases[] = {
+        {"Yes saves at the question", IDYES, TRUE, 1, "xabc\r\n"},
+        {"No asks again at the next log-off and closes unsaved", IDNO, TRUE, 2, "abc\r\n"},
+        {"Cancel refuses the log-off", IDCANCEL, FALSE, 2, "abc\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedFrame<> frame;
+        HWND changed = Open(frame, L"changed.txt", "abc\r\n");
+        HWND plain = Open(frame, L"plain.txt", "def\r\n");
+        ASSERT_TRUE(changed && plain);
+        Type(changed, L"x");
+        BoxAnswerer boxes(c.answer);
+        EXPECT_EQ(c.queryAnswer, SendMessageW(frame.hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
+        SendMessageW(frame.hwnd(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+        PumpMessages();
+        EXPECT_TRUE(IsWindow(changed) && IsWindow(plain)) << "the first log-off was called off";
+        EXPECT_EQ(2u, frame->GetTabWindows().size());
+        EXPECT_EQ(L"xabc", FirstLine(changed));
+
+        boxes.SetAnswer(c.answer == IDCANCEL ? IDNO : c.answer);
+        EXPECT_EQ(TRUE, SendMessageW(frame.hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
+        SendMessageW(frame.hwnd(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        PumpMessages();
+        EXPECT_TRUE(frame->GetTabWindows().empty());
+        EXPECT_EQ(c.questions, boxes.Seen().size());
+        EXPECT_EQ(c.file, ReadFileBytes(m_folder + L"changed.txt"));
+    }
+}
+
 TEST_F(CChildFrameTest, YesToTheCloseQuestionKeepsTheWindowWhenTheSaveFails)
 {
     enum Obstacle { kLocked, kFolderInPlace, kReadOnlyKept, kReadOnlyLocked };

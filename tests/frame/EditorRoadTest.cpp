@@ -68,10 +68,10 @@ void PressCtrl(WORD key)
     SendInput(4, inputs, sizeof(INPUT));
 }
 
-// Ctrl and the key pressed at the frame until done() holds. Another program on the same desktop may
-// take the foreground between the frame's activation and the key, and the key then goes to it: the
-// frame is brought forward and the key pressed again (a second undo or save of the same state
-// changes nothing).
+// Ctrl and the key pressed once at the frame, then done() waited for. Another program on the same
+// desktop may take the foreground around the press, and the key then goes to it: only then is the
+// frame brought forward and the key pressed again. A key pressed again while the first one is still
+// on its way would act twice, and a late undo would take back what is typed after it.
 bool PressCtrlAtFrameUntil(HWND frame, WORD key, const std::function<bool()>& done)
 {
     for (int attempt = 0; attempt < 12; ++attempt) {
@@ -81,6 +81,8 @@ bool PressCtrlAtFrameUntil(HWND frame, WORD key, const std::function<bool()>& do
         if (GetForegroundWindow() != frame)
             continue;
         PressCtrl(key);
+        if (GetForegroundWindow() == frame)
+            return WaitFor(done);
         for (int i = 0; i < 100; ++i) {
             if (done())
                 return true;
@@ -88,6 +90,20 @@ bool PressCtrlAtFrameUntil(HWND frame, WORD key, const std::function<bool()>& do
         }
     }
     return done();
+}
+
+// One 'X' typed into the view. The view refuses characters until the file has been read; a
+// character it takes marks the caption before the message returns. A refused one is sent again, a
+// taken one never: exactly one 'X' waits to be undone.
+bool TypeOneX(HWND view, HWND child, const std::wstring& path)
+{
+    for (int i = 0; i < 1200; ++i) {
+        SendMessageW(view, WM_CHAR, L'X', 1);
+        if (TextOf(child) == path + L"*")
+            return true;
+        Sleep(50);
+    }
+    return false;
 }
 
 struct Case {
@@ -137,11 +153,7 @@ TEST(EditorRoadTest, OpensTypesUndoesAndSavesInTheFilesOwnEncoding)
             return w.view != nullptr && TextOf(w.child) == path;
         })) << "no child frame shows the file";
 
-        // Typing is refused until the file has been read: the first character shows when it took.
-        ASSERT_TRUE(WaitFor([&] {
-            SendMessageW(w.view, WM_CHAR, L'X', 1);
-            return TextOf(w.child) == path + L"*";
-        }));
+        ASSERT_TRUE(TypeOneX(w.view, w.child, path));
         ASSERT_TRUE(PressCtrlAtFrameUntil(w.frame, 'Z', [&] { return TextOf(w.child) == path; })) << "Ctrl+Z did not undo";
 
         SendMessageW(w.view, WM_KEYDOWN, VK_HOME, 1);
@@ -151,8 +163,7 @@ TEST(EditorRoadTest, OpensTypesUndoesAndSavesInTheFilesOwnEncoding)
         Bytes expected = c.original;
         expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(c.insertAt), c.typedBytes.begin(),
                         c.typedBytes.end());
-        // Another test program's keys may reach the frame while it is in front: the bytes written
-        // tell what the document held.
+        // What the save wrote, should it differ: a stray key shows in the bytes.
         EXPECT_TRUE(PressCtrlAtFrameUntil(w.frame, 'S', [&] { return ReadFileBytes<Bytes>(path) == expected; }))
             << "Ctrl+S did not write the expected bytes: " << testing::PrintToString(ReadFileBytes<Bytes>(path))
             << " instead of " << testing::PrintToString(expected);

@@ -248,6 +248,8 @@ TEST(ExitAllThreadsTest, SessionEndNeverClosesTabsUnderRunningWork)
                       c.menu ? statusAtAnswer : StatusText(GetDlgItem(otherFrame, ID_STATUS_BAR)));
         } else {
             askEndSession();
+            EXPECT_TRUE(IsWindow(child)) << "the question alone closed a tab: another program may still call the log-off off";
+            SendMessageW(otherFrame, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
             EXPECT_FALSE(IsWindow(child)) << "the tabs of an idle frame close when the session ends";
         }
         EXPECT_EQ(c.expected, answer);

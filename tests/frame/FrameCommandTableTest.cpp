@@ -478,9 +478,9 @@ const CommandCase kCommands[] = {
     {57665, "終了", Expect::Hands, "ends the frame"},
     {33217, "全終了", Expect::Hands, "ends every frame"},
     // Edit
-    {33199, "ファイルパスをクリップボードへ", Expect::Runs, "+clipboard 'C:"},
+    {33199, "ファイルパスをクリップボードへ", Expect::Runs, "\\b.txt'"},
     {33278, "ファイル名をクリップボードへ", Expect::Runs, "+clipboard 'b.txt'"},
-    {33204, "ファイルパス一覧", Expect::Runs, "+C:\\"},
+    {33204, "ファイルパス一覧", Expect::Runs, "\\a.txt\n"},
     // View
     {33396, "メニューバー", Expect::Toggles, "-VemoCommandBar shown"},
     {59392, "ツールバー", Expect::Toggles, "+ToolbarWindow32 hidden"},

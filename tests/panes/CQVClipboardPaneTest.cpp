@@ -180,6 +180,32 @@ TEST(CQVClipboardCaptionTest, FirstLineThatIsNotBlank)
     }
 }
 
+// A copy longer than an entry keeps is cut at the bound, never between the halves of a surrogate
+// pair or of a CR LF.
+TEST(CQVClipboardCaptionTest, LongCopiesAreCutBetweenCharacters)
+{
+    const int32_t bound = CQVClipboardForm::kMaxEntryLength;
+    const struct {
+        int32_t count;
+        int32_t at;             // where the two units below go (before the unit at the bound: bound - 1)
+        wchar_t first, second;
+        int32_t kept;
+    } cases[] = {
+        {bound, bound - 1, L'\r', L'\n', bound},          // at the bound: whole
+        {bound + 1, bound - 1, L'x', L'y', bound},
+        {bound + 1, bound - 1, 0xD83D, 0xDE00, bound - 1},  // the pair stays together, out
+        {bound + 1, bound - 1, L'\r', L'\n', bound - 1},    // the CR LF stays together, out
+        {bound + 1, bound - 1, 0xDE00, 0xDE00, bound},      // two lone low halves: no pair to keep
+        {bound + 5, bound - 2, L'\r', L'\n', bound},
+    };
+    for (const auto& c : cases) {
+        std::wstring text(static_cast<size_t>(c.count), L'a');
+        text[static_cast<size_t>(c.at)] = c.first;
+        text[static_cast<size_t>(c.at) + 1] = c.second;
+        EXPECT_EQ(CQVClipboardForm::KeptLength(text.c_str(), c.count), c.kept) << c.count << " " << c.at << " " << int(c.first);
+    }
+}
+
 TEST_F(ClipboardPaneTest, CopiesAppearNewestFirstAndRepeatsMerge)
 {
     CopyFromOther(L"pane:there before");
@@ -224,6 +250,40 @@ TEST_F(ClipboardPaneTest, CopiesAppearNewestFirstAndRepeatsMerge)
         HBITMAP shot = CaptureScreen(r);
         SaveBitmap(shot, std::wstring(folder) + L"\\clipboard-pane-alone.bmp");
         DeleteObject(shot);
+    }
+}
+
+// A huge copy is kept cut, and its caption says so; one at the bound is kept whole.
+TEST_F(ClipboardPaneTest, HugeCopiesAreKeptCutAndMarked)
+{
+    OpenPane();
+    const size_t bound = static_cast<size_t>(CQVClipboardForm::kMaxEntryLength);
+    std::wstring whole = L"pane:whole\n";
+    whole.resize(bound, L'w');
+    std::wstring huge = L"pane:huge\n";
+    huge.resize(bound * 4, L'h');
+    CopyFromOther(whole);
+    CopyFromOther(huge);
+    const struct {
+        const wchar_t* start;
+        bool cut;
+        size_t length;
+        std::wstring caption;
+    } cases[] = {
+        {L"pane:whole", false, bound, L"pane:whole"},
+        {L"pane:huge", true, bound, std::wstring(CQVClipboardForm::kCutMark) + L"pane:huge"},
+    };
+    for (const auto& c : cases) {
+        int index = -1;
+        for (int i = 0; i < Form().GetEntryCount() && index < 0; ++i)
+            if (Form().GetEntry(i)->text.ToString().rfind(c.start, 0) == 0)
+                index = i;
+        ASSERT_GE(index, 0) << c.start;
+        EXPECT_EQ(Form().GetEntry(index)->cut, c.cut) << c.start;
+        EXPECT_EQ(Form().GetEntry(index)->text.ToString().size(), c.length) << c.start;
+        wchar_t caption[64] = L"";
+        Form().GetList().SendMessage(LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(caption));
+        EXPECT_EQ(std::wstring(caption), c.caption);
     }
 }
 

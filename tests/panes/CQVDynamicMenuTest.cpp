@@ -578,6 +578,23 @@ TEST(ExpImageListTest, IconsAddedOnAnotherThreadNeverChangeTheListBeingDrawn)
     EXPECT_EQ(ImageList_GetImageCount(mine), ImageList_GetImageCount(theirs));
 }
 
+// A file found missing keeps the stand-in icon on every redraw, without looking again, until the
+// menu is rebuilt; then a file that appeared meanwhile gets its own icon.
+TEST(ExpImageListTest, MissingFilesAreLookedForAgainOnlyAfterForgetting)
+{
+    ScratchFolder folder;
+    CQVExpImageListManager manager;
+    const int other = manager.GetIconIndex(folder / L"noext");
+    for (const wchar_t* name : {L"late.vemolate", L"late.exe"}) {
+        const std::wstring path = folder / name;
+        EXPECT_EQ(manager.GetIconIndex(path), other) << name;
+        ASSERT_TRUE(WriteBytes(path, "x"));
+        EXPECT_EQ(manager.GetIconIndex(path), other) << name;  // remembered as missing
+        manager.ForgetMissing();
+        EXPECT_NE(manager.GetIconIndex(path), other) << name;
+    }
+}
+
 // Two frames change the tab history and the favorites while a third builds both menus.
 TEST_F(DynamicMenuTest, StoresChangeWhileMenusAreBuilt)
 {

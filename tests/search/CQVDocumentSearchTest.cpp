@@ -6,6 +6,7 @@
 #include <thread>
 #include "document/CQVCmdDelete.h"
 #include "search/CQVFindCondition.h"
+#include "search/FindStop.h"
 #include "tests/document/DocumentTestDoubles.h"
 
 namespace {
@@ -172,6 +173,47 @@ TEST(CQVDocumentSearch, WordRanges)
 
 // A worker inserts and deletes lines while the UI thread searches the whole document: the
 // search holds the document lock, so it never reads a line the worker frees.
+// A stop asked while the search is still in the one long line of a document ends it there: the
+// match at the far end is not reached. Without a stop the same searches find it.
+TEST(CQVDocumentSearch, AStopEndsASearchWithinOneLongLine)
+{
+    const size_t n = 3 * kFindStopChunk;
+    const std::wstring farEnd = std::wstring(n, L'a') + L"Z";        // the match at the end
+    const std::wstring farStart = L"Z" + std::wstring(n, L'a');      // the match at the start
+    const std::wstring farWord = std::wstring(n, L'a') + L" Z";      // a whole word at the end
+    const struct {
+        const std::wstring& text;
+        CQVFindCondition condition;
+        bool backward;
+        QV_TEXT_POS start;
+    } cases[] = {
+        {farEnd, Condition(L"Z"), false, MakeTextPos(0, 0)},
+        {farEnd, Condition(L"z", 0, 0), false, MakeTextPos(0, 0)},
+        {farWord, Condition(L"Z", 0, 1, 1), false, MakeTextPos(0, 0)},
+        {farStart, Condition(L"Z"), true, MakeTextPos(static_cast<int32_t>(n + 1), 0)},
+        {farEnd, Condition(L"a|Z", 1), false, MakeTextPos(static_cast<int32_t>(n), 0)},  // passes n matches first
+        {farStart, Condition(L"a|Z", 1), true, MakeTextPos(2, 0)},                           // scans every match
+    };
+    for (const auto& c : cases) {
+        CQVDocument doc;
+        SetDocText(doc, c.text.c_str());
+        for (const bool stopping : {false, true}) {
+            int asked = 0;
+            const std::function<bool()> stop = [&] {
+                ++asked;
+                return stopping;
+            };
+            QV_TEXT_POS s{}, e{};
+            const QV_TEXT_POS limit = c.backward ? MakeTextPos(0, 0) : kEnd;
+            const int32_t result = c.backward ? doc.FindBackward(c.condition, c.start, limit, s, e, false, stop)
+                                              : doc.FindForward(c.condition, c.start, limit, s, e, false, stop);
+            EXPECT_EQ(result, stopping ? 0 : 1) << testing::PrintToString(c.condition.Text) << " " << c.backward;
+            if (stopping)
+                EXPECT_EQ(asked, 1) << testing::PrintToString(c.condition.Text);  // asked once, then kept
+        }
+    }
+}
+
 TEST(CQVDocumentSearch, SearchWhileAWorkerEdits)
 {
     CQVDocument doc;

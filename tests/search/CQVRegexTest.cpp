@@ -306,3 +306,58 @@ TEST(CQVRegex, ThreadsWithTheirOwnExpressionSearchSideBySide)
         CloseHandle(h);
     EXPECT_EQ(wrong.load(), 0);
 }
+
+// A folder replace expands its replacements while a window's find holds the shared expression:
+// a thread with its own expression neither waits for it nor gets another pattern's expansion.
+TEST(CQVRegex, ThreadsWithTheirOwnExpressionReplaceSideBySide)
+{
+    HeldText held;
+    std::thread window([&] {
+        size_t s = 0, n = 0;
+        EXPECT_EQ(CQVRegex::GetInstance()->Search(held.text, HeldText::kUnits, 0, L"a\\d", 3, 1, 0, &s, &n), 0);
+    });
+    if (WaitForSingleObject(held.reached, 30000) != WAIT_OBJECT_0) {
+        SetEvent(held.release);
+        window.join();
+        FAIL() << "the shared search was never held";
+    }
+    struct Job {
+        const wchar_t* text;
+        const wchar_t* pattern;
+        const wchar_t* replacement;
+        size_t start;
+        const wchar_t* expanded;
+    } const jobs[] = {
+        {L"xx abbbc yy", L"a(b+)c", L"[$1]", 0, L"[bbb]"},
+        {L"0123-456 7890-123", L"(\\d{4})-(\\d{3})", L"$2-$1", 9, L"123-7890"},
+        {L"k=v", L"(\\w)=(\\w)", L"\\U$2$1", 0, L"VK"},
+    };
+    std::atomic<int> wrong{0};
+    std::vector<HANDLE> done;
+    for (size_t t = 0; t < std::size(jobs); ++t)
+        done.push_back(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::vector<std::thread> replacers;
+    for (size_t t = 0; t < std::size(jobs); ++t) {
+        replacers.emplace_back([&, t] {
+            CQVRegexThreadExpression own;
+            for (int i = 0; i < 200; ++i) {
+                const Job& j = jobs[(t + i) % std::size(jobs)];
+                std::wstring result = L"raw";
+                if (!ExpandRegexReplacement(j.text, std::wcslen(j.text), j.start, j.pattern, std::wcslen(j.pattern),
+                                            j.replacement, std::wcslen(j.replacement), 1, result) ||
+                    result != j.expanded)
+                    ++wrong;
+            }
+            SetEvent(done[t]);
+        });
+    }
+    const DWORD waited = WaitForMultipleObjects(static_cast<DWORD>(done.size()), done.data(), TRUE, 20000);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "a thread with its own expression waited for another thread's search";
+    SetEvent(held.release);
+    window.join();
+    for (std::thread& t : replacers)
+        t.join();
+    for (HANDLE h : done)
+        CloseHandle(h);
+    EXPECT_EQ(wrong.load(), 0);
+}

@@ -308,6 +308,45 @@ TEST_F(ReplaceInFolderTest, TheReportNamesEveryChangedLineAndEveryFileLeftAsItWa
     SetFileAttributesW((folder / L"readonly.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// Files are replaced on several threads at once, yet the report reads as the walk met them: each
+// changed file's lines together, files and folders in walk order, the counts whole.
+TEST_F(ReplaceInFolderTest, ManyFilesAreReportedInTheOrderOfTheWalk)
+{
+    for (const wchar_t* sub : {L"one", L"two", L"three"}) {
+        ASSERT_TRUE(CreateDirectoryW((folder / sub).c_str(), nullptr));
+        for (int i = 0; i < 15; ++i) {
+            std::string bytes;
+            for (int line = 0; line < 6; ++line)
+                bytes += (i % 3 == 0 && line == i % 5) || (i % 3 == 1 && line == 5) ? "foo foo\r\n" : "bar\r\n";
+            Put(std::wstring(sub) + L"\\f" + std::to_wstring(i) + L".txt", bytes);
+        }
+    }
+    // The walk's own order, and the report each file should give in it.
+    struct Walk : IQVFolderVisitor {
+        std::vector<std::wstring> expected;
+        void OnFile(const std::wstring& path, const std::wstring& name) override
+        {
+            const int i = std::stoi(name.substr(1));
+            if (i % 3 != 2)
+                expected.push_back(path + L"(" + std::to_wstring(i % 3 == 0 ? i % 5 + 1 : 6) + L"):baz baz");
+        }
+    } walk;
+    WalkFolderTree(Root(), true, CQVFolderFilter(L"*.txt", L""), walk);
+    ASSERT_EQ(walk.expected.size(), 30u);
+
+    CQVFindInFolderThread worker;
+    worker.Run(Request(L"foo", L"baz"));
+    std::vector<std::wstring> reported;
+    for (const std::wstring& line : output->Lines())
+        if (line.find(L"):") != std::wstring::npos)
+            reported.push_back(line);
+    EXPECT_EQ(reported, walk.expected);
+    EXPECT_EQ(worker.GetCounts().hits, 60);
+    EXPECT_EQ(worker.GetCounts().matchedFiles, 30);
+    EXPECT_EQ(worker.GetCounts().searchedFiles, 45);
+    EXPECT_FALSE(HasTempFiles(folder.Path()));
+}
+
 // A link to a file may lead out of the tree: it is named in the report and its target left alone.
 TEST_F(ReplaceInFolderTest, ALinkToAFileIsNotFollowed)
 {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -229,11 +231,59 @@ TEST(CQVSettings, MacroFileBindings)
         settings.Save();
         EXPECT_TRUE(profile.GetString(L"CommandFile", L"33349", settings.GetIniPath().c_str()));
 
-        // Removing bindings rewrites the section; removing the last one removes it.
+        // Removing this store's bindings removes their keys only.
         for (const auto& c : cases)
             settings.SetCommandFile(c.command, nullptr);
         settings.Save();
-        EXPECT_FALSE(profile.HasSection(L"CommandFile", settings.GetIniPath().c_str()));
+        for (const auto& c : cases)
+            EXPECT_FALSE(profile.GetString(L"CommandFile", std::to_wstring(c.command).c_str(), settings.GetIniPath().c_str()));
+        EXPECT_TRUE(profile.GetString(L"CommandFile", L"33349", settings.GetIniPath().c_str()));
+    }
+}
+
+// Two running Vemos bind macro files to commands, each in its own store of the same file: each
+// save writes its own changes, and keeps the binding the other saved meanwhile.
+TEST(CQVSettings, TwoVemosKeepEachOthersMacroFileBindings)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, const wchar_t*>> before;  // on disk when both read the file
+        std::pair<int, const wchar_t*> first, second;       // each one's change; null unbinds
+        std::map<int, std::wstring> after;                  // on disk after both saved
+    } cases[] = {
+        {"both bind", {}, {33331, L"D:\\a.js"}, {33332, L"D:\\b.js"}, {{33331, L"D:\\a.js"}, {33332, L"D:\\b.js"}}},
+        {"one changes, one binds", {{33331, L"D:\\old.js"}}, {33331, L"D:\\a.js"}, {33332, L"D:\\b.js"},
+         {{33331, L"D:\\a.js"}, {33332, L"D:\\b.js"}}},
+        {"one unbinds, one binds", {{33331, L"D:\\old.js"}}, {33331, nullptr}, {33332, L"D:\\b.js"},
+         {{33332, L"D:\\b.js"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder dir;
+        {
+            CQVProfile profile;
+            CQVSettings settings(&profile, dir.Path());
+            settings.Load();
+            for (const auto& [command, file] : c.before)
+                settings.SetCommandFile(command, file);
+            settings.Save();
+        }
+        CQVProfile firstProfile, secondProfile;
+        CQVSettings first(&firstProfile, dir.Path()), second(&secondProfile, dir.Path());
+        first.Load();
+        second.Load();
+        first.SetCommandFile(c.first.first, c.first.second);
+        second.SetCommandFile(c.second.first, c.second.second);
+        first.Save();
+        second.Save();
+
+        CQVProfile profile;
+        CQVSettings settings(&profile, dir.Path());
+        settings.Load();
+        for (int command : {33331, 33332}) {
+            auto it = c.after.find(command);
+            EXPECT_EQ(it == c.after.end() ? std::wstring() : it->second, settings.GetCommandFile(command)) << command;
+        }
     }
 }
 

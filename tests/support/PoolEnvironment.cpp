@@ -1,11 +1,26 @@
 // Every test program gets the process-wide small-object pool, as the main routine would make it,
 // and settings writes that fail on purpose are not reported with a message box nobody closes.
+// A program started by the test runner takes the folder the runner made for this run
+// (VEMO_TEST_TEMP) as its temporary folder, and hands it on to the programs its tests start: the
+// files and folders tests name by process id, which repeat from run to run, then never meet what
+// an earlier run left.
 #include <gtest/gtest.h>
+#include <windows.h>
 #include "base/Object.h"
 #include "base/SmallObjectPool.h"
 #include "settings/CQVProfile.h"
 
 namespace {
+// Set while the statics are made, before any test asks for the temporary folder.
+[[maybe_unused]] const bool g_runTemp = [] {
+    wchar_t folder[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"VEMO_TEST_TEMP", folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return false;
+    // GetTempPath reads TMP first, then TEMP.
+    return SetEnvironmentVariableW(L"TMP", folder) && SetEnvironmentVariableW(L"TEMP", folder);
+}();
+
 class PoolEnvironment : public ::testing::Environment {
 public:
     void SetUp() override

@@ -5,6 +5,8 @@
 //   crash           the first test passes and prints, the second dereferences null
 //   quit            the first test passes and prints, the second ends the process with code 0
 //   hang            the first test passes and prints, the second never returns
+//   block <dir>     the first test passes and prints, the second makes <dir>\running and never
+//                   returns, so that it can be ended from outside mid-run
 //   linger <dir>    the tests pass; a copy of this program is left running with the same
 //                   output: it makes <dir>\alive, waits until <dir>\stop exists (at most five
 //                   minutes), then deletes "alive" and ends
@@ -57,6 +59,10 @@ TEST(HarnessStandin, Second)
         fflush(stdout);
         ExitProcess(0);
     } else if (g_mode == L"hang") {
+        Sleep(INFINITE);
+    } else if (g_mode == L"block") {
+        const std::wstring running = g_folder + L"\\running";
+        CloseHandle(CreateFileW(running.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         Sleep(INFINITE);
     }
 }

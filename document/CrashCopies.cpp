@@ -264,16 +264,7 @@ std::vector<std::wstring> RecoverCrashCopies(const std::wstring& settingsFolder,
     if (!gate.Held())
         return open;
     const std::wstring folder = settingsFolder + L"AutoSave\\";
-    std::vector<std::wstring> records;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"*" + kRecordSuffix).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return open;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            records.push_back(folder + data.cFileName);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    const std::vector<std::wstring> records = FindRecords(folder, kRecordSuffix);
 
     for (const std::wstring& record : records) {
         std::vector<uint8_t> bytes;

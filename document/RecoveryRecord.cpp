@@ -1,6 +1,21 @@
 #include "document/RecoveryRecord.h"
 #include <cstdint>
 
+std::vector<std::wstring> FindRecords(const std::wstring& folder, const wchar_t* suffix)
+{
+    std::vector<std::wstring> records;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"*" + suffix).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return records;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            records.push_back(folder + data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return records;
+}
+
 std::wstring RecordField(const std::wstring& text, const wchar_t* name)
 {
     const std::wstring start = std::wstring(L"\n") + name + L"=";

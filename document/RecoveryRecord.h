@@ -4,6 +4,10 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include <vector>
+
+// The records in a folder (its path ends in a backslash): the files whose names end in suffix.
+std::vector<std::wstring> FindRecords(const std::wstring& folder, const wchar_t* suffix);
 
 // The value of "name=" in the record's lines, or empty.
 std::wstring RecordField(const std::wstring& text, const wchar_t* name);

@@ -107,16 +107,7 @@ std::vector<std::wstring> RecoverUnfinishedSaves(const std::wstring& settingsFol
     if (!gate.Held())
         return open;
     const std::wstring tempFolder = settingsFolder + L"Temp";
-    std::vector<std::wstring> records;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((tempFolder + L"\\*" + kRecordSuffix).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return open;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            records.push_back(tempFolder + L"\\" + data.cFileName);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    const std::vector<std::wstring> records = FindRecords(tempFolder + L"\\", kRecordSuffix);
 
     for (const std::wstring& record : records) {
         QV_UNFINISHED_SAVE save;

@@ -208,8 +208,9 @@ TEST(CQVDocumentSearch, AStopEndsASearchWithinOneLongLine)
             const int32_t result = c.backward ? doc.FindBackward(c.condition, c.start, limit, s, e, false, stop)
                                               : doc.FindForward(c.condition, c.start, limit, s, e, false, stop);
             EXPECT_EQ(result, stopping ? 0 : 1) << testing::PrintToString(c.condition.Text) << " " << c.backward;
-            if (stopping)
+            if (stopping) {
                 EXPECT_EQ(asked, 1) << testing::PrintToString(c.condition.Text);  // asked once, then kept
+            }
         }
     }
 }

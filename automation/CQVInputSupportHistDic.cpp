@@ -309,7 +309,7 @@ CQVInputSupportHistDic::Entries CQVInputSupportHistDic::SaveFolder(const std::ws
     // of entries that could not take their new number (they stay as they are, to be read again).
     std::multiset<long long> pending;
     std::set<long long> kept = reserved;
-    auto numberOf = [](const std::wstring& file) { return HistoryFileNumber(file.substr(file.find_last_of(L'\\') + 1)); };
+    auto numberOf = [](const std::wstring& file) { return HistoryFileNumber(FileNameOf(file)); };
     for (const Entry& entry : entries) {
         if (!entry.file.empty())
             pending.insert(numberOf(entry.file));
@@ -408,8 +408,6 @@ bool DeleteHistoryFile(const std::wstring& file)
         ::SetFileAttributesW(file.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     return ::DeleteFileW(file.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
-
-std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
 
 // The number after every numbered file of the folder: a file moved in takes it, so that the
 // files keep their order.

@@ -19,6 +19,7 @@
 #include "settings/CQVFormatManager.h"
 #include "text/CQVText.h"
 #include "view/CQVEditorView.h"
+#include "base/Folders.h"
 
 namespace {
 
@@ -38,12 +39,6 @@ CQVDocument* DocWithArgs(CQVWshObj* object, const DISPPARAMS* params, HRESULT& h
 CQVDocument* DocNoArgs(CQVWshObj* object, DISPPARAMS* params, HRESULT& hr)
 {
     return DocWithArgs(object, params, hr, 0, 0);
-}
-
-std::wstring DocNamePart(const std::wstring& path)
-{
-    const size_t slash = path.rfind(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 std::wstring DocFolderPart(const std::wstring& path)
@@ -86,7 +81,7 @@ HRESULT DocFullName(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result
 HRESULT DocName(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 {
     return wsh::ReadNoArgs(DocOf(object), params, [result](CQVDocument& document) {
-        return wsh::ReturnText(result, DocNamePart(document.GetPathName()));
+        return wsh::ReturnText(result, FileNameOf(document.GetPathName()));
     });
 }
 

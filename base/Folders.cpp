@@ -192,6 +192,12 @@ std::wstring TrimToParentFolder(const std::wstring& path)
     return p;
 }
 
+std::wstring FileNameOf(std::wstring_view path)
+{
+    const size_t slash = path.find_last_of(L"\\/");
+    return std::wstring(slash == std::wstring_view::npos ? path : path.substr(slash + 1));
+}
+
 std::wstring GetFileFolder(const std::wstring& path)
 {
     size_t slash = path.rfind(L'\\');

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A path asked of a system function that writes at most size units and answers the length it
@@ -100,5 +101,8 @@ std::wstring GetParentFolder(const std::wstring& path);
 std::wstring TrimToParentFolder(const std::wstring& path);
 // The text before the last backslash, 'C:' made 'C:\'; empty without a backslash.
 std::wstring GetFileFolder(const std::wstring& path);
+// The file name of a path: what follows its last backslash or slash (Windows takes both as
+// separators), or the whole text when it has neither.
+std::wstring FileNameOf(std::wstring_view path);
 // The extension in lower case without its dot; empty when the last component has none.
 std::wstring GetFileExt(const std::wstring& path);

@@ -9,6 +9,7 @@
 #include "chrome/QVGestureStroke.h"
 #include "resources/MenuIds.h"
 #include "settings/CQVSettings.h"
+#include "base/Folders.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ std::wstring GetGestureCommandName(HMENU menu, int command)
     std::wstring caption;
     if (command >= QV_FIRST_MACRO_COMMAND && command <= QV_LAST_MACRO_COMMAND) {
         const std::wstring path = CQVSettings::GetInstance()->GetCommandFile(command);
-        const size_t slash = path.rfind(L'\\');
-        caption = slash == std::wstring::npos ? path : path.substr(slash + 1);
+        caption = FileNameOf(path);
     } else if (command != 0 && menu) {
         caption = GetMenuCommandText(menu, static_cast<UINT>(command), MF_BYCOMMAND);
     }

@@ -30,12 +30,6 @@ namespace {
 const wchar_t kCaptionConfirm[] = L"確認";
 const wchar_t kCaptionError[] = L"エラー";
 
-std::wstring FileNamePart(const std::wstring& path)
-{
-    size_t p = path.find_last_of(L"\\/");
-    return p == std::wstring::npos ? path : path.substr(p + 1);
-}
-
 bool FileExists(const std::wstring& path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -449,7 +443,7 @@ std::wstring CQVDocument::GetBackupPath() const
         if (!folder.empty() && folder.back() == L'\\')
             folder.pop_back();
         if (!folder.empty())
-            name = folder + L"\\" + FileNamePart(name);
+            name = folder + L"\\" + FileNameOf(name);
     }
     return name;
 }
@@ -852,7 +846,7 @@ std::wstring CQVDocument::WriteTempCopy()
         // A document with a path has no untitled name: its own file name serves instead. The
         // copy takes a name nobody uses yet, so that it never stands in for a file of the user's
         // (a document opened from the temporary folder) or of another document.
-        std::wstring name = m_untitledName.empty() ? FileNamePart(m_path) : m_untitledName;
+        std::wstring name = m_untitledName.empty() ? FileNameOf(m_path) : m_untitledName;
         if (name.empty())
             name = L"Untitled";
         size_t dot = name.rfind(L'.');
@@ -955,7 +949,7 @@ std::wstring CQVDocument::GetAutoSavePath()
     if (m_path.empty()) {
         base = m_untitledName.empty() ? L"Untitled" : m_untitledName;
     } else {
-        std::wstring name = FileNamePart(m_path);
+        std::wstring name = FileNameOf(m_path);
         base = name.substr(0, name.find(L'.'));
         size_t dot = name.rfind(L'.');
         if (dot != std::wstring::npos)

@@ -17,6 +17,7 @@
 #include "settings/CQVFormat.h"
 #include "settings/CQVSettings.h"
 #include "view/CQVMacroManager.h"
+#include "base/Folders.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ std::wstring CChildFrame::GetDocumentName() const
     const std::wstring& path = m_pDocument->GetPathName();
     if (path.empty())
         return m_pDocument->GetUntitledName();
-    return path.substr(path.find_last_of(L'\\') + 1);
+    return FileNameOf(path);
 }
 
 std::wstring CChildFrame::GetSuffix()

@@ -105,12 +105,6 @@ int DropDownPopupOf(int command)
     }
 }
 
-std::wstring FileNameOf(const std::wstring& path)
-{
-    const size_t slash = path.rfind(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 bool CMainFrame::IsTableCommand(UINT id)

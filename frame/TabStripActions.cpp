@@ -3,6 +3,7 @@
 #include "base/Utility.h"
 #include "platform/TabStripTypes.h"
 #include "settings/CQVOptionSet.h"
+#include "base/Folders.h"
 
 namespace {
 // Commands for a click beside the tabs.
@@ -22,8 +23,7 @@ std::wstring GetPathFolder(const std::wstring& path)
 
 std::wstring GetPathBaseName(const std::wstring& path)
 {
-    size_t slash = path.rfind(L'\\');
-    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    std::wstring name = FileNameOf(path);
     size_t dot = name.find(L'.');
     return dot == std::wstring::npos ? name : name.substr(0, dot);
 }

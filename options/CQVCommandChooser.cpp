@@ -54,8 +54,7 @@ std::wstring GetMacroCommandName(CQVSettings& settings, int command, bool fullPa
         return LoadResourceString(IDS_QV_CHOOSE_MACRO_FILE);
     if (fullPath)
         return path;
-    const size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+    return FileNameOf(path);
 }
 
 bool GetToolCommandName(int command, std::wstring& text)

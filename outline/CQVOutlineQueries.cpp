@@ -153,8 +153,7 @@ int32_t CQVOutline::FindTags(const wchar_t* word, int32_t, const wchar_t* scope,
                                                          : bare;
     const std::wstring& path = m_document->GetPathName();
     const std::wstring folder = GetParentFolder(path);
-    const size_t slash = path.find_last_of(L'\\');
-    const std::wstring file = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const std::wstring file = FileNameOf(path);
     std::wstring tail = L"\tOutline";
     if (scope && scopeLength > 0)
         tail += L"\tclass:" + std::wstring(scope, static_cast<size_t>(scopeLength));

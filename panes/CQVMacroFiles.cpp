@@ -1,4 +1,5 @@
 #include "panes/CQVMacroFiles.h"
+#include "base/Folders.h"
 
 #include <windows.h>
 
@@ -28,8 +29,7 @@ bool ReadClassDefault(const std::wstring& key, std::wstring& value)
 
 bool CQVMacroFiles::IsShownName(const std::wstring& path)
 {
-    const size_t slash = path.find_last_of(L'\\');
-    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const std::wstring name = FileNameOf(path);
     return !name.empty() && name[0] != L'.';
 }
 

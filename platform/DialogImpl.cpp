@@ -138,16 +138,6 @@ BOOL DialogImplRoot::DdxText(int id, std::wstring& value, BOOL save, int maxLeng
     return TRUE;
 }
 
-BOOL DialogImplRoot::DdxText(int id, CString& value, BOOL save, int maxLength)
-{
-    std::wstring text = value.ToStdString();
-    if (!DdxText(id, text, save, maxLength))
-        return FALSE;
-    if (save)
-        value = CString(text);
-    return TRUE;
-}
-
 BOOL DialogImplRoot::DdxInt(int id, int& value, BOOL save, int minValue, int maxValue)
 {
     HWND ctl = GetDlgItem(id);

@@ -1,7 +1,6 @@
 // DialogImpl: modal and modeless dialogs whose messages go through a message map, with
 // data exchange between dialog controls and the dialog's members.
 #pragma once
-#include "platform/CString.h"
 #include "platform/CharSet.h"
 #include "platform/WindowImpl.h"
 #include <climits>
@@ -47,7 +46,6 @@ protected:
     // The exchange helpers for DoDataExchange. A missing control answers FALSE on save.
     // maxLength > 0 limits typing and fails a longer text on save.
     BOOL DdxText(int id, std::wstring& value, BOOL save, int maxLength = 0);
-    BOOL DdxText(int id, CString& value, BOOL save, int maxLength = 0);
     // Whole decimal numbers in [minValue, maxValue]; anything else fails on save.
     BOOL DdxInt(int id, int& value, BOOL save, int minValue = INT_MIN, int maxValue = INT_MAX);
     // 0 unchecked, 1 checked, 2 indeterminate.

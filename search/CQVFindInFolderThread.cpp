@@ -19,6 +19,7 @@
 #include "search/GrepFileQueue.h"
 #include "search/RegexEngine.h"
 #include "search/WorkerStartEvent.h"
+#include "base/Folders.h"
 
 namespace {
 
@@ -27,12 +28,6 @@ const wchar_t kGrepLineEnd[] = L"\r\n";
 std::wstring Line(const std::wstring& text)
 {
     return text + kGrepLineEnd;
-}
-
-std::wstring AfterLastBackslash(const std::wstring& path)
-{
-    const size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 // A file or document the regular-expression engine gave up on in some line: searched only in part.
@@ -403,7 +398,7 @@ void CQVFindInFolderThread::SearchSource(const QV_FIND_IN_FOLDER_REQUEST& reques
     const CQVFindCondition& c = request.condition;
     IQVFindInFolderOutput& output = *request.output;
     output.OnFolderStarted(c.Folder);
-    output.OnFileStarted(AfterLastBackslash(source.name));
+    output.OnFileStarted(FileNameOf(source.name));
     ++m_counts.searchedFiles;
     const int32_t hitsBefore = m_counts.hits;
     const bool namesOnly = c.AdvanceFind && c.FilenameList;

@@ -8,6 +8,7 @@
 #include "search/FileReplaceQueue.h"
 #include "search/FolderWalk.h"
 #include "search/IQVReplaceDocuments.h"
+#include "base/Folders.h"
 
 namespace {
 
@@ -16,12 +17,6 @@ const wchar_t kReplaceReportLineEnd[] = L"\r\n";
 std::wstring ReportLine(const std::wstring& text)
 {
     return text + kReplaceReportLineEnd;
-}
-
-std::wstring ReportFileName(const std::wstring& path)
-{
-    const size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 std::wstring ReplaceResultLines(const std::wstring& name, const std::vector<std::pair<int32_t, std::wstring>>& lines)
@@ -188,7 +183,7 @@ void CQVReplaceInFolderThread::RunDocuments(const QV_FIND_IN_FOLDER_REQUEST& req
         QV_DOCUMENT_REPLACE_RESULT r = documents->ReplaceInWindow(window, spec, m_stopped);
         if (r.outcome == QV_DOCUMENT_REPLACE_RESULT::NotOpen)
             continue;
-        output.OnFileStarted(ReportFileName(r.name));
+        output.OnFileStarted(FileNameOf(r.name));
         ++m_counts.searchedFiles;
         ReportDocument(output, r.name, r);
     }

@@ -17,12 +17,6 @@ namespace {
 constexpr wchar_t kTagsListSection[] = L"Tags";
 constexpr wchar_t kListPosKey[] = L"ListPos";
 
-std::wstring TagFileNameOf(const std::wstring& path)
-{
-    const size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 std::wstring TagNameToDot(const std::wstring& name)
 {
     const size_t dot = name.find(L'.');
@@ -46,16 +40,16 @@ std::wstring CQVTagsListDlg::GetPlacementFile() { return GetSettingsFolder() + L
 
 int CQVTagsListDlg::ChooseInitialRow(const GapBuffer<CQVTagsItem*>& candidates, const std::wstring& documentPath)
 {
-    const std::wstring name = TagFileNameOf(documentPath);
+    const std::wstring name = FileNameOf(documentPath);
     if (name.empty())
         return 0;
     const uint32_t count = candidates.GetSize();
     for (uint32_t i = 0; i < count; ++i)
-        if (candidates[i] && SameTagFileName(TagFileNameOf(candidates[i]->GetFilePath()), name))
+        if (candidates[i] && SameTagFileName(FileNameOf(candidates[i]->GetFilePath()), name))
             return static_cast<int>(i);
     const std::wstring base = TagNameToDot(name);
     for (uint32_t i = 0; i < count; ++i)
-        if (candidates[i] && SameTagFileName(TagNameToDot(TagFileNameOf(candidates[i]->GetFilePath())), base))
+        if (candidates[i] && SameTagFileName(TagNameToDot(FileNameOf(candidates[i]->GetFilePath())), base))
             return static_cast<int>(i);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "settings/CQVSettings.h"
 #include "settings/IniDialect.h"
 #include "text/CQVTextFileLines.h"
+#include "base/Folders.h"
 
 #include <algorithm>
 #include <cstring>
@@ -348,8 +349,7 @@ std::wstring MacroCaptionFromPath(const std::wstring& path)
         int n = LoadStringW(GetModuleHandleW(nullptr), IDS_UNBOUND_MACRO, buf, int(std::size(buf)));
         return n > 0 ? std::wstring(buf, size_t(n)) : std::wstring(L"未登録マクロ");
     }
-    size_t slash = path.rfind(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+    return FileNameOf(path);
 }
 
 namespace {

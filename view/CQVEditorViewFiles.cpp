@@ -16,6 +16,7 @@
 #include "settings/CQVFormat.h"
 #include "settings/CQVSettings.h"
 #include "widgets/CQVSelectListDlg.h"
+#include "base/Folders.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ std::vector<std::wstring> CQVEditorView::GetSiblingFiles()
         return siblings;
     const std::wstring& path = m_pDocument->GetPathName();
     const std::wstring folder = GetFolder();
-    std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+    std::wstring name = FileNameOf(path);
     const size_t dot = name.find_last_of(L'.');
     if (dot != std::wstring::npos && dot > 0)
         name.resize(dot);

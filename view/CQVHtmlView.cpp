@@ -107,11 +107,13 @@ std::wstring LongPathOf(const std::wstring& path)
     return longPath;
 }
 
-bool SamePath(const std::wstring& a, const std::wstring& b)
+// Two names of one file: equal as the file system compares names, or once short (8.3) names are
+// taken to their long forms.
+bool SameFileOnDisk(const std::wstring& a, const std::wstring& b)
 {
     if (a.empty() || b.empty())
         return false;
-    return _wcsicmp(a.c_str(), b.c_str()) == 0 || _wcsicmp(LongPathOf(a).c_str(), LongPathOf(b).c_str()) == 0;
+    return ::SamePath(a, b) || ::SamePath(LongPathOf(a), LongPathOf(b));
 }
 
 // A file address's path when it lies on a drive of this computer ("C:\\..."), with "." and ".."
@@ -228,7 +230,7 @@ QV_HTML_NAVIGATION CQVHtmlView::ClassifyNavigation(const std::wstring& address, 
     // The previewed page itself (a jump within it included), named as a path or a file address.
     if (!shown.empty() && (StartsWithAsciiNoCase(address, L"file:") || (address.size() > 2 && address[1] == L':') ||
                            StartsWithAsciiNoCase(address, L"\\\\"))) {
-        if (SamePath(PathOfAddress(address), shown))
+        if (SameFileOnDisk(PathOfAddress(address), shown))
             return QV_HTML_NAVIGATION::Show;
     }
     return IsSitePage(address, site) ? QV_HTML_NAVIGATION::Show : QV_HTML_NAVIGATION::Refuse;

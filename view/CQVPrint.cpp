@@ -82,12 +82,6 @@ HGLOBAL CopyGlobal(HGLOBAL source)
     return copy;
 }
 
-std::wstring FileNamePart(const std::wstring& path)
-{
-    const size_t slash = path.rfind(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 // Hundredths of a millimetre as device pixels at dpi.
 int MarginPixels(int32_t margin, int dpi) { return MulDiv(margin, dpi, 2540); }
 
@@ -336,7 +330,7 @@ bool CQVPrint::Print(CQVDocument* document, CQVEditorView* view)
                 m_to = pages;
             }
             const std::wstring& path = document->GetPathName();
-            const std::wstring jobName = FileNamePart(path.empty() ? document->GetUntitledName() : path);
+            const std::wstring jobName = FileNameOf(path.empty() ? document->GetUntitledName() : path);
             const UINT jobPages = static_cast<UINT>((m_to - m_from + 1) * std::max(1, m_copies));
             printed = RunJob(jobName, jobPages);
         } else {
@@ -647,7 +641,7 @@ std::wstring CQVPrint::ExpandTokens(const std::wstring& text, const QV_PRINT_TOK
         case L'p': out += std::to_wstring(values.page); break;
         case L'P': out += std::to_wstring(values.pageCount); break;
         case L'f': out += values.path; break;
-        case L'F': out += FileNamePart(values.path); break;
+        case L'F': out += FileNameOf(values.path); break;
         case L'd': out += FormatText(L"%04d/%02d/%02d", int(t.wYear), int(t.wMonth), int(t.wDay)); break;
         case L't': out += FormatText(L"%02d:%02d", int(t.wHour), int(t.wMinute)); break;
         default: out += text[i]; continue;

@@ -92,26 +92,31 @@ TEST(Folders, PathCutting)
         const wchar_t* trimmed;
         const wchar_t* folder;
         const wchar_t* ext;
+        const wchar_t* name;
     } cases[] = {
-        {L"C:\\a\\b\\", L"C:\\a", L"C:\\a", L"C:\\a\\b", L""},
-        {L"C:\\a", L"C:", L"C:", L"C:\\", L""},
-        {L"C:\\a\\", L"C:", L"C:", L"C:\\a", L""},
-        {L"C:\\a\\b.txt", L"C:\\a", L"C:\\a", L"C:\\a", L"txt"},
-        {L"C:\\x.txt", L"C:", L"C:", L"C:\\", L"txt"},
-        {L"x.txt", L"x.txt", L"x.txt", L"", L"txt"},
-        {L"", L"", L"", L"", L""},
-        {L"C:\\a.b\\File.TXT", L"C:\\a.b", L"C:\\a.b", L"C:\\a.b", L"txt"},
-        {L"C:\\dir.d\\name", L"C:\\dir.d", L"C:\\dir.d", L"C:\\dir.d", L""},
-        {L"a.", L"a.", L"a.\\", L"", L""},
-        {L"C:\\x\\..\\y", L"C:\\x\\..", L"C:\\x\\..\\", L"C:\\x\\..", L""},
-        {L"\\\\server\\share\\f.Ini", L"\\\\server\\share", L"\\\\server\\share", L"\\\\server\\share", L"ini"},
+        {L"C:\\a\\b\\", L"C:\\a", L"C:\\a", L"C:\\a\\b", L"", L""},
+        {L"C:\\a", L"C:", L"C:", L"C:\\", L"", L"a"},
+        {L"C:\\a\\", L"C:", L"C:", L"C:\\a", L"", L""},
+        {L"C:\\a\\b.txt", L"C:\\a", L"C:\\a", L"C:\\a", L"txt", L"b.txt"},
+        {L"C:\\x.txt", L"C:", L"C:", L"C:\\", L"txt", L"x.txt"},
+        {L"x.txt", L"x.txt", L"x.txt", L"", L"txt", L"x.txt"},
+        {L"", L"", L"", L"", L"", L""},
+        {L"C:\\a.b\\File.TXT", L"C:\\a.b", L"C:\\a.b", L"C:\\a.b", L"txt", L"File.TXT"},
+        {L"C:\\dir.d\\name", L"C:\\dir.d", L"C:\\dir.d", L"C:\\dir.d", L"", L"name"},
+        {L"a.", L"a.", L"a.\\", L"", L"", L"a."},
+        {L"C:\\x\\..\\y", L"C:\\x\\..", L"C:\\x\\..\\", L"C:\\x\\..", L"", L"y"},
+        {L"\\\\server\\share\\f.Ini", L"\\\\server\\share", L"\\\\server\\share", L"\\\\server\\share", L"ini", L"f.Ini"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetParentFolder(c.path), c.parent) << c.path;
         EXPECT_EQ(TrimToParentFolder(c.path), c.trimmed) << c.path;
         EXPECT_EQ(GetFileFolder(c.path), c.folder) << c.path;
         EXPECT_EQ(GetFileExt(c.path), c.ext) << c.path;
+        EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
     }
+    // A slash separates as a backslash does.
+    EXPECT_EQ(FileNameOf(L"C:/a/b.txt"), L"b.txt");
+    EXPECT_EQ(FileNameOf(L"C:\\a/b\\c.txt"), L"c.txt");
 }
 
 TEST(Folders, MissingSettingsFolderIsMadeByTheHelper)

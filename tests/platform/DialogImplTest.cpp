@@ -22,7 +22,7 @@ DialogTemplate MakeTemplate()
 }
 
 struct Values {
-    CString name;
+    std::wstring name;
     int count = 0;
     int check = 0;
     int radio = -1;

@@ -1,13 +1,12 @@
 // FormatText: the checked wide formatter gives the same text whichever runtime formats it.
 #include <gtest/gtest.h>
 #include <string>
-#include "platform/CString.h"
 #include "platform/WideFormat.h"
 
 TEST(FormatText, WideStringsCharactersAndSizes)
 {
     const std::wstring name = L"CPlusPlus";
-    const CString path(L"C:\\書式\\x.ini");
+    const std::wstring path = L"C:\\書式\\x.ini";
     int value = 42;
     const struct {
         std::wstring got;

@@ -9,6 +9,7 @@
 
 #include "base/CrashReport.h"
 #include "base/CustomFileIO.h"
+#include "base/TempFiles.h"
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "document/RecoveryRecord.h"
@@ -197,7 +198,10 @@ void WriteCopy(CQVDocument* document)
     CloseHandle(recordFile);
 }
 
-// The record's run, when it may still be ending (its copies may not be whole yet).
+// The record's run, when it may still be ending (its copies may not be whole yet). A process
+// that ended can still be opened by its id while anyone holds a handle to it (the program that
+// started it, say): only one that has not ended counts, or its copies would wait as long as that
+// handle is held.
 bool IsRunGoing(const std::wstring& text)
 {
     wchar_t* end = nullptr;
@@ -205,8 +209,12 @@ bool IsRunGoing(const std::wstring& text)
     const unsigned long id = wcstoul(process.c_str(), &end, 10);
     if (process.empty() || *end)
         return false;
-    const unsigned long long start = wcstoull(started.c_str(), &end, 10);
-    return !started.empty() && !*end && start != 0 && GetProcessStartTime(id) == start;
+    // A record cut before its start time may be one still being written: any live process with
+    // the id counts then.
+    unsigned long long start = wcstoull(started.c_str(), &end, 10);
+    if (started.empty() || *end)
+        start = 0;
+    return IsRunMaybeGoing(id, start);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
@@ -150,6 +151,61 @@ TEST_F(CrashCopiesTest, ARecordWithoutItsCopyOrOfAnotherKindIsDroppedUnasked)
     EXPECT_FALSE(Exists(autoSave + L"gone.txt.crashcopy"));
     EXPECT_FALSE(Exists(autoSave + L"other.txt.crashcopy"));
     EXPECT_EQ(ReadFileBytes(autoSave + L"other.txt"), "x");
+}
+
+// Whether the run that wrote a record has ended is told by the process's exit, not by whether
+// its id can still be opened: a process that ended stays openable while anyone (the program
+// that started it, say) holds a handle to it, and its copies must be offered all the same.
+TEST_F(CrashCopiesTest, CopiesOfARunAreOfferedOnceItsProcessHasEndedEvenWhileAHandleToItIsHeld)
+{
+    const std::wstring autoSave = settings + L"AutoSave\\";
+    CreateDirectoryW(autoSave.c_str(), nullptr);
+    wchar_t program[MAX_PATH] = {};
+    ASSERT_TRUE(GetModuleFileNameW(nullptr, program, MAX_PATH));
+    const struct {
+        const wchar_t* name;
+        bool end;
+        bool asked;
+    } cases[] = {
+        {L"running", false, false},
+        {L"ended", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name);
+        // A process that never runs a line of its own: it is there, or it has ended.
+        std::wstring line = L"\"" + std::wstring(program) + L"\"";
+        STARTUPINFOW si = {sizeof si};
+        PROCESS_INFORMATION pi = {};
+        ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                                   nullptr, &si, &pi));
+        FILETIME created, exited, kernel, user;
+        ASSERT_TRUE(GetProcessTimes(pi.hProcess, &created, &exited, &kernel, &user));
+        const uint64_t started = (uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+        if (c.end) {
+            ASSERT_TRUE(TerminateProcess(pi.hProcess, 0xC0000005));
+            ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+        }
+        const std::wstring copy = autoSave + c.name + L".txt";
+        const std::wstring record = L"\xFEFFVemoCrashCopy=1\r\nProcess=" + std::to_wstring(pi.dwProcessId) +
+                                    L"\r\nStarted=" + std::to_wstring(started) + L"\r\nTarget=\r\nName=" + c.name +
+                                    L".txt\r\n";
+        ASSERT_TRUE(WriteFileBytes(copy, "kept"));
+        ASSERT_TRUE(WriteFileBytes(copy + L".crashcopy", record.data(), record.size() * sizeof(wchar_t)));
+        bool asked = false;
+        RecoverCrashCopies(settings, [&](const QV_CRASH_COPY& offered) {
+            asked = true;
+            EXPECT_EQ(offered.copy, copy);
+            return QV_CRASH_COPY_CHOICE::Later;
+        });
+        EXPECT_EQ(asked, c.asked);
+        if (!c.end)
+            TerminateProcess(pi.hProcess, 0);
+        WaitForSingleObject(pi.hProcess, 60000);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        DeleteFileW((copy + L".crashcopy").c_str());
+        DeleteFileW(copy.c_str());
+    }
 }
 
 // A record damaged in any way is read within bounds and offers nothing but its own copy, which

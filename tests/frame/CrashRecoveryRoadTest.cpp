@@ -74,10 +74,6 @@ std::wstring Utf16File(const std::wstring& path)
 
 TEST(CrashRecoveryRoadTest, AFaultKeepsUnsavedTextAndTheNextStartOffersItBack)
 {
-    // Passed alone on a quiet machine, but beside the other frame tests the next start did not
-    // ask about the kept copies within the wait; skipped, and named, until that is understood.
-    if (!GetEnvironmentVariableW(L"VEMO_CRASH_ROAD_TEST", nullptr, 0))
-        GTEST_SKIP() << "set VEMO_CRASH_ROAD_TEST=1 to run it";
     // A portable copy of the program with settings of its own: another test's editor, started
     // meanwhile, must not be the one that finds the kept text.
     const std::wstring program = GetModuleFolder() + kFolder;
@@ -121,9 +117,12 @@ TEST(CrashRecoveryRoadTest, AFaultKeepsUnsavedTextAndTheNextStartOffersItBack)
         } while (FindNextFileW(walk, &found));
         FindClose(walk);
     }
-    {
-        StartedProgram vemo(std::wstring(kFolder) + L"Vemo.exe",
+    // The handle of the run that faults is held to the end, as the program that started an
+    // editor may hold it: the next start must still tell that the run has ended.
+    StartedProgram faulting(std::wstring(kFolder) + L"Vemo.exe",
                             L"\"" + files[0].path + L"\" \"" + files[1].path + L"\"");
+    {
+        StartedProgram& vemo = faulting;
         ASSERT_TRUE(vemo.Started());
         for (const auto& f : files) {
             HWND child = nullptr;
@@ -157,7 +156,7 @@ TEST(CrashRecoveryRoadTest, AFaultKeepsUnsavedTextAndTheNextStartOffersItBack)
         ASSERT_TRUE(vemo.Started());
         std::set<std::wstring> asked;
         std::set<HWND> answered;
-        ASSERT_TRUE(WaitFor([&] {
+        const bool askedBoth = WaitFor([&] {
             for (HWND box : FindProcessWindows(vemo.Id(), L"#32770")) {
                 if (answered.count(box))
                     continue;
@@ -182,7 +181,8 @@ TEST(CrashRecoveryRoadTest, AFaultKeepsUnsavedTextAndTheNextStartOffersItBack)
                 answered.insert(box);
             }
             return asked.size() == 2;
-        }));
+        });
+        ASSERT_TRUE(askedBoth) << "the next start asked about " << asked.size() << " of the 2 documents";
         for (const auto& f : files) {
             const std::wstring copy = autoSave + f.path.substr(folder.size());
             EXPECT_TRUE(WaitFor([&] { return ChildShowing(vemo.Id(), copy) != nullptr; })) << "the copy is open";

@@ -344,12 +344,18 @@ struct CommandCase {
     bool needsInputMethod = false;
 };
 
+// The two documents every row starts from, as written before the walk.
+const char kTextA[] = "one two one\r\ntwo\r\n";
+const char kTextB[] = "two one two\r\none\r\n";
+
 struct Fixture {
     CWalkFrame* frame;
     std::wstring a;
     std::wstring b;
     // Longer than a page, with a line wider than the window: the scroll bars show.
     std::wstring longer;
+
+    std::string Written(const std::wstring& path) const { return path == a ? kTextA : kTextB; }
 
     CQVEditorView* View() const
     {
@@ -361,24 +367,42 @@ struct Fixture {
     // the start; the frame shown as it was made; nothing else open.
     void Reset()
     {
-        // What a row recorded in the tab history (the store is saved when the program ends).
-        CQVTabHistory* history = CQVTabHistory::GetInstance();
-        for (const QV_TAB_HISTORY_ITEM& item : history->GetItems())
-            if (std::find(item.Files.begin(), item.Files.end(), a) != item.Files.end() ||
-                std::find(item.Files.begin(), item.Files.end(), b) != item.Files.end())
-                history->Remove(item.Id, -1);
         if (frame->IsInTray()) {
             frame->RemoveTrayIcon();
             frame->ShowWindow(SW_SHOW);
         }
         if (frame->IsIconic() || frame->IsZoomed())
             frame->ShowWindow(SW_RESTORE);
+        // A row that typed into, inserted into or saved one of the two documents must not hand
+        // its text to the rows after it: the path list once put the run folder's name, which
+        // differs from run to run, at the top of b.txt, and the word searches then found
+        // whatever letters that name held. Both are then dropped unsaved, written again and
+        // opened afresh in their first order.
+        bool astray = false;
         for (HWND tab : frame->GetTabWindows()) {
             const CQVDocument* document = GetChildDocument(tab);
-            if (!document || (document->GetPathName() != a && document->GetPathName() != b) ||
-                tab != frame->FindChildByPath(document->GetPathName()))
+            if (document && (document->GetPathName() == a || document->GetPathName() == b) &&
+                (document->IsModified() || ReadBytes(document->GetPathName()) != Written(document->GetPathName())))
+                astray = true;
+        }
+        for (HWND tab : frame->GetTabWindows()) {
+            CQVDocument* document = GetChildDocument(tab);
+            const bool ours = document && (document->GetPathName() == a || document->GetPathName() == b);
+            if (ours && astray)  // as the answer "no" to the question whether to save it
+                document->SetDropAnsweredAt(document->GetUndoList().GetCurrentSerial());
+            if (!ours || astray || tab != frame->FindChildByPath(document->GetPathName()))
                 ::SendMessageW(tab, WM_CLOSE, 0, 0);
         }
+        for (const std::wstring& path : {a, b})
+            if (ReadBytes(path) != Written(path))
+                WriteBytes(path, Written(path));
+        // What a row, or the closing above, recorded in the tab history (the store is saved when
+        // the program ends).
+        CQVTabHistory* history = CQVTabHistory::GetInstance();
+        for (const QV_TAB_HISTORY_ITEM& item : history->GetItems())
+            if (std::find(item.Files.begin(), item.Files.end(), a) != item.Files.end() ||
+                std::find(item.Files.begin(), item.Files.end(), b) != item.Files.end())
+                history->Remove(item.Id, -1);
         for (const std::wstring& path : {a, b}) {
             if (!frame->FindChildByPath(path))
                 frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring());
@@ -553,15 +577,15 @@ const CommandCase kCommands[] = {
     {32836, "前の場所へ移動", Expect::Greyed, "no search result is open"},
     {33063, "タグファイルの作成・削除", Expect::Runs, "dialog 'タグファイルの作成・削除'"},
     {32791, "検索", Expect::Runs, "dialog '検索'"},
-    {32809, "次を検索", Expect::Runs, "+caret 0:1 anchor 0:0"},
-    {32808, "前を検索", Expect::Runs, "+caret 0:1 anchor 0:0",
+    {32809, "次を検索", Expect::Runs, "+caret 0:3 anchor 0:0"},
+    {32808, "前を検索", Expect::Runs, "+caret 0:3 anchor 0:0",
      [](Fixture& f) {
          // Something to find backwards from the end.
          f.View()->GetCursor().SelectWord(QV_TEXT_POS());
          Send(f, 32810);
      }},
-    {32810, "単語で次を検索", Expect::Runs, "+caret 0:1 anchor 0:0"},
-    {32811, "単語で前を検索", Expect::Runs, "+caret 1:1 anchor 1:0"},
+    {32810, "単語で次を検索", Expect::Runs, "+caret 0:3 anchor 0:0"},
+    {32811, "単語で前を検索", Expect::Runs, "+caret 0:11 anchor 0:8"},
     {32817, "置換", Expect::Runs, "dialog '置換'"},
     // Tools
     {32788, "マクロの記録", Expect::Toggles, "+checked 1"},
@@ -750,8 +774,8 @@ TEST(FrameCommandTableTest, EveryCommandRunsOrIsGreyedForItsReason)
     InitTestAppModule();
     SHCreateDirectoryExW(nullptr, GetSettingsFolder().c_str(), nullptr);
     ScratchFolder folder;
-    WriteBytes(folder / L"a.txt", "one two one\r\ntwo\r\n");
-    WriteBytes(folder / L"b.txt", "two one two\r\none\r\n");
+    WriteBytes(folder / L"a.txt", kTextA);
+    WriteBytes(folder / L"b.txt", kTextB);
     std::string longer(600, 'w');
     for (int line = 0; line < 300; ++line)
         longer += "\r\nline " + std::to_string(line);

@@ -2,6 +2,7 @@
 // one-step rename.
 #include "base/FileInPlace.h"
 #include <winioctl.h>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -17,15 +18,21 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYS
                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
                                       FILE_ATTRIBUTE_TEMPORARY;
 
-// The part of a file's security descriptor named by what, or an empty vector with the error.
+// The parts of a file's security descriptor named by what, or an empty vector with the error.
+// Most descriptors fit the first guess: one call instead of one that asks for the size first.
 std::vector<BYTE> ReadSecurity(const std::wstring& path, SECURITY_INFORMATION what, DWORD& error)
 {
-    std::vector<BYTE> descriptor;
+    std::vector<BYTE> descriptor(1024);
     DWORD need = 0;
-    GetFileSecurityW(path.c_str(), what, nullptr, 0, &need);
-    error = GetLastError();
-    if (need == 0)
+    if (GetFileSecurityW(path.c_str(), what, descriptor.data(), static_cast<DWORD>(descriptor.size()), &need)) {
+        error = ERROR_SUCCESS;
         return descriptor;
+    }
+    error = GetLastError();
+    if (error != ERROR_INSUFFICIENT_BUFFER || need <= descriptor.size()) {
+        descriptor.clear();
+        return descriptor;
+    }
     descriptor.resize(need);
     if (!GetFileSecurityW(path.c_str(), what, descriptor.data(), need, &need)) {
         error = GetLastError();
@@ -34,21 +41,61 @@ std::vector<BYTE> ReadSecurity(const std::wstring& path, SECURITY_INFORMATION wh
     return descriptor;
 }
 
+// The control bits that travel with a DACL when it is set.
+constexpr SECURITY_DESCRIPTOR_CONTROL kDaclControl = SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED;
+
+bool SameDacl(PSECURITY_DESCRIPTOR a, PSECURITY_DESCRIPTOR b)
+{
+    BOOL presentA = FALSE, presentB = FALSE, defaultedA = FALSE, defaultedB = FALSE;
+    PACL aclA = nullptr, aclB = nullptr;
+    SECURITY_DESCRIPTOR_CONTROL controlA = 0, controlB = 0;
+    DWORD revision = 0;
+    if (!GetSecurityDescriptorDacl(a, &presentA, &aclA, &defaultedA) ||
+        !GetSecurityDescriptorDacl(b, &presentB, &aclB, &defaultedB) ||
+        !GetSecurityDescriptorControl(a, &controlA, &revision) || !GetSecurityDescriptorControl(b, &controlB, &revision))
+        return false;
+    if (presentA != presentB || (controlA & kDaclControl) != (controlB & kDaclControl))
+        return false;
+    if (!presentA || !aclA || !aclB)
+        return aclA == aclB;
+    return aclA->AclSize == aclB->AclSize && std::memcmp(aclA, aclB, aclA->AclSize) == 0;
+}
+
+bool SameOwner(PSECURITY_DESCRIPTOR a, PSECURITY_DESCRIPTOR b)
+{
+    PSID ownerA = nullptr, ownerB = nullptr;
+    BOOL defaulted = FALSE;
+    return GetSecurityDescriptorOwner(a, &ownerA, &defaulted) && GetSecurityDescriptorOwner(b, &ownerB, &defaulted) &&
+           ownerA && ownerB && EqualSid(ownerA, ownerB);
+}
+
 // Gives to the new file the DACL of the old one, which a file made in the folder would not
 // have when the old file's rules were set by hand. A file system without security has none to
 // give. The owner goes along only where the caller may set it: another user's file becomes
-// the saving user's, as any new file of theirs would.
+// the saving user's, as any new file of theirs would. What the new file has already (the rules
+// the folder gives every file, the saving user as owner) is not set again: each setting is a
+// write to the disk.
 DWORD CarrySecurity(const std::wstring& from, const std::wstring& to)
 {
     DWORD error = ERROR_SUCCESS;
-    std::vector<BYTE> dacl = ReadSecurity(from, DACL_SECURITY_INFORMATION, error);
-    if (dacl.empty())
-        return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ? ERROR_SUCCESS : error;
-    if (!SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, dacl.data()))
-        return GetLastError();
-    std::vector<BYTE> owner = ReadSecurity(from, OWNER_SECURITY_INFORMATION, error);
-    if (!owner.empty())
-        SetFileSecurityW(to.c_str(), OWNER_SECURITY_INFORMATION, owner.data());
+    std::vector<BYTE> old = ReadSecurity(from, DACL_SECURITY_INFORMATION | OWNER_SECURITY_INFORMATION, error);
+    if (old.empty()) {
+        // Without the owner's part (not readable for this user) the DACL alone.
+        old = ReadSecurity(from, DACL_SECURITY_INFORMATION, error);
+        if (old.empty())
+            return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ? ERROR_SUCCESS : error;
+    }
+    DWORD newError = ERROR_SUCCESS;
+    std::vector<BYTE> now = ReadSecurity(to, DACL_SECURITY_INFORMATION | OWNER_SECURITY_INFORMATION, newError);
+    if (now.empty() || !SameDacl(old.data(), now.data())) {
+        if (!SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, old.data()))
+            return GetLastError();
+    }
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (GetSecurityDescriptorOwner(old.data(), &owner, &defaulted) && owner &&
+        (now.empty() || !SameOwner(old.data(), now.data())))
+        SetFileSecurityW(to.c_str(), OWNER_SECURITY_INFORMATION, old.data());
     return ERROR_SUCCESS;
 }
 
@@ -137,9 +184,10 @@ DWORD CarryStorage(DWORD oldAttributes, const std::wstring& to)
             CloseHandle(file);
         }
     }
+    if (!(oldAttributes & FILE_ATTRIBUTE_ENCRYPTED))
+        return ERROR_SUCCESS;
     const DWORD now = GetFileAttributesW(to.c_str());
-    if ((oldAttributes & FILE_ATTRIBUTE_ENCRYPTED) && now != INVALID_FILE_ATTRIBUTES &&
-        !(now & FILE_ATTRIBUTE_ENCRYPTED) && !EncryptFileW(to.c_str()))
+    if (now != INVALID_FILE_ATTRIBUTES && !(now & FILE_ATTRIBUTE_ENCRYPTED) && !EncryptFileW(to.c_str()))
         return GetLastError();
     return ERROR_SUCCESS;
 }

@@ -38,10 +38,11 @@ std::wstring ListPath()
     return (g_folder ? *g_folder : GetSettingsFolder()) + kListName;
 }
 
-// Holds the list for one read-modify-write across the program's processes.
+// Holds the list for one read-modify-write across the program's processes. The mutex is opened
+// once and kept for the process's life: a folder replace lists a file or two per changed file.
 class ListLock {
 public:
-    ListLock() : m_mutex(CreateMutexW(nullptr, FALSE, L"VemoTempFileList"))
+    ListLock() : m_mutex(Mutex())
     {
         if (m_mutex) {
             const DWORD wait = WaitForSingleObject(m_mutex, kLockWaitMs);
@@ -52,13 +53,16 @@ public:
     {
         if (m_held)
             ReleaseMutex(m_mutex);
-        if (m_mutex)
-            CloseHandle(m_mutex);
     }
     ListLock(const ListLock&) = delete;
     ListLock& operator=(const ListLock&) = delete;
 
 private:
+    static HANDLE Mutex()
+    {
+        static const HANDLE mutex = CreateMutexW(nullptr, FALSE, L"VemoTempFileList");
+        return mutex;
+    }
     HANDLE m_mutex;
     bool m_held = false;
 };

@@ -270,8 +270,13 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
         return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, target.GetError()));
     TextFileW writer(code);
     TextFileW unchanged(code);
-    if (!writer.Open(target.GetTempPath().c_str()))
-        return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, writer.GetFile().GetError()));
+    // The temporary file is new and empty: opened as it is, without the attribute care an
+    // existing target needs.
+    const HANDLE temp = CreateFileW(target.GetTempPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (temp == INVALID_HANDLE_VALUE)
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, GetLastError()));
+    writer.GetFile().Adopt(temp);
     unchanged.OpenCompare(bytes, static_cast<size_t>(size));
     if (!writer.CreateWriter() || !unchanged.CreateWriter())
         return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_NOT_EXACT), {CQVDocument::GetCharCodeName(code)}));

@@ -2,6 +2,7 @@
 // the sink in order.
 #include "search/FileReplaceQueue.h"
 #include <exception>
+#include <mutex>
 #include <system_error>
 
 // The documents windows have open, one call at a time: the calls wait for a frame's thread, and
@@ -53,11 +54,10 @@ FileReplaceQueue::FileReplaceQueue(const QV_REPLACE_SPEC& spec, std::function<bo
 
 FileReplaceQueue::~FileReplaceQueue()
 {
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_ending = true;
-    }
-    m_work.notify_all();
+    AcquireSRWLockExclusive(&m_lock);
+    m_ending = true;
+    ReleaseSRWLockExclusive(&m_lock);
+    WakeAllConditionVariable(&m_work);
     for (std::thread& thread : m_threads)
         thread.join();
 }
@@ -66,9 +66,10 @@ bool FileReplaceQueue::Stopped()
 {
     if (m_stopSeen.load())
         return true;
-    std::lock_guard<std::mutex> hold(m_stopLock);
+    AcquireSRWLockExclusive(&m_stopLock);
     if (!m_stopSeen.load() && m_stopped && m_stopped())
         m_stopSeen = true;
+    ReleaseSRWLockExclusive(&m_stopLock);
     return m_stopSeen.load();
 }
 
@@ -89,23 +90,28 @@ void FileReplaceQueue::Replace(CQVFileReplace& replace, Item& item)
 void FileReplaceQueue::Work()
 {
     CQVFileReplace replace(m_spec, [this] { return Stopped(); }, m_documents.get());
-    std::unique_lock<std::mutex> hold(m_lock);
+    AcquireSRWLockExclusive(&m_lock);
     for (;;) {
-        m_work.wait(hold, [this] {
+        for (;;) {
             // Notes queue as done; a thread passes them by.
             while (m_next < m_items.size() && m_items[m_next]->done)
                 ++m_next;
-            return m_ending || m_next < m_items.size();
-        });
+            if (m_ending || m_next < m_items.size())
+                break;
+            SleepConditionVariableSRW(&m_work, &m_lock, INFINITE, 0);
+        }
         if (m_ending)
-            return;
+            break;
         Item& item = *m_items[m_next++];
-        hold.unlock();
+        ReleaseSRWLockExclusive(&m_lock);
         Replace(replace, item);
-        hold.lock();
+        AcquireSRWLockExclusive(&m_lock);
         item.done = true;
-        m_done.notify_all();
+        // Only the owner waits for a done item, and only for the oldest.
+        if (&item == m_items.front().get())
+            WakeAllConditionVariable(&m_done);
     }
+    ReleaseSRWLockExclusive(&m_lock);
 }
 
 void FileReplaceQueue::Add(Item item)
@@ -116,11 +122,12 @@ void FileReplaceQueue::Add(Item item)
             Replace(*m_ownReplace, *owned);
         owned->done = true;
     }
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_items.push_back(std::move(owned));
-    }
-    m_work.notify_one();
+    const bool file = !owned->done;
+    AcquireSRWLockExclusive(&m_lock);
+    m_items.push_back(std::move(owned));
+    ReleaseSRWLockExclusive(&m_lock);
+    if (file)
+        WakeConditionVariable(&m_work);
     Drain(false);
     while (!m_items.empty() && m_items.size() >= m_ahead)
         Drain(true);
@@ -128,18 +135,19 @@ void FileReplaceQueue::Add(Item item)
 
 void FileReplaceQueue::Drain(bool wait)
 {
-    std::unique_lock<std::mutex> hold(m_lock);
-    if (wait)
-        m_done.wait(hold, [this] { return m_items.front()->done; });
+    AcquireSRWLockExclusive(&m_lock);
+    while (wait && !m_items.front()->done)
+        SleepConditionVariableSRW(&m_done, &m_lock, INFINITE, 0);
     while (!m_items.empty() && m_items.front()->done) {
         std::unique_ptr<Item> item = std::move(m_items.front());
         m_items.pop_front();
         if (m_next > 0)
             --m_next;
-        hold.unlock();
+        ReleaseSRWLockExclusive(&m_lock);
         m_sink(*item);
-        hold.lock();
+        AcquireSRWLockExclusive(&m_lock);
     }
+    ReleaseSRWLockExclusive(&m_lock);
 }
 
 void FileReplaceQueue::Finish()

@@ -5,11 +5,9 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,9 +16,10 @@
 
 // Threads: Add, Finish and the destructor run on the owner's thread (the walk), which alone
 // calls the sink. The replacing threads belong to the queue and end in its destructor; each
-// takes the oldest item no thread took yet and fills only that item's result. m_lock guards
-// m_items, m_next, every item's done flag and m_ending; the owner reads an item only once it is
-// done. The owner's stop function is called by every thread, one call at a time (m_stopLock), and
+// takes the oldest item no thread took yet and fills only that item's result. m_lock (a slim lock
+// of the system, with its condition variables: a wait and a wake cost no call on a kernel object,
+// which a replace paid twice a file) guards m_items, m_next, every item's done flag and m_ending;
+// the owner reads an item only once it is done. The owner's stop function is called by every thread, one call at a time (m_stopLock), and
 // the documents windows have open are reached one call at a time too (a wrapper with a lock of
 // its own), so neither needs to be safe for more than one caller. When no replacing thread can
 // be started, Add replaces each file on the owner's thread.
@@ -62,16 +61,16 @@ private:
     void Drain(bool wait);
 
     std::function<bool()> m_stopped;
-    std::mutex m_stopLock;              // one call of m_stopped at a time
+    SRWLOCK m_stopLock = SRWLOCK_INIT;   // one call of m_stopped at a time
     std::atomic<bool> m_stopSeen{false};  // m_stopped once answered true
     std::unique_ptr<LockedDocuments> m_documents;
     QV_REPLACE_SPEC m_spec;
     Sink m_sink;
     size_t m_ahead = kAheadPerThread;
 
-    std::mutex m_lock;
-    std::condition_variable m_work;  // an item was queued, or the queue ends
-    std::condition_variable m_done;  // an item is done
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE m_work = CONDITION_VARIABLE_INIT;  // an item was queued, or the queue ends
+    CONDITION_VARIABLE m_done = CONDITION_VARIABLE_INIT;  // an item is done
     std::deque<std::unique_ptr<Item>> m_items;  // oldest first
     size_t m_next = 0;                          // m_items before it are taken or done
     bool m_ending = false;

@@ -61,8 +61,9 @@ bool FileR::Open(const wchar_t* path)
         Close();
         return false;
     }
+    // A small file is copied: its bytes cost less than the calls that find its volume and map it.
     bool ok = false;
-    if (IsOnLocalFixedVolume(path))
+    if (want > kCopyUpTo && IsOnLocalFixedVolume(path))
         ok = MapWhole(want);
     if (!ok)
         ok = ReadWhole(want);

@@ -13,6 +13,8 @@ public:
     // Files of this size or more are refused with ERROR_FILE_TOO_LARGE: the text model counts
     // in 32 bits, and a partial read would be written back short by a later save.
     static constexpr uint64_t kMaxSize = 0xFFFFFFFFull;
+    // Files of this size or less are read into private memory rather than mapped.
+    static constexpr uint64_t kCopyUpTo = 256 * 1024;
 
     FileR() = default;
     ~FileR() override;

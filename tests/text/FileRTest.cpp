@@ -25,21 +25,28 @@ TEST(FileR, MissingFileFailsWithItsError)
 
 TEST(FileR, OpensAFileAnotherWriterHoldsAndSurvivesItsTruncation)
 {
-    TempFile f;
-    f.Put({'a', 'b', 'c', 'd'});
-    HANDLE writer = CreateFileW(f.Path(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-    FileR r;
-    ASSERT_TRUE(r.Open(f.Path()));
-    ASSERT_EQ(r.GetSize(), 4u);
-    // Another program tries to cut the file while it is open here: the system refuses that for a
-    // mapped file, and a private copy does not care; either way the bytes stay readable.
-    EXPECT_TRUE(r.IsMapped());  // the temporary folder lies on a local disk
-    bool cut = SetEndOfFile(writer);
-    EXPECT_TRUE(!cut || !r.IsMapped());
-    CloseHandle(writer);
-    EXPECT_EQ(Bytes(r.GetView(), r.GetView() + 4), (Bytes{'a', 'b', 'c', 'd'}));
+    // A small file is copied, a larger one mapped (the temporary folder lies on a local disk).
+    for (const size_t size : {size_t(4), size_t(FileR::kCopyUpTo) + 1}) {
+        SCOPED_TRACE(size);
+        TempFile f;
+        Bytes bytes(size, 'x');
+        bytes[0] = 'a', bytes[1] = 'b', bytes[2] = 'c', bytes[3] = 'd';
+        f.Put(bytes);
+        HANDLE writer = CreateFileW(f.Path(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+        FileR r;
+        ASSERT_TRUE(r.Open(f.Path()));
+        ASSERT_EQ(r.GetSize(), size);
+        // Another program tries to cut the file while it is open here: the system refuses that for a
+        // mapped file, and a private copy does not care; either way the bytes stay readable.
+        EXPECT_EQ(r.IsMapped(), size > FileR::kCopyUpTo);
+        bool cut = SetEndOfFile(writer);
+        EXPECT_TRUE(!cut || !r.IsMapped());
+        CloseHandle(writer);
+        EXPECT_EQ(Bytes(r.GetView(), r.GetView() + 4), (Bytes{'a', 'b', 'c', 'd'}));
+        EXPECT_EQ(r.GetView()[size - 1], size > 4 ? 'x' : 'd');
+    }
 }
 
 TEST(FileR, RefusesAFileTooLargeToHold)

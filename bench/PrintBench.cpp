@@ -2,13 +2,16 @@
 // of 1,000,000 characters against one of 10,000 (a page costs what it prints, not the line it
 // is cut from); the whole job of 1,000,000 characters as one line against the same characters in
 // 10,000 lines of 100; and the pagination of 1,000,000 lines against 10,000 (a hundred times the
-// document may cost a hundred times, no more).
+// document may cost a hundred times, no more); then the longest wait of another thread's reads
+// of the document lock while 1,000,000 lines are paginated, against the whole pagination.
 // Every figure is the best of several tries, in milliseconds of the wall clock.
 // Usage: PrintBench.exe
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,25 @@ int main()
         std::printf("pagination: 10,000 lines %.1f ms, 1,000,000 lines %.1f ms, ratio %.1f (100 is in "
                     "proportion)\n",
                     smallMs, largeMs, largeMs / smallMs);
+        // Another frame takes the document lock over and over while the pass runs.
+        std::atomic<bool> done{false};
+        double longest = 0;
+        std::thread other([&] {
+            while (!done) {
+                const double t0 = bench::Now();
+                EnterCriticalSection(largeJob.doc.GetLock());
+                LeaveCriticalSection(largeJob.doc.GetLock());
+                longest = std::max(longest, bench::Now() - t0);
+            }
+        });
+        const double t0 = bench::Now();
+        largeJob.print.Paginate(largeJob.dc, false);
+        const double passMs = (bench::Now() - t0) * 1e3;
+        done = true;
+        other.join();
+        std::printf("another thread's longest wait for the document while 1,000,000 lines are paginated: "
+                    "%.2f ms of a %.1f ms pass, ratio %.4f (target: a small fraction)\n",
+                    longest * 1e3, passMs, longest * 1e3 / passMs);
     }
     DeleteFileW(ini.c_str());
     return 0;

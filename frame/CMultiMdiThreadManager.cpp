@@ -11,6 +11,7 @@
 #include "frame/CQVLastOpenFiles.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CQVRecentList.h"
+#include "frame/CQVStartItemQueue.h"
 #include "base/CQVExceptionDlg.h"
 #include "base/ProgramMessages.h"
 #include "platform/AppModule.h"
@@ -510,22 +511,29 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     bool ignored = false;
     std::vector<std::wstring> unknownSwitches;
     ParseCommandLine(info.commandLine.c_str(), items, ignored, &unknownSwitches);
-    // The first documents, those of the start-up action and the named files alike, are made
-    // while the frame is hidden: its first frame on screen shows them in their final layout.
+    // The first documents, those of the start-up action and the first named file, are made
+    // while the frame is hidden: its first frame on screen shows them. The other named files
+    // open after it shows, one in each step of its loop, so that a start with many files does not
+    // keep the frame hidden until the last is open.
     HiddenStart start = {&frame, info.showCommand, false, nullptr};
     start.hook = SetWindowsHookExW(WH_CBT, ShowHiddenFrameBeforeAsking, nullptr, GetCurrentThreadId());
     t_hiddenStart.Set(&start);
     if (!info.handOverFailed && !info.leftByClosingFrame && !(itemsCancelStartupAction && !items.empty()))
         frame.RunStartupAction(restartedByUpdate);
-    // The frame refuses items only once it is closing: the rest go to another frame.
-    const size_t left = SendCommandLineItems(items, frame.m_hWnd, info.firstItem, GetStartFolder(), SendToOwnFrame);
+    CQVCommandLineSteps steps(items, info.firstItem, GetStartFolder(), SendToOwnFrame);
+    const bool taken = steps.SendNext(frame.m_hWnd);
     t_hiddenStart.Set(nullptr);
     if (start.hook)
         UnhookWindowsHookEx(start.hook);
     if (!start.shown)
         frame.RestorePlacement(info.showCommand);
-    if (left < items.size())
-        HandOnLeftItems(items, left, frame.m_hWnd, info);
+    if (taken) {
+        CQVStartItemQueue::Start(frame.m_hWnd, std::move(steps));
+    } else {
+        // The frame refuses items only once it is closing: the rest go to another frame.
+        steps.TellSkipped();
+        HandOnLeftItems(items, steps.Next(), frame.m_hWnd, info);
+    }
     if (info.handOverFailed)
         BringQuestionsOfOtherInstancesToFront();
     // From here a second start's items are taken: the frame is shown and runs its loop (or the
@@ -578,6 +586,8 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
         list->MarkClosed(frame);
     }
     delete info;
+    // Files of the start that its frame did not get to before it closed stay unopened.
+    CQVStartItemQueue::Stop();
     dock::RemoveFocusTracker();
     list->RemoveClosedFrames();
     // With this option the last UI thread ends the process itself, so no forced-termination

@@ -61,10 +61,11 @@ public:
     // Shows a new UI thread's frame. A spawned frame (one with a requester) is shown with the show
     // command and reported to its requester. The first frame runs the start-up action (told
     // whether an update restarted the program, and skipped when itemsCancelStartupAction is set
-    // and the command line named an item) and receives the command-line items while hidden, then
-    // restores its placement; a box or dialog that comes up meanwhile has the frame restored first.
-    // Items the first frame refuses because it is closing go to another open frame of this
-    // process, else to a new frame the main thread is asked for.
+    // and the command line named an item) and receives the first command-line item while hidden,
+    // then restores its placement; a box or dialog that comes up meanwhile has the frame restored
+    // first. The other items open in the frame from its message loop, one at a time
+    // (CQVStartItemQueue). A first item the frame refuses because it is closing goes, with the
+    // rest, to another open frame of this process, else to a new frame the main thread is asked for.
     static void ShowNewFrame(CMainFrame& frame, const QV_THREAD_START_INFO& info, bool itemsCancelStartupAction);
     // VemoHelper restarts the program after an update with exactly this command line.
     static bool IsRestartFromUpdate(const std::wstring& commandLine);

@@ -381,54 +381,65 @@ size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND
 size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
                             const std::wstring& baseFolder, QV_HAND_OVER_SEND send, QV_HAND_OVER_HUNG hung)
 {
-    std::wstring tooLong, devices;
-    size_t stopped = items.size();
-    for (size_t i = start; i < items.size(); ++i) {
-        const QV_COMMAND_LINE_ITEM& item = items[i];
+    CQVCommandLineSteps steps(items, start, baseFolder, send, hung);
+    while (!steps.Done() && steps.SendNext(frame)) {
+    }
+    steps.TellSkipped();
+    return steps.Done() ? items.size() : steps.Next();
+}
+
+CQVCommandLineSteps::CQVCommandLineSteps(std::vector<QV_COMMAND_LINE_ITEM> items, size_t start,
+                                         std::wstring baseFolder, QV_HAND_OVER_SEND send, QV_HAND_OVER_HUNG hung)
+    : m_items(std::move(items)), m_next(start), m_baseFolder(std::move(baseFolder)), m_send(send), m_hung(hung)
+{
+    if (!m_hung)
+        m_hung = [](HWND window) { return IsHungAppWindow(window) != FALSE; };
+}
+
+bool CQVCommandLineSteps::SendNext(HWND frame)
+{
+    for (; m_next < m_items.size(); ++m_next) {
+        const QV_COMMAND_LINE_ITEM& item = m_items[m_next];
         COPYDATASTRUCT cds = {};
-        if (item.findInFolder) {
-            QV_COPYDATA_FIND_IN_FOLDER rec;
-            std::wstring folder = ResolveCommandLinePath(item.path, baseFolder);
-            if (folder.empty() || !MakeCopyDataFindInFolder(folder, rec)) {
-                tooLong += item.path + L"\r\n";
-                continue;
-            }
-            if (IsDevicePath(folder)) {
-                devices += item.path + L"\r\n";
-                continue;
-            }
-            cds.cbData = sizeof rec;
-            cds.lpData = &rec;
-            if (!Deliver(frame, cds, folder, send, hung)) {
-                stopped = i;
-                break;
-            }
-            continue;
-        }
-        std::wstring path = ResolveCommandLinePath(item.path, baseFolder);
-        QV_COPYDATA_OPEN rec;
-        if (path.empty() || !MakeCopyDataOpen(path, item.line, item.column, item.type, rec)) {
-            tooLong += item.path + L"\r\n";
+        std::wstring path = ResolveCommandLinePath(item.path, m_baseFolder);
+        QV_COPYDATA_FIND_IN_FOLDER folderRecord;
+        QV_COPYDATA_OPEN openRecord;
+        const bool fits = !path.empty() && (item.findInFolder ? MakeCopyDataFindInFolder(path, folderRecord)
+                                                              : MakeCopyDataOpen(path, item.line, item.column,
+                                                                                 item.type, openRecord));
+        if (!fits) {
+            m_tooLong += item.path + L"\r\n";
             continue;
         }
         // Before looking at the disk: a pipe or device is not even asked whether it exists.
         if (IsDevicePath(path)) {
-            devices += item.path + L"\r\n";
+            m_devices += item.path + L"\r\n";
             continue;
         }
         // A name that names no file is handed over all the same: the frame tells the user.
-        cds.cbData = sizeof rec;
-        cds.lpData = &rec;
-        if (!Deliver(frame, cds, path, send, hung)) {
-            stopped = i;
-            break;
+        if (item.findInFolder) {
+            cds.cbData = sizeof folderRecord;
+            cds.lpData = &folderRecord;
+        } else {
+            cds.cbData = sizeof openRecord;
+            cds.lpData = &openRecord;
         }
+        if (!Deliver(frame, cds, path, m_send, m_hung))
+            return false;
+        ++m_next;
+        return true;
     }
-    for (const auto& [names, textId] : {std::pair(tooLong, IDS_COMMAND_LINE_TOO_LONG),
-                                        std::pair(devices, IDS_COMMAND_LINE_DEVICE)}) {
+    return true;
+}
+
+void CQVCommandLineSteps::TellSkipped()
+{
+    for (const auto& [names, textId] : {std::pair(m_tooLong, IDS_COMMAND_LINE_TOO_LONG),
+                                        std::pair(m_devices, IDS_COMMAND_LINE_DEVICE)}) {
         if (!names.empty())
             MessageBoxWithResourceCaption(nullptr, FormatResource(textId, names).c_str(), IDS_CONFIRM_CAPTION,
                                           MB_OK | MB_ICONWARNING);
     }
-    return stopped;
+    m_tooLong.clear();
+    m_devices.clear();
 }

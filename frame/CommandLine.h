@@ -96,6 +96,32 @@ size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND
 using QV_HAND_OVER_HUNG = bool (*)(HWND window);
 size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
                             const std::wstring& baseFolder, QV_HAND_OVER_SEND send, QV_HAND_OVER_HUNG hung);
+// The same one item at a time, for a start that opens its items between other work: each
+// SendNext hands the next item over as SendCommandLineItems does (names it cannot send are
+// passed over and kept for TellSkipped, which names them in one box for each kind).
+// Thread: the object belongs to the thread that sends; nothing is shared.
+class CQVCommandLineSteps {
+public:
+    // hung null: IsHungAppWindow.
+    CQVCommandLineSteps(std::vector<QV_COMMAND_LINE_ITEM> items, size_t start, std::wstring baseFolder,
+                        QV_HAND_OVER_SEND send, QV_HAND_OVER_HUNG hung = nullptr);
+    // Hands over the next item that can be sent; false when the frame did not take it (Next is
+    // then that item's index). True as well when no item was left to send.
+    bool SendNext(HWND frame);
+    bool Done() const { return m_next >= m_items.size(); }
+    size_t Next() const { return m_next; }
+    const std::vector<QV_COMMAND_LINE_ITEM>& Items() const { return m_items; }
+    // Tells the user of the names passed over so far, once.
+    void TellSkipped();
+
+private:
+    std::vector<QV_COMMAND_LINE_ITEM> m_items;
+    size_t m_next;
+    std::wstring m_baseFolder;
+    QV_HAND_OVER_SEND m_send;
+    QV_HAND_OVER_HUNG m_hung;
+    std::wstring m_tooLong, m_devices;
+};
 // How long a record sent to a main frame of another process may wait for its answer.
 const UINT QV_HAND_OVER_TIMEOUT_MS = 10000;
 // How much longer a start waits for a frame that did not answer in time, when the record has no

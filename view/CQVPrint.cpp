@@ -509,41 +509,58 @@ int CQVPrint::Paginate(HDC dc, bool selectionOnly)
     m_pages.clear();
     m_firstLine = m_endLine = 0;
     if (m_pDocument) {
-        CSingleLock lock(m_pDocument->GetLock());
-        m_endLine = m_pDocument->GetLineCount();
-        IQVDocumentFormat* format = m_pDocument->GetFormat();
-        m_tabWidth = std::max(1, format ? format->GetDocumentSettings()->TabWidth : 4);
-        if (selectionOnly && m_selectionPresent) {
-            SelectionLines(m_anchor, m_caret, m_selMode, m_firstLine, m_endLine);
-            m_endLine = std::min(m_endLine, m_pDocument->GetLineCount());
-            m_firstLine = std::min(m_firstLine, m_endLine);
+        {
+            CSingleLock lock(m_pDocument->GetLock());
+            m_endLine = m_pDocument->GetLineCount();
+            IQVDocumentFormat* format = m_pDocument->GetFormat();
+            m_tabWidth = std::max(1, format ? format->GetDocumentSettings()->TabWidth : 4);
+            if (selectionOnly && m_selectionPresent) {
+                SelectionLines(m_anchor, m_caret, m_selMode, m_firstLine, m_endLine);
+                m_endLine = std::min(m_endLine, m_pDocument->GetLineCount());
+                m_firstLine = std::min(m_firstLine, m_endLine);
+            }
         }
         m_numberDigits = std::max(4, DecimalDigits(m_endLine));
         m_textLeft = m_pageArea.left + (m_settings.LineNumber ? (m_numberDigits + 1) * m_charWidth : 0);
         m_textWidth = std::max<int>(m_charWidth, m_pageArea.right - m_textLeft);
         int rowsOnPage = m_linesPerPage;
-        for (int32_t line = m_firstLine; line < m_endLine; ++line) {
-            const wchar_t* chars = m_pDocument->GetLineText(line);
-            const int32_t length = chars ? m_pDocument->GetLineLength(line) : 0;
-            GetLineAdvances(dc, chars, length, 0, 0, INT32_MAX, m_rowStarts);
-            int x = 0;
-            int32_t measured = 0;  // the units x holds the advances of
-            const int32_t rows = static_cast<int32_t>(m_rowStarts.size());
-            for (int32_t row = 0; row < rows; ++row) {
-                if (rowsOnPage == m_linesPerPage) {
-                    const int32_t unit = m_rowStarts[static_cast<size_t>(row)];
-                    for (; measured < unit; ++measured)
-                        x += m_advances[static_cast<size_t>(measured)];
-                    m_pages.push_back(QV_PRINT_PAGE_START{line, row, unit, x});
-                    rowsOnPage = 0;
+        // The lock is held for a slice of lines at a time, so that an edit from another frame
+        // waits for one slice, not the whole pass. Lines an edit took away meanwhile are not laid
+        // out (printing clamps to the lines there are then, too).
+        for (int32_t line = m_firstLine; line < m_endLine;) {
+            if (line > m_firstLine)
+                BetweenPaginationSlices();
+            CSingleLock lock(m_pDocument->GetLock());
+            m_endLine = std::min(m_endLine, m_pDocument->GetLineCount());
+            const int32_t sliceEnd = m_endLine - line > kPaginateSliceLines ? line + kPaginateSliceLines : m_endLine;
+            for (; line < sliceEnd; ++line) {
+                const wchar_t* chars = m_pDocument->GetLineText(line);
+                const int32_t length = chars ? m_pDocument->GetLineLength(line) : 0;
+                GetLineAdvances(dc, chars, length, 0, 0, INT32_MAX, m_rowStarts);
+                int x = 0;
+                int32_t measured = 0;  // the units x holds the advances of
+                const int32_t rows = static_cast<int32_t>(m_rowStarts.size());
+                for (int32_t row = 0; row < rows; ++row) {
+                    if (rowsOnPage == m_linesPerPage) {
+                        const int32_t unit = m_rowStarts[static_cast<size_t>(row)];
+                        for (; measured < unit; ++measured)
+                            x += m_advances[static_cast<size_t>(measured)];
+                        m_pages.push_back(QV_PRINT_PAGE_START{line, row, unit, x});
+                        rowsOnPage = 0;
+                    }
+                    ++rowsOnPage;
                 }
-                ++rowsOnPage;
             }
         }
     }
     ::SelectObject(dc, old);
     ::GetLocalTime(&m_jobTime);
     return static_cast<int>(m_pages.size());
+}
+
+void CQVPrint::BetweenPaginationSlices()
+{
+    ::SwitchToThread();  // a thread waiting for the document's lock may take it now
 }
 
 int CQVPrint::GetCharWidth(HDC dc, const wchar_t* text, size_t left)

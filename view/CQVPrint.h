@@ -82,9 +82,12 @@ struct QV_PRINT_PAGE_START {
 // Thread: every member belongs to the UI thread that runs Print or PageSetup; frames of other
 // UI threads share the singleton, so both take it for their whole run through m_busy and a
 // second caller meanwhile is refused (Print and PageSetup answer false) instead of waiting.
-// The document's lines are read under the document's lock.
+// The document's lines are read under the document's lock, which the pagination takes for slices
+// of kPaginateSliceLines lines so that another frame's edit of a long document waits for one
+// slice, not the whole pass.
 class CQVPrint : public CPrintJobInfo {
 public:
+    static constexpr int32_t kPaginateSliceLines = 4096;
     static CQVPrint* GetInstance();
     static void DestroyInstance();
 
@@ -170,6 +173,9 @@ protected:
     virtual INT_PTR RunDialog(bool selectionAvailable, QV_PRINT_DIALOG_VALUES& values);
     // Runs the job on the kept printer; false with the user told when it failed.
     virtual bool RunJob(const std::wstring& jobName, UINT jobPages);
+    // Called between two slices of the pagination, with the document's lock released: the
+    // default gives the processor to another thread. Tests edit the document there.
+    virtual void BetweenPaginationSlices();
 
 private:
     class BusyScope;

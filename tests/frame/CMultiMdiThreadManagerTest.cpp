@@ -10,6 +10,7 @@
 #include "frame/CMultiMdiThreadManager.h"
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
+#include "frame/CQVStartItemQueue.h"
 #include "frame/HandOverClaim.h"
 #include "resources/MainFrameIds.h"
 
@@ -229,15 +230,17 @@ TEST(CMultiMdiThreadManagerTest, FilesTheFirstFrameRefusesWhileClosingOpenInAnot
         std::vector<std::wstring> inOther;
         size_t newFrameFrom;   // the first item a new frame is asked to open; none: no new frame
     } cases[] = {
-        {"another frame takes the rest", true, none, {files[1], files[2]}, none},
-        {"no other frame: a new one is started for the rest", false, 0, {}, 1},
-        {"the other frame is closing too", true, 0, {}, 1},
-        {"the other frame closes after one", true, 1, {files[1]}, 2},
+        {"another frame takes the rest", true, none, {files[0], files[1], files[2]}, none},
+        {"no other frame: a new one is started for the rest", false, 0, {}, 0},
+        {"the other frame is closing too", true, 0, {}, 0},
+        {"the other frame closes after one", true, 1, {files[0]}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Closing already as its first file comes: the files after the first open from the frame's
+        // loop, and a frame that closes meanwhile stops them instead.
         ScopedFrame<FrameClosingAfter> first;
-        first->takes = 1;
+        first->takes = 0;
         std::unique_ptr<ScopedFrame<FrameClosingAfter>> other;
         if (c.otherFrame) {
             other = std::make_unique<ScopedFrame<FrameClosingAfter>>();
@@ -248,7 +251,7 @@ TEST(CMultiMdiThreadManagerTest, FilesTheFirstFrameRefusesWhileClosingOpenInAnot
         info.showCommand = SW_SHOWNORMAL;
         CMultiMdiThreadManager::ShowNewFrame(*first.get(), info, true);
         // No box names the files: they open.
-        EXPECT_EQ((std::vector<std::wstring>{L"open " + files[0], L"placement 1", unknownSwitch}), first->log);
+        EXPECT_EQ((std::vector<std::wstring>{L"placement 1", unknownSwitch}), first->log);
         if (other) {
             EXPECT_EQ(c.inOther, OpenedPaths(*other->get()));
         }
@@ -280,10 +283,13 @@ TEST(CMultiMdiThreadManagerTest, FilesTheFirstFrameRefusesWhileClosingOpenInAnot
         // them), it still runs no start-up action: the first frame's start ran it.
         ScopedFrame<CRecordingFrame> third;
         CMultiMdiThreadManager::ShowNewFrame(*third.get(), started, false);
+        EXPECT_TRUE(PumpUntil([] { return !CQVStartItemQueue::IsRunning(); }));
         std::vector<std::wstring> expected;
-        for (size_t i = c.newFrameFrom; i < files.size(); ++i)
+        for (size_t i = c.newFrameFrom; i < files.size(); ++i) {
             expected.push_back(L"open " + files[i]);
-        expected.push_back(L"placement 1");
+            if (i == c.newFrameFrom)
+                expected.push_back(L"placement 1");
+        }
         EXPECT_EQ(expected, third->log);
     }
     for (const std::wstring& file : files)

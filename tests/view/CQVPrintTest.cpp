@@ -5,11 +5,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "document/CQVCmdDelete.h"
+#include "document/CQVCmdInsert.h"
 #include "settings/CQVProfile.h"
+#include "tests/document/DocumentTestDoubles.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestLayout.h"
 #include "view/CQVPrint.h"
@@ -71,6 +78,28 @@ std::vector<std::pair<int, int>> Starts(const CQVPrint& print)
     std::vector<std::pair<int, int>> out;
     for (const QV_PRINT_PAGE_START& s : print.GetPageStarts())
         out.emplace_back(s.line, s.row);
+    return out;
+}
+
+// A print object that runs a step of the test between slices of its pagination.
+class SlicedPrint : public CQVPrint {
+public:
+    using CQVPrint::CQVPrint;
+    std::function<void()> betweenSlices;
+
+protected:
+    void BetweenPaginationSlices() override
+    {
+        if (betweenSlices)
+            betweenSlices();
+    }
+};
+
+std::vector<std::tuple<int32_t, int32_t, int32_t, int>> AllStarts(const CQVPrint& print)
+{
+    std::vector<std::tuple<int32_t, int32_t, int32_t, int>> out;
+    for (const QV_PRINT_PAGE_START& s : print.GetPageStarts())
+        out.emplace_back(s.line, s.row, s.unit, s.x);
     return out;
 }
 
@@ -375,6 +404,70 @@ TEST(CQVPrint, PagesOfALongLineGoOnWhereTheLastOneEnded)
         x += expected.back();
     }
     EXPECT_EQ(advances, expected);
+}
+
+// Another frame edits a long document while it is paginated: between slices of the pass the
+// lock is free, so the edit goes in then instead of waiting for the whole pass, and the pages
+// come out as for the edited text: lines it took away are not laid out, a line it lengthened
+// is laid out as it is now.
+TEST(CQVPrint, AnEditFromAnotherThreadGoesInBetweenSlicesOfThePagination)
+{
+    constexpr int32_t kSlice = CQVPrint::kPaginateSliceLines;
+    constexpr int32_t kLines = 3 * kSlice + 100;
+    struct Case {
+        const char* name;
+        bool selection;
+        std::function<void(CQVDocument&)> edit;
+    };
+    const auto cutFrom = [](CQVDocument& doc, int32_t line) {
+        const int32_t last = doc.GetLineCount() - 1;
+        CQVCmdDelete cut(MakeTextPos(doc.GetLineLength(line - 1), line - 1), MakeTextPos(doc.GetLineLength(last), last));
+        doc.ExecuteCommand(&cut, false);
+    };
+    const Case cases[] = {
+        {"the lines after the first slice taken away", false, [&](CQVDocument& doc) { cutFrom(doc, kSlice); }},
+        {"the last slice partly taken away", false, [&](CQVDocument& doc) { cutFrom(doc, 2 * kSlice + 7); }},
+        {"a later line lengthened to wrap over pages", false,
+         [](CQVDocument& doc) {
+             const std::wstring wide = Repeat(L"\x6F22", 20000);
+             CQVCmdInsert insert(MakeTextPos(0, 2 * kSlice + 3), wide.c_str(), static_cast<int32_t>(wide.size()));
+             doc.ExecuteCommand(&insert, false);
+         }},
+        {"a selection's end taken away", true, [&](CQVDocument& doc) { cutFrom(doc, kSlice + 50); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        TestLayout layout;
+        SlicedPrint print(folder / L"Vemo.ini");
+        HDC dc = CreateCompatibleDC(nullptr);
+        SetDocText(layout.document, Lines(kLines));
+        const QV_TEXT_POS anchor = MakeTextPos(0, 10), caret = MakeTextPos(0, kLines - 10);
+        print.SetDocument(&layout.document, &anchor, &caret, QV_SELMODE_STREAM);
+        int slicesSeen = 0;
+        bool editWentIn = false;
+        print.betweenSlices = [&] {
+            if (++slicesSeen != 1)
+                return;
+            // The edit runs on another thread, as another frame's would; it must be through
+            // while the pass waits here.
+            auto edit = std::async(std::launch::async, [&] { c.edit(layout.document); });
+            editWentIn = edit.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        };
+        const int pages = print.Paginate(dc, c.selection);
+        EXPECT_GE(slicesSeen, 1);
+        EXPECT_TRUE(editWentIn) << "the edit waited for the whole pass";
+        const auto during = AllStarts(print);
+        const int32_t endDuring = print.GetEndLine();
+        print.betweenSlices = nullptr;
+        EXPECT_EQ(pages, print.Paginate(dc, c.selection));
+        EXPECT_EQ(during, AllStarts(print)) << "the pages differ from those of the edited text";
+        EXPECT_EQ(endDuring, print.GetEndLine());
+        for (const QV_PRINT_PAGE_START& start : print.GetPageStarts())
+            EXPECT_LT(start.line, layout.document.GetLineCount());
+        DeleteDC(dc);
+        CQVProfile::GetInstance()->CloseFile((folder / L"Vemo.ini").c_str());
+    }
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "document/CQVCmdReplaceLines.h"
 #include "document/FileReplacement.h"
 #include "document/IQVDocumentHost.h"
+#include "document/InPlaceWrite.h"
 #include "document/UnfinishedSaves.h"
 #include "platform/WaitCursor.h"
 #include "platform/WideFormat.h"
@@ -251,74 +252,20 @@ bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lin
 {
     // The file is cut as soon as it is opened: whatever must be asked is asked first. A pass of
     // its own learns the loss and what the file will hold once the write is whole, which the
-    // record keeps: a write killed after it finished is then told from one killed half-way.
-    QV_UNFINISHED_SAVE record;
+    // record of the unfinished write keeps.
+    QV_FILE_DIGEST fresh;
     bool lossless = true;
-    if (!WriteLines(path, id, lineEnd, &lossless, &record.fresh))
+    if (!WriteLines(path, id, lineEnd, &lossless, &fresh))
         return false;
-    record.knowsFresh = true;
     if (beforeWrite && !beforeWrite(lossless)) {
         m_writeError = ERROR_CANCELLED;
         return false;
     }
-    // Writing in place cuts the file first: the old text is copied aside beforehand, so that a
-    // write that fails half-way can be undone. Without that copy the file is not touched.
-    IQVDocumentHost* host = GetDocumentHost();
-    const std::wstring folder = host->GetSettingsFolder() + L"Temp";
-    MakeFolder(folder);
-    std::wstring aside;
-    if (!host->CreateTempFile(folder, L"vmo", &aside)) {
-        m_writeError = GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
-        return false;
-    }
-    const auto dropAside = [&aside] {
-        DeleteFileW(aside.c_str());
-        ReleaseProgramTempFile(aside);
-    };
-    if (!CopyFileW(path.c_str(), aside.c_str(), FALSE)) {
-        m_writeError = GetLastError();
-        dropAside();
-        return false;
-    }
-    // The record makes the next start offer the copy back; without it the file is not cut. Until
-    // it is written the copy stays a listed temporary file, which the next start removes: a run
-    // killed before then had not touched the file yet.
-    record.process = GetCurrentProcessId();
-    record.started = GetProcessStartTime(record.process);
-    record.target = path;
-    record.copy = aside;
-    if (!ReadFileDigest(aside, &record.old) || !WriteUnfinishedSave(record)) {
-        m_writeError = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-        dropAside();
-        return false;
-    }
-    // From here on the copy may be the only whole old text: it is the record's, no longer a
-    // temporary file the next start's clean-up may take.
-    ReleaseProgramTempFile(aside);
-    // The copy goes before its record: a run killed between the two leaves a record whose file
-    // holds its new text, which the next start forgets without a word.
-    const auto forgetAside = [&aside] {
-        DeleteFileW(aside.c_str());
-        RemoveUnfinishedSave(aside);
-    };
-    if (WriteLines(path, id, lineEnd)) {
-        forgetAside();
+    const DWORD error = WriteFileInPlace(
+        path, fresh, [&] { return WriteLines(path, id, lineEnd) ? DWORD(ERROR_SUCCESS) : m_writeError; }, m_keptCopy);
+    if (error == ERROR_SUCCESS)
         return true;
-    }
-    // A target that could not be opened (another program holds it) was never cut: it keeps its
-    // bytes and attributes, and the copy is no one's only old text.
-    QV_FILE_DIGEST now;
-    if (ReadFileDigest(path, &now) && record.old == now) {
-        forgetAside();
-        return false;
-    }
-    // The copy keeps the old attributes; the target's own would stop a copy over a hidden file.
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (CopyFileW(aside.c_str(), path.c_str(), FALSE)) {
-        forgetAside();
-    } else {
-        m_keptCopy = aside;  // the old text is now only there, and the next start offers it back
-    }
+    m_writeError = error;
     return false;
 }
 

@@ -1,10 +1,12 @@
 // FileReplacement: a unique temporary file beside the target and the one-step replacement.
 #include "document/FileReplacement.h"
 #include <utility>
+#include "base/FileDigest.h"
 #include "base/FileInPlace.h"
 #include "base/Folders.h"
 #include "base/TempFiles.h"
 #include "document/IQVDocumentHost.h"
+#include "document/InPlaceWrite.h"
 
 FileReplacement::FileReplacement(std::wstring target) : m_target(std::move(target)) {}
 
@@ -45,6 +47,25 @@ bool FileReplacement::Commit()
     if (m_temp.empty() || m_done) {
         m_error = ERROR_INVALID_FUNCTION;
         return false;
+    }
+    // Another name of the file (a hard link) would keep the old text if the new file took its
+    // place: the new bytes are written into the file itself, behind a copy of the old text and a
+    // record that bring it back after a failed or killed write.
+    if (CountFileNames(m_target) > 1) {
+        QV_FILE_DIGEST fresh;
+        SetLastError(ERROR_SUCCESS);
+        if (!ReadFileDigest(m_temp, &fresh)) {
+            m_error = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+            return false;
+        }
+        m_error = WriteFileInPlace(m_target, fresh, [this] { return CopyBytesInPlace(m_temp, m_target); }, m_keptCopy);
+        if (m_error != ERROR_SUCCESS)
+            return false;
+        DeleteFileW(m_temp.c_str());
+        ReleaseProgramTempFile(m_temp);
+        m_temp.clear();
+        m_done = true;
+        return true;
     }
     m_error = MoveFileIntoPlace(m_temp, m_target);
     m_done = m_error == ERROR_SUCCESS;

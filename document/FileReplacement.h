@@ -22,13 +22,18 @@ public:
     // Puts the temporary file in the target's place in one step (MoveFileIntoPlace): an existing
     // target's access rules, creation time and attributes go with it. False, with GetError, when
     // that failed (a read-only target gives ERROR_ACCESS_DENIED): the target is then untouched,
-    // and the temporary file goes with this object.
+    // and the temporary file goes with this object. A target with more than one name (hard
+    // links) gets the new bytes written into it instead (WriteFileInPlace), so that every name
+    // shows them; when such a write fails and the old bytes cannot be put back, GetKeptCopy
+    // names the copy that holds them.
     bool Commit();
     DWORD GetError() const { return m_error; }
+    const std::wstring& GetKeptCopy() const { return m_keptCopy; }
 
 private:
     std::wstring m_target;
     std::wstring m_temp;
+    std::wstring m_keptCopy;
     bool m_done = false;  // the temporary file took the target's place
     DWORD m_error = ERROR_SUCCESS;
 };

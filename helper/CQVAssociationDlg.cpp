@@ -261,15 +261,15 @@ bool CQVAssociationDlg::ApplyChange(bool withCapabilities)
         names.insert(extension);
     for (const auto& [extension, info] : m_edited)
         names.insert(extension);
-    if (!SaveList(std::vector<std::wstring>(names.begin(), names.end())))
+    if (!SaveList(std::vector<std::wstring>(names.begin(), names.end()), IDS_SETTINGS_WRITE_FAILED))
         return false;
     const QV_APPLY_OUTCOME outcome =
         ApplyAssociations(QV_ASSOCIATION_CHANGE{m_loaded, m_edited, m_removed}, m_setup.programFolder,
                           withCapabilities, m_setup.roots);
     // When this last write fails, the file keeps the longer list written above, whose extra
     // names the next load drops as they no longer point at the editor: nothing is lost, but the
-    // user is told that the settings file was not written.
-    SaveList(outcome.associated);
+    // user is told that the settings file was not written, and that the associations were.
+    SaveList(outcome.associated, IDS_SETTINGS_WRITE_FAILED_AFTER_ASSOCIATION);
     if (outcome.result != QV_APPLY_RESULT::Applied) {
         CenteredMessageBox(m_hWnd,
                            FormatHelperString(IDS_ASSOCIATION_FAILED,
@@ -280,13 +280,14 @@ bool CQVAssociationDlg::ApplyChange(bool withCapabilities)
     return true;
 }
 
-bool CQVAssociationDlg::SaveList(const std::vector<std::wstring>& extensions)
+bool CQVAssociationDlg::SaveList(const std::vector<std::wstring>& extensions, UINT failureText)
 {
-    if (SaveRelationList(GetIniPath(), extensions))
+    SetLastError(ERROR_SUCCESS);
+    if (m_setup.writeList(GetIniPath(), extensions))
         return true;
     const DWORD error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
     CenteredMessageBox(m_hWnd,
-                       FormatHelperString(IDS_SETTINGS_WRITE_FAILED, {GetIniPath(), SystemErrorMessage(error)}).c_str(),
+                       FormatHelperString(failureText, {GetIniPath(), SystemErrorMessage(error)}).c_str(),
                        ::LoadResourceString(IDS_HELPER_CONFIRM).c_str(), MB_OK | MB_ICONERROR);
     return false;
 }

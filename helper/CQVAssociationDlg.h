@@ -11,10 +11,12 @@
 // Modal, on the helper's main thread.
 #pragma once
 #include <windows.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "helper/AssociationRegistry.h"
 #include "helper/CQVAssociationListBox.h"
+#include "helper/RelationList.h"
 #include "platform/DialogImpl.h"
 #include "resources/HelperIds.h"
 
@@ -27,6 +29,10 @@ struct QV_ASSOCIATION_SETUP {
     std::wstring iconProgram;     // the file of the document icons (VemoHelper.exe itself)
     bool withCapabilities = true; // the Default Programs registration (none before Vista)
     QV_REGISTRY_ROOTS roots;
+    // Writes the list into "Vemo.ini" (SaveRelationList; a test puts in one that fails a chosen
+    // write). False when the file could not be written, with the error as the last error.
+    std::function<bool(const std::wstring& iniPath, const std::vector<std::wstring>& extensions)> writeList =
+        SaveRelationList;
 };
 // This program's folders, as they are now (a portable conversion may have moved the settings).
 QV_ASSOCIATION_SETUP GetAssociationSetup();
@@ -84,8 +90,9 @@ private:
     bool Apply();
     bool ApplyLegacy();
     bool ApplyChange(bool withCapabilities);
-    // Writes "Relation" of "Vemo.ini"; tells the user and answers false when it cannot.
-    bool SaveList(const std::vector<std::wstring>& extensions);
+    // Writes "Relation" of "Vemo.ini"; tells the user with failureText (the file and the reason
+    // filled in) and answers false when it cannot.
+    bool SaveList(const std::vector<std::wstring>& extensions, UINT failureText);
     std::wstring GetIniPath() const { return m_setup.settingsFolder + L"Vemo.ini"; }
 
     HWND m_centreOn;

@@ -112,3 +112,6 @@
 #define IDS_SETTINGS_MADE 177             // %s: the settings folder
 #define IDS_SETTINGS_ALREADY_THERE 178    // %s: the settings folder
 #define IDS_SETTINGS_NOT_MADE 179         // %s: the settings folder
+// The associations were written but the list that names them afterwards was not: %s the settings
+// file, then the system's reason.
+#define IDS_SETTINGS_WRITE_FAILED_AFTER_ASSOCIATION 180

@@ -148,3 +148,5 @@
 #define IDS_QV_REPLACE_UNSAVED 447           // "  置換して保存されていないドキュメント: %d"
 #define IDS_QV_REPLACE_PROGRESS_CAPTION 449  // "置換処理中"
 #define IDS_QV_REPLACE_PROGRESS_COUNT 450    // "置換した件数 :"
+#define IDS_QV_REPLACE_OTHER_NAME 452        // "置換しませんでした: 同じファイルを別の名前で扱いました (ハードリンク)。"
+#define IDS_QV_REPLACE_CUT_KEPT 451          // "置換できず、ファイルを元に戻せませんでした。元の内容: %s (%s)"

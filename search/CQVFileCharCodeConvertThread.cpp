@@ -306,7 +306,10 @@ QV_CONVERT_RESULT CQVFileCharCodeConvertThread::ConvertFile(const std::wstring& 
     // The old file's bytes are still open: they must be let go before it can be replaced.
     reader.Close();
     if (!replacement.Commit()) {
-        log = Reason(L"ファイルを置き換えられませんでした。", replacement.GetError());
+        log = replacement.GetKeptCopy().empty()
+                  ? Reason(L"ファイルを置き換えられませんでした。", replacement.GetError())
+                  : Reason((L"ファイルを元に戻せませんでした。元の内容: " + replacement.GetKeptCopy() + L" ").c_str(),
+                           replacement.GetError());
         return QV_CONVERT_RESULT::NotConverted;
     }
 

@@ -11,6 +11,7 @@
 #include "search/CQVFileGrep.h"
 #include "search/CQVLineSubject.h"
 #include "search/CQVRegex.h"
+#include "search/FileIdentityClaims.h"
 #include "search/FindText.h"
 #include "search/FolderWalk.h"
 #include "text/CQVLine.h"
@@ -260,6 +261,10 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
         return result;
     if (before.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
         return SkipFile(LoadResourceString(IDS_QV_REPLACE_READ_ONLY));
+    // A file with several names is written in place, so every name shows the new text: met
+    // again under another name, it would be replaced a second time.
+    if (m_spec.claims && !m_spec.claims->Claim(path))
+        return SkipFile(LoadResourceString(IDS_QV_REPLACE_OTHER_NAME));
 
     // The rewrite, in one pass: the new text into a file beside the old one, and the unchanged
     // text encoded again and compared with the old bytes as it goes, so a file that would not
@@ -338,8 +343,15 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
         stopped.outcome = QV_FILE_REPLACE_RESULT::Stopped;
         return stopped;
     }
-    if (!target.Commit())
+    if (!target.Commit()) {
+        // A file with other names is written in place; when that failed half-way and its old
+        // bytes could not be put back, the user learns where they are (the next start offers
+        // them back too).
+        if (!target.GetKeptCopy().empty())
+            return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_CUT_KEPT),
+                                             {target.GetKeptCopy(), CQVDocument::GetErrorText(target.GetError())}));
         return SkipFile(ReplaceReason(IDS_QV_REPLACE_COMMIT_FAILED, target.GetError()));
+    }
     result.outcome = QV_FILE_REPLACE_RESULT::Replaced;
     return result;
 }

@@ -1,6 +1,7 @@
 // FileReplaceQueue: a queue of files and notes, the files replaced by a few threads, all given to
 // the sink in order.
 #include "search/FileReplaceQueue.h"
+#include "search/FileIdentityClaims.h"
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -40,6 +41,8 @@ FileReplaceQueue::FileReplaceQueue(const QV_REPLACE_SPEC& spec, std::function<bo
       m_spec(spec),
       m_sink(std::move(sink))
 {
+    if (!m_spec.claims)
+        m_spec.claims = std::make_shared<FileIdentityClaims>();
     for (unsigned i = 0; i < threads; ++i) {
         try {
             m_threads.emplace_back([this] { Work(); });

@@ -11,6 +11,7 @@
 #include "search/CQVFindCondition.h"
 
 class CQVFallbackCodes;
+class FileIdentityClaims;
 
 // What a replace asks of one text: the condition's Text, MatchCase, WordLap and Regexp, and the
 // replacement (with a regular expression in the engine's format syntax).
@@ -20,6 +21,9 @@ struct QV_REPLACE_SPEC {
     // Folder replaces: the codes files fall back to, copied from the formats where the job was
     // started, so that the job reads no format; without it each file's is looked up.
     std::shared_ptr<const CQVFallbackCodes> fallbackCodes;
+    // Folder replaces: the files with several names one run has taken on, shared by its threads,
+    // so that a file is replaced once whichever of its names the walk meets.
+    std::shared_ptr<FileIdentityClaims> claims;
 };
 
 // The outcome of a replace in an open document.

@@ -13,6 +13,7 @@
 #include "settings/CQVKeywordLibrary.h"
 #include "settings/CQVParserData.h"
 #include "settings/CQVProfile.h"
+#include "settings/CQVSharedFileLock.h"
 #include "settings/IniDialect.h"
 
 namespace {
@@ -31,6 +32,19 @@ void ShowFileError(const std::wstring& path)
 }
 
 CQVFormat::ErrorReporter g_errorReporter = &ShowFileError;
+
+void ShowMarkersReplaced(const std::wstring& path)
+{
+    std::wstring text = LoadResourceString(IDS_FORMAT_MARKERS_REPLACED);
+    if (text.empty())
+        text = L"ほかのプログラムも同じマーカーを変更していました。その変更は、この Vemo のマーカーで置き換えました。\n%s";
+    std::wstring caption = LoadResourceString(IDS_FORMAT_CONFIRM_CAPTION);
+    if (caption.empty())
+        caption = L"確認";
+    CenteredMessageBox(GetActiveWindow(), FillPlaceholder(text, path).c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+CQVFormat::ErrorReporter g_markersReplacedReporter = &ShowMarkersReplaced;
 
 LOGFONTW FreshFont()
 {
@@ -285,6 +299,11 @@ void CQVFormat::SetErrorReporter(ErrorReporter reporter) { g_errorReporter = rep
 
 void CQVFormat::ReportFileError(const std::wstring& path) { g_errorReporter(path); }
 
+void CQVFormat::SetMarkersReplacedReporter(ErrorReporter reporter)
+{
+    g_markersReplacedReporter = reporter ? reporter : &ShowMarkersReplaced;
+}
+
 CQVFormat::CQVFormat(int32_t registeredIndex, CQVProfile* profile, const std::wstring& settingsFolder)
     : m_nRegisteredIndex(registeredIndex),
       m_pParser(nullptr),
@@ -339,9 +358,12 @@ uint32_t CQVFormat::Save(bool* failed)
 {
     const std::wstring path = GetIniPath();
     uint32_t bits;
-    bool written = true;
+    bool written = true, replaced = false;
     {
         std::lock_guard<std::mutex> hold(m_recordLock);
+        // Another Vemo saving the same file waits from the read of its markers to the write.
+        CQVSharedFileLock fileLock(path, CQVProfile::kFileLockWaitMs);
+        m_markersReplaced = false;
         m_pProfile->LoadFile(path.c_str());
         bits = WriteRecord(path.c_str(), false, m_live, m_saved);
         if (bits & QV_FORMAT_CHANGE_WRITTEN) {
@@ -352,11 +374,14 @@ uint32_t CQVFormat::Save(bool* failed)
             RebuildParserData();
         }
         m_pProfile->CloseFile(path.c_str());
+        replaced = written && m_markersReplaced;
     }
     if (failed)
         *failed = !written;
     if (!written)
         ReportFileError(path);
+    if (replaced)
+        g_markersReplacedReporter(path);
     if (bits & QV_FORMAT_CHANGE_WRITTEN)
         NotifyChanged(bits);
     return bits;
@@ -366,13 +391,16 @@ uint32_t CQVFormat::SaveField(const std::function<void(CQVFormatRecord&)>& chang
 {
     const std::wstring path = GetIniPath();
     uint32_t bits;
-    bool written = true;
+    bool written = true, replaced = false;
     {
         std::lock_guard<std::mutex> hold(m_recordLock);
         change(m_live);
         CQVFormatRecord next;
         next.CopyFrom(m_saved);
         change(next);
+        // Another Vemo saving the same file waits from the read of its markers to the write.
+        CQVSharedFileLock fileLock(path, CQVProfile::kFileLockWaitMs);
+        m_markersReplaced = false;
         m_pProfile->LoadFile(path.c_str());
         bits = WriteRecord(path.c_str(), false, next, m_saved);
         if (bits & QV_FORMAT_CHANGE_WRITTEN) {
@@ -383,11 +411,14 @@ uint32_t CQVFormat::SaveField(const std::function<void(CQVFormatRecord&)>& chang
             }
         }
         m_pProfile->CloseFile(path.c_str());
+        replaced = written && m_markersReplaced;
     }
     if (failed)
         *failed = !written;
     if (!written)
         ReportFileError(path);
+    if (replaced)
+        g_markersReplacedReporter(path);
     if ((bits & QV_FORMAT_CHANGE_WRITTEN) && written)
         NotifyChanged(bits);
     return bits;
@@ -779,7 +810,7 @@ uint32_t CQVFormat::WriteRecord(const wchar_t* path, bool force, const CQVFormat
 
     // [Marker]
     if (force || !a.Markers.IsEqual(s.Markers)) {
-        CQVMarkerList::Save(a.Markers, *m_pProfile, path, force ? nullptr : &s.Markers);
+        m_markersReplaced = CQVMarkerList::Save(a.Markers, *m_pProfile, path, force ? nullptr : &s.Markers);
         w.Mark(0);
     }
     return w.bits;

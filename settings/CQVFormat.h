@@ -104,6 +104,10 @@ public:
     using ErrorReporter = void (*)(const std::wstring& path);
     static void SetErrorReporter(ErrorReporter reporter);
     static void ReportFileError(const std::wstring& path);
+    // Tells the user that a save of the markers replaced another running program's change of
+    // the same markers in the file (see CQVMarkerList::Save); a message box unless another
+    // reporter is set (null restores it).
+    static void SetMarkersReplacedReporter(ErrorReporter reporter);
 
     // Registered index 0-99, or -1 for a built-in or temporary format. A null store or an empty
     // folder means the process-wide ini store and settings folder.
@@ -287,6 +291,8 @@ private:
     // what documents read. Taken before m_keywordLock, m_colorLock and m_settingsLock, and never
     // held while listeners are told or the user is asked.
     std::mutex m_recordLock;
+    // The last marker write replaced another program's change (under m_recordLock).
+    bool m_markersReplaced = false;
     // The pens are made on first use by whichever frame's thread paints first.
     mutable std::mutex m_penLock;
     // Guards which table each keyword group of the live record holds, and the live record's

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <set>
 
 #include "settings/CQVProfile.h"
 #include "settings/IniDialect.h"
@@ -285,41 +286,169 @@ std::map<std::wstring, std::wstring> CQVMarkerList::StoredKeys() const
     return keys;
 }
 
-void CQVMarkerList::Save(const CQVMarkerList& shared, CQVProfile& profile, const wchar_t* path, const CQVMarkerList* saved)
+namespace {
+
+using MarkerKey = QV_MARKER_CONDITION;
+
+const CQVMarkerItem* FindMarker(const std::vector<CQVMarkerItem>& items, const MarkerKey& key)
+{
+    for (const CQVMarkerItem& item : items)
+        if (item.condition == key)
+            return &item;
+    return nullptr;
+}
+
+bool EachMarkerOnce(const std::vector<CQVMarkerItem>& items)
+{
+    std::set<MarkerKey> seen;
+    for (const CQVMarkerItem& item : items)
+        if (!seen.insert(item.condition).second)
+            return false;
+    return true;
+}
+
+// The keys of from, in its order, that keep is true for.
+std::vector<MarkerKey> KeysOf(const std::vector<CQVMarkerItem>& from, const std::function<bool(const MarkerKey&)>& keep)
+{
+    std::vector<MarkerKey> keys;
+    for (const CQVMarkerItem& item : from)
+        if (keep(item.condition))
+            keys.push_back(item.condition);
+    return keys;
+}
+
+bool Holds(const std::vector<CQVMarkerItem>& items, const MarkerKey& key) { return FindMarker(items, key) != nullptr; }
+
+}  // namespace
+
+bool CQVMarkerList::MergeItems(const std::vector<CQVMarkerItem>& base, const std::vector<CQVMarkerItem>& mine,
+                               const std::vector<CQVMarkerItem>& theirs, std::vector<CQVMarkerItem>& merged)
+{
+    if (theirs == base) {
+        merged = mine;
+        return false;
+    }
+    if (mine == base) {
+        merged = theirs;
+        return false;
+    }
+    // A marker is known by its condition; a list holding one twice cannot be matched marker for
+    // marker: this list stands whole.
+    if (!EachMarkerOnce(base) || !EachMarkerOnce(mine) || !EachMarkerOnce(theirs)) {
+        merged = mine;
+        return true;
+    }
+    bool replaced = false;
+    // Which markers stand, with which settings: a change made on one side only is taken; the
+    // same change on both sides is one; different changes of one marker (a removal included)
+    // leave this list's.
+    std::map<MarkerKey, CQVMarkerItem> chosen;
+    auto decide = [&](const MarkerKey& key) {
+        if (chosen.count(key))
+            return;
+        const CQVMarkerItem *b = FindMarker(base, key), *m = FindMarker(mine, key), *t = FindMarker(theirs, key);
+        const bool mineChanged = b ? !m || !(*m == *b) : m != nullptr;
+        const bool theirsChanged = b ? !t || !(*t == *b) : t != nullptr;
+        const CQVMarkerItem* take = nullptr;
+        if (!theirsChanged) {
+            take = m;
+        } else if (!mineChanged) {
+            take = t;
+        } else {
+            take = m;
+            if (!(m && t && *m == *t) && (m || t))
+                replaced = true;
+        }
+        if (!take)
+            return;
+        CQVMarkerItem item = *take;
+        if (m)
+            item.id = m->id;  // this list's marker, whoever's settings it took
+        chosen.emplace(key, std::move(item));
+    };
+    for (const auto* list : {&base, &mine, &theirs})
+        for (const CQVMarkerItem& item : *list)
+            decide(item.condition);
+    // The order: a side that moved markers (their order among those the last read held differs)
+    // gives it; the other side's new markers go in after the marker they follow there. When
+    // both moved them differently, this list's order stands.
+    const auto inBase = [&](const MarkerKey& key) { return Holds(base, key); };
+    const auto moved = [&](const std::vector<CQVMarkerItem>& side) {
+        return KeysOf(side, inBase) != KeysOf(base, [&](const MarkerKey& key) { return Holds(side, key); });
+    };
+    const bool mineMoved = moved(mine), theirsMoved = moved(theirs);
+    if (mineMoved && theirsMoved) {
+        const auto standing = [&](const std::vector<CQVMarkerItem>& other) {
+            return [&chosen, &other](const MarkerKey& key) { return chosen.count(key) && Holds(other, key); };
+        };
+        if (KeysOf(mine, standing(theirs)) != KeysOf(theirs, standing(mine)))
+            replaced = true;
+    }
+    const std::vector<CQVMarkerItem>& first = mineMoved ? mine : theirs;
+    const std::vector<CQVMarkerItem>& second = mineMoved ? theirs : mine;
+    std::vector<MarkerKey> order = KeysOf(first, [&](const MarkerKey& key) { return chosen.count(key) != 0; });
+    for (size_t i = 0; i < second.size(); ++i) {
+        const MarkerKey& key = second[i].condition;
+        if (!chosen.count(key) || std::find(order.begin(), order.end(), key) != order.end())
+            continue;
+        size_t at = 0;
+        for (size_t j = i; j-- > 0;) {
+            auto before = std::find(order.begin(), order.end(), second[j].condition);
+            if (before != order.end()) {
+                at = static_cast<size_t>(before - order.begin()) + 1;
+                break;
+            }
+        }
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), key);
+    }
+    merged.clear();
+    for (const MarkerKey& key : order)
+        merged.push_back(chosen.at(key));
+    return replaced;
+}
+
+bool CQVMarkerList::Save(const CQVMarkerList& shared, CQVProfile& profile, const wchar_t* path, const CQVMarkerList* saved)
 {
     // Written from copies: the store is not called under the lists' locks.
     const CQVMarkerList list(shared);
-    const std::map<std::wstring, std::wstring> keys = list.StoredKeys();
-    // Keys are numbered by position: when a marker was added, removed or moved here, or another
-    // Vemo's save changed the number on disk, a merge key by key would mix two lists, so the
-    // section is written whole.
-    const CQVMarkerList before = saved ? CQVMarkerList(*saved) : CQVMarkerList();
-    bool sameShape = saved && list.m_items.size() == before.m_items.size();
-    for (size_t i = 0; sameShape && i < list.m_items.size(); ++i)
-        sameShape = list.m_items[i].id == before.m_items[i].id;
-    if (sameShape) {
-        std::wstring count;
-        sameShape = profile.GetString(kSection, L"Count", path, count) && count == std::to_wstring(before.m_items.size());
-    }
-    if (!sameShape) {
+    // What the file holds now: another Vemo may have saved its markers since this one read them.
+    CQVProfile disk;
+    if (saved)
+        disk.LoadFile(path);
+    if (!saved || disk.ReadFailed(path)) {
+        // Written whole: a file that cannot be read now is not replaced by the write either.
         profile.DeleteSection(kSection, path);
-        for (const auto& [key, value] : keys)
+        for (const auto& [key, value] : list.StoredKeys())
             profile.WriteString(kSection, key.c_str(), value.c_str(), path);
-        return;
+        return false;
     }
-    // Only the keys that differ from what was saved, and those the file lacks (a missing key
-    // reads as a default that is not always the list's value): a marker another Vemo changed
-    // meanwhile keeps that change unless this save changes the same key, and a save that changes
-    // nothing leaves the file as it is.
-    const std::map<std::wstring, std::wstring> stored = before.StoredKeys();
-    for (const auto& [key, value] : stored) {
+    CQVMarkerList theirs;
+    Load(theirs, disk, path);
+    // Merged marker by marker with what this Vemo last read or saved: what each side changed
+    // since stays (keys are numbered by position, so the merge is of markers, not of keys).
+    const CQVMarkerList before(*saved);
+    CQVMarkerList merged;
+    bool replaced = MergeItems(before.m_items, list.m_items, theirs.m_items, merged.m_items);
+    const auto builtin = [&replaced](const CQVMarkerItem& b, const CQVMarkerItem& m, const CQVMarkerItem& t) {
+        if (m == b)
+            return t;
+        replaced |= !(t == b) && !(t == m);
+        return m;
+    };
+    merged.m_auto = builtin(before.m_auto, list.m_auto, theirs.m_auto);
+    merged.m_select = builtin(before.m_select, list.m_select, theirs.m_select);
+    // Only the keys that differ from the file's and those it lacks (a missing key reads as a
+    // default that is not always the list's value): a save that changes nothing leaves the
+    // file as it is.
+    const std::map<std::wstring, std::wstring> keys = merged.StoredKeys();
+    for (const auto& [key, value] : theirs.StoredKeys()) {
         if (!keys.count(key))
             profile.DeleteKey(kSection, key.c_str(), path);
     }
     for (const auto& [key, value] : keys) {
-        auto it = stored.find(key);
         std::wstring held;
-        if (it == stored.end() || it->second != value || !profile.GetString(kSection, key.c_str(), path, held))
+        if (!disk.GetString(kSection, key.c_str(), path, held) || held != value)
             profile.WriteString(kSection, key.c_str(), value.c_str(), path);
     }
+    return replaced;
 }

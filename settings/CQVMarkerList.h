@@ -91,12 +91,22 @@ public:
     // What Load gives for a file without section "Marker".
     static CQVMarkerList Missing();
     // Without saved: deletes section "Marker" and writes it again. With saved (the list as the
-    // file held it after this process's last load or save): writes only the keys whose values
-    // differ from saved's or that the file lacks, and deletes those the list no longer has.
-    static void Save(const CQVMarkerList& list, CQVProfile& profile, const wchar_t* path,
+    // file held it after this process's last load or save), another running Vemo may have saved
+    // its markers since: the file's markers are read again and merged marker by marker, a
+    // marker known by its condition (text and options). What either side added, removed,
+    // changed or moved stays; where both changed one marker differently, or moved markers into
+    // different orders, this list's marker and order stand, and the answer is true so that the
+    // user can be told that the other program's change was replaced. Then only the keys that
+    // differ from the file's, or that it lacks, are written, and those no longer used deleted.
+    // The caller holds the file's CQVSharedFileLock from here until the file is written.
+    static bool Save(const CQVMarkerList& list, CQVProfile& profile, const wchar_t* path,
                      const CQVMarkerList* saved = nullptr);
 
 private:
+    // The user markers of mine laid over theirs, both changed from base (see Save); true when
+    // a change of theirs gave way to mine.
+    static bool MergeItems(const std::vector<CQVMarkerItem>& base, const std::vector<CQVMarkerItem>& mine,
+                           const std::vector<CQVMarkerItem>& theirs, std::vector<CQVMarkerItem>& merged);
     // Key (without the section) -> value, as Save writes them.
     std::map<std::wstring, std::wstring> StoredKeys() const;
     // A new id for a marker entering a list, unique in the process.

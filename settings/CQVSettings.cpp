@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "settings/CQVProfile.h"
+#include "settings/CQVSharedFileLock.h"
 #include "base/CustomFileIO.h"
 #include "settings/DefaultTables.h"
 #include "settings/MouseCustomFiles.h"
@@ -137,11 +138,43 @@ int CQVSettings::Save()
         // first one's unflushed backup for what the file holds nor have its own writes taken back
         // by the first one's failure.
         CSingleLock saving(&m_saveCs);
+        // Another running Vemo saves the same mouse lists: under the file's lock, held until the
+        // flush has written the file, the lists are read from the disk again and this Vemo's
+        // changes since it read or last saved them are laid over them. The disk is read without
+        // writing first: this store holds no unwritten mouse lists here, as a failed save takes
+        // them back (and a write would mark an earlier failure as mended, to be told again).
+        bool mouseChanged = false;
+        {
+            CSingleLock lock(&m_cs);
+            mouseIni = GetMouseIniPath();
+            mouseChanged = !(m_live.gestures == m_backup.gestures) || !MouseTablesEqual(m_live.mouseAssign, m_backup.mouseAssign);
+        }
+        std::optional<CQVSharedFileLock> mouseLock;
+        std::optional<std::vector<QV_GESTURE_ITEM>> diskGestures;
+        std::optional<QV_MOUSE_TABLES> diskAssign;
+        if (mouseChanged) {
+            mouseLock.emplace(mouseIni, CQVProfile::kFileLockWaitMs);
+            if (mouseLock->Held()) {
+                CQVProfile disk;
+                disk.LoadFile(mouseIni.c_str());
+                if (!disk.ReadFailed(mouseIni.c_str())) {
+                    diskGestures.emplace();
+                    if (!ReadGestureSection(disk, mouseIni, *diskGestures))
+                        diskGestures = GetDefaultGestures();
+                    diskAssign.emplace();
+                    if (!ReadAssignSection(disk, mouseIni, *diskAssign))
+                        diskAssign = GetDefaultMouseAssign();
+                }
+            }
+        }
         {
             CSingleLock lock(&m_cs);
             ini = GetIniPath();
-            mouseIni = GetMouseIniPath();
             before.emplace(m_backup);
+            if (diskGestures)
+                m_live.gestures = MergeGestures(*diskGestures, m_live.gestures, m_backup.gestures);
+            if (diskAssign)
+                m_live.mouseAssign = MergeMouseAssign(*diskAssign, m_live.mouseAssign, m_backup.mouseAssign);
             changes = WriteOptions(ini, written);
             if (WriteGestures(mouseIni))
                 mouseSections.push_back(L"Gesture");

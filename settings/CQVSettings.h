@@ -65,7 +65,8 @@ public:
 
     void Load();
     // Writes what differs from the backup, makes the backup equal the live set and flushes the
-    // ini store. Returns QV_SETTINGS_CHANGED_ bits. When a settings file could not be written
+    // ini store. Changed mouse lists first take in what another running Vemo saved in
+    // "Mouse.ini" since (the live set then holds both). Returns QV_SETTINGS_CHANGED_ bits. When a settings file could not be written
     // (QV_SETTINGS_WRITE_FAILED, the user told by the store) the store and the backup keep what
     // that file holds for its own values ("Vemo.ini": the option words, strings and macro
     // files; "Mouse.ini": gestures and mouse buttons), and the next save writes them again;
@@ -157,8 +158,10 @@ private:
     // the settings; every read and every change of a set takes it.
     mutable CRITICAL_SECTION m_cs;
     // Held by Save from its writes through the flush to the take-back of what failed, taken
-    // before m_cs and the store's lock. Readers never take it, and it is let go before a
-    // failure is told, so no thread waits on it behind a message box.
+    // before m_cs and the store's lock (and before the cross-process lock of "Mouse.ini", which
+    // a save of changed mouse lists holds from its read of the file to the flush). Readers never
+    // take it, and it is let go before a failure is told, so no thread waits on it behind a
+    // message box.
     CRITICAL_SECTION m_saveCs;
     CQVProfile* m_pProfile;  // not owned
     std::wstring m_folder;   // the settings folder, with trailing backslash

@@ -1,6 +1,7 @@
 // Mouse gestures and assignments: "Mouse.ini" sections and the ".qmg" / ".qma" exchange lines.
 #include "settings/MouseCustomFiles.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "base/Utility.h"
@@ -112,6 +113,43 @@ bool WriteGestureSection(CQVProfile& profile, const std::wstring& path, const st
         profile.WriteString(L"Gesture", NumberedKey(L"Gesture%02d", int(i)).c_str(), live[i].stroke.c_str(), ini);
     }
     return true;
+}
+
+QV_MOUSE_TABLES MergeMouseAssign(const QV_MOUSE_TABLES& disk, const QV_MOUSE_TABLES& live, const QV_MOUSE_TABLES& backup)
+{
+    auto cell = [](const QV_MOUSE_TABLES& tables, size_t t, size_t type) {
+        return type < tables[t].size() ? tables[t][type] : 0;
+    };
+    QV_MOUSE_TABLES merged = disk;
+    for (size_t t = 0; t < merged.size(); ++t) {
+        for (size_t type = 0; type < QV_MOUSE_EVENT_COUNT; ++type) {
+            if (cell(live, t, type) != cell(backup, t, type))
+                SetMouseAssign(merged, int(t), int(type), cell(live, t, type));
+        }
+    }
+    return merged;
+}
+
+std::vector<QV_GESTURE_ITEM> MergeGestures(const std::vector<QV_GESTURE_ITEM>& disk, const std::vector<QV_GESTURE_ITEM>& live,
+                                           const std::vector<QV_GESTURE_ITEM>& backup)
+{
+    // Each list may hold an item more than once: items are matched one for one.
+    auto without = [](std::vector<QV_GESTURE_ITEM> items, const std::vector<QV_GESTURE_ITEM>& taken) {
+        for (const QV_GESTURE_ITEM& item : taken) {
+            auto it = std::find(items.begin(), items.end(), item);
+            if (it != items.end()) items.erase(it);
+        }
+        return items;
+    };
+    const std::vector<QV_GESTURE_ITEM> removed = without(backup, live);
+    const std::vector<QV_GESTURE_ITEM> added = without(live, backup);
+    std::vector<QV_GESTURE_ITEM> merged = without(disk, removed);
+    for (const QV_GESTURE_ITEM& item : added) {
+        merged.erase(std::remove_if(merged.begin(), merged.end(), [&](const QV_GESTURE_ITEM& had) { return had.stroke == item.stroke; }),
+                     merged.end());
+        merged.push_back(item);
+    }
+    return merged;
 }
 
 bool ReadAssignSection(CQVProfile& profile, const std::wstring& path, QV_MOUSE_TABLES& tables)

@@ -32,6 +32,14 @@ bool ReadGestureSection(CQVProfile& profile, const std::wstring& path, std::vect
 bool WriteGestureSection(CQVProfile& profile, const std::wstring& path, const std::vector<QV_GESTURE_ITEM>& live,
                          const std::vector<QV_GESTURE_ITEM>& backup);
 
+// Another running Vemo saved its own lists meanwhile (disk): this Vemo's changes since it read or
+// last saved them (live against backup) are laid over those. A button set here takes its new
+// command and every other keeps the disk's; gestures removed here leave the disk's list and those
+// added here join its end, taking a stroke over from a disk gesture that had it.
+QV_MOUSE_TABLES MergeMouseAssign(const QV_MOUSE_TABLES& disk, const QV_MOUSE_TABLES& live, const QV_MOUSE_TABLES& backup);
+std::vector<QV_GESTURE_ITEM> MergeGestures(const std::vector<QV_GESTURE_ITEM>& disk, const std::vector<QV_GESTURE_ITEM>& live,
+                                           const std::vector<QV_GESTURE_ITEM>& backup);
+
 // [Assign] of "Mouse.ini": false when the section is missing; missing keys read as 0.
 bool ReadAssignSection(CQVProfile& profile, const std::wstring& path, QV_MOUSE_TABLES& tables);
 // Rewrites [Assign] as WriteGestureSection does [Gesture]; false when it left the section alone.

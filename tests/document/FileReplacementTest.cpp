@@ -9,7 +9,9 @@
 #include <vector>
 #include "base/Utility.h"
 #include "document/FileReplacement.h"
+#include "document/InPlaceWrite.h"
 #include "tests/document/DocumentFileFixture.h"
+#include "tests/support/UnderlyingLinks.h"
 
 namespace {
 
@@ -92,6 +94,24 @@ bool SetOwnDacl(const std::wstring& path)
     const bool set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
     LocalFree(descriptor);
     return set;
+}
+
+// A second name for the file (a hard link): the file system's own, else made underneath (Wine).
+bool MakeSecondName(const std::wstring& name, const std::wstring& file)
+{
+    return CreateHardLinkW(name.c_str(), file.c_str(), nullptr) || UnderlyingLinks().Make(name, file, false);
+}
+
+// Cuts the file and writes bytes into it, as a writer in place does.
+DWORD WriteInto(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    DWORD written = 0;
+    const bool ok = SetEndOfFile(file) && WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size() ? DWORD(ERROR_SUCCESS) : DWORD(ERROR_WRITE_FAULT);
 }
 
 }  // namespace
@@ -193,6 +213,81 @@ TEST(FileReplacementTest, ARefusedReplacementLeavesTheOldBytesAndNoTemporaryFile
         EXPECT_EQ(TempFilesIn(folder.Path()), std::vector<std::wstring>{});
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
+}
+
+// A file with a second name is written in place, so both names show the new text; the copy of
+// its old text and the record that offer it back are written before the file is cut, and a write
+// that fails, or that does not read back as meant, leaves the old bytes under every name.
+TEST(FileReplacementTest, AFileWithTwoNamesIsWrittenInPlaceBehindARecord)
+{
+    ScratchFolder folder;
+    FakeDocumentHost host;
+    HostScope scope(&host);
+    const std::wstring file = folder / L"file.txt", second = folder / L"second.txt";
+    const std::wstring records = folder / L"settings\\Temp\\";
+    QV_FILE_DIGEST fresh;
+    fresh.Add("new", 3);
+    constexpr DWORD kAnyError = ~0u;
+    struct Case {
+        const char* what;
+        bool settingsFolderBlocked;
+        std::string written;  // what the write puts in the file
+        DWORD writeResult;
+        DWORD result;  // kAnyError: some error
+        std::string after;
+    } cases[] = {
+        {"whole", false, "new", ERROR_SUCCESS, ERROR_SUCCESS, "new"},
+        {"failed half-way", false, "ne", ERROR_DISK_FULL, ERROR_DISK_FULL, "old"},
+        {"reads back otherwise", false, "nex", ERROR_SUCCESS, ERROR_WRITE_FAULT, "old"},
+        {"no room for the copy", true, "new", ERROR_SUCCESS, kAnyError, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW(second.c_str());
+        ASSERT_TRUE(WriteBytes(file, "old"));
+        ASSERT_TRUE(MakeSecondName(second, file));
+        ASSERT_TRUE(WriteBytes(folder / L"blocker", "a file where the folder should be"));
+        host.settingsFolder = c.settingsFolderBlocked ? folder / L"blocker\\" : folder / L"settings\\";
+        bool written = false, recordFirst = false;
+        std::wstring kept;
+        const DWORD result = WriteFileInPlace(
+            file, fresh,
+            [&] {
+                written = true;
+                WIN32_FIND_DATAW data;
+                HANDLE find = FindFirstFileW((records + L"*.unfinished").c_str(), &data);
+                recordFirst = find != INVALID_HANDLE_VALUE;
+                if (find != INVALID_HANDLE_VALUE)
+                    FindClose(find);
+                const DWORD put = WriteInto(file, c.written);
+                return put == ERROR_SUCCESS ? c.writeResult : put;
+            },
+            kept);
+        if (c.result == kAnyError)
+            EXPECT_NE(result, static_cast<DWORD>(ERROR_SUCCESS));
+        else
+            EXPECT_EQ(result, c.result);
+        EXPECT_EQ(written, !c.settingsFolderBlocked);
+        EXPECT_EQ(recordFirst, written);
+        EXPECT_EQ(ReadBytes(file), c.after);
+        EXPECT_EQ(ReadBytes(second), c.after);
+        EXPECT_EQ(kept, L"");
+        EXPECT_EQ(TempFilesIn(records), std::vector<std::wstring>{});
+    }
+
+    // Through a replacement: the new contents reach both names, which stay one file.
+    host.settingsFolder = folder / L"settings\\";
+    ASSERT_TRUE(WriteBytes(file, "old"));
+    {
+        FileReplacement replacement(second);
+        ASSERT_TRUE(Replace(replacement, "new"));
+    }
+    EXPECT_EQ(ReadBytes(file), "new");
+    EXPECT_EQ(ReadBytes(second), "new");
+    ASSERT_TRUE(WriteBytes(second, "later"));
+    EXPECT_EQ(ReadBytes(file), "later");
+    EXPECT_EQ(TempFilesIn(folder.Path()), std::vector<std::wstring>{});
+    EXPECT_EQ(TempFilesIn(records), std::vector<std::wstring>{});
 }
 
 // A program saving the file over and over is killed at random moments: the name always holds the

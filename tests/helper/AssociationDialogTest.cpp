@@ -254,6 +254,79 @@ TEST(AssociationDialog, ListsAddsChecksEditsDeletesAndApplies)
     EXPECT_EQ(ReadBytes(settings / L"Vemo.ini"), SettingsWithList("Count=2\r\nItem00=vemotestc\r\nItem01=vemotestd\r\n"));
 }
 
+// The list is written twice, before the registry and after it; either write may fail. The
+// first leaves the registry and the file as they were and the dialog open; the last comes after
+// the registry took the user's change, which stays, and the file keeps the first write's list.
+// Either way the user hears of it once, in words true for what was changed.
+TEST(AssociationDialog, AFailedListWriteIsToldAndTheRegistryIsAsTheWordsSay)
+{
+    struct Case {
+        const char* what;
+        int failingWrite;
+        const wchar_t* told;  // the message begins so
+        INT_PTR result;
+        bool registryChanged;
+        std::string listAfter;
+    } cases[] = {
+        {"first write", 1, L"設定ファイルを書き込めませんでした。関連付けは変更していません。\n", IDCANCEL, false,
+         "Count=1\r\nItem00=vemotesta\r\n"},
+        {"last write", 2, L"関連付けは変更しましたが、設定ファイルを書き込めませんでした。\n", IDOK, true,
+         "Count=2\r\nItem00=vemotesta\r\nItem01=vemotestb\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AssociationKeys keys;
+        ScratchFolder settings;
+        const std::wstring self = SelfPath();
+        ASSERT_EQ(ApplyAssociations(QV_ASSOCIATION_CHANGE{{}, {{L"vemotesta", {L"A ﾌｧｲﾙ", self, 2}}}, {}}, kProgram, true)
+                      .result,
+                  QV_APPLY_RESULT::Applied);
+        ASSERT_TRUE(WriteBytes(settings / L"Vemo.ini", SettingsWithList("Count=1\r\nItem00=vemotesta\r\n")));
+        const std::vector<std::wstring> registryBefore = AssociationKeys::Dump();
+
+        QV_ASSOCIATION_SETUP setup = TestSetup(settings.Path());
+        int writes = 0;
+        setup.writeList = [&writes, &c](const std::wstring& iniPath, const std::vector<std::wstring>& extensions) {
+            if (++writes != c.failingWrite)
+                return SaveRelationList(iniPath, extensions);
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        };
+        std::vector<std::wstring> boxes;
+        std::vector<DialogScript::Step> steps = Joined(
+            {OnDialog([](HWND dialog) {
+                SelectOnly(dialog, L"vemotesta");
+                DialogScript::Click(dialog, IDC_ASSOCIATION_DELETE);
+            })},
+            AddSteps(L"vemotestb"));
+        steps = Joined(steps, {OnDialog([](HWND dialog) { DialogScript::Click(dialog, IDOK); },
+                                        [](HWND dialog) { return ListCount(dialog) == 1 && ListItem(dialog, 0) == L"vemotestb"; }),
+                               [&c] {
+                                   HWND box = DialogScript::Find(L"確認");
+                                   if (box)
+                                       DialogScript::Picture(box, c.result == IDOK ? L"association-last-list-write-failed.bmp"
+                                                                                   : L"association-first-list-write-failed.bmp");
+                                   return box != nullptr;
+                               },
+                               Answer(L"not written", IDOK, &boxes)});
+        if (c.result == IDCANCEL)
+            steps.push_back(OnDialog([](HWND dialog) { DialogScript::Click(dialog, IDCANCEL); }));
+        EXPECT_EQ(RunScripted(setup, steps), c.result);
+
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind(c.told, 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find(settings / L"Vemo.ini"), std::wstring::npos) << boxes[0];
+        const std::vector<std::wstring> dump = AssociationKeys::Dump();
+        if (c.registryChanged) {
+            EXPECT_NE(std::find(dump.begin(), dump.end(), L".vemotestb\\@=Vemo.vemotestb"), dump.end());
+            EXPECT_EQ(std::find(dump.begin(), dump.end(), L"Vemo.vemotesta"), dump.end());
+        } else {
+            EXPECT_EQ(dump, registryBefore);
+        }
+        EXPECT_EQ(ReadBytes(settings / L"Vemo.ini"), SettingsWithList(c.listAfter));
+    }
+}
+
 TEST(AssociationDialog, AnUnchangedListWritesNothing)
 {
     AssociationKeys keys;

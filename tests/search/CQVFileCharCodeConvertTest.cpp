@@ -16,6 +16,7 @@
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/document/DocumentTestDoubles.h"
 #include "tests/search/DecodedText.h"
+#include "tests/support/UnderlyingLinks.h"
 #include "tests/settings/FormatFolder.h"
 #include "text/CharCode.h"
 #include "text/TextFileR.h"
@@ -234,6 +235,29 @@ TEST_F(ConvertTest, FileStaysWhenNoTemporaryFileCanBeMade)
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[1], folder / L"a.txt");
     EXPECT_EQ(lines[2].rfind(L"    一時ファイルを作れませんでした。(", 0), 0u);
+}
+
+// A file with a second name (a hard link) elsewhere is converted in place: both names show the
+// new text, and no copy or record of the write is left.
+TEST_F(ConvertTest, AFileWithASecondNameIsConvertedUnderBoth)
+{
+    ScratchFolder outside;
+    host.settingsFolder = outside / L"settings\\";
+    const std::wstring text = L"日本語のテキスト\r\n";
+    Put(L"sjis.txt", Sjis(text));
+    const std::wstring second = outside / L"second.txt";
+    ASSERT_TRUE(CreateHardLinkW(second.c_str(), (folder / L"sjis.txt").c_str(), nullptr) ||
+                UnderlyingLinks().Make(second, folder / L"sjis.txt", false));
+    job.Run(Request(QV_CHARCODE_UTF8, 0));
+    EXPECT_EQ(job.GetChangedCount(), 1);
+    EXPECT_EQ(ReadBytes(folder / L"sjis.txt"), Utf8(text));
+    EXPECT_EQ(ReadBytes(second), Utf8(text));
+    EXPECT_FALSE(HasTempFiles(folder.Path()));
+    WIN32_FIND_DATAW data;
+    HANDLE left = FindFirstFileW((outside / L"settings\\Temp\\vmo*").c_str(), &data);
+    EXPECT_EQ(left, INVALID_HANDLE_VALUE);
+    if (left != INVALID_HANDLE_VALUE)
+        FindClose(left);
 }
 
 TEST_F(ConvertTest, CancellingStopsAfterTheCurrentFile)

@@ -18,6 +18,7 @@
 #include "tests/search/DecodedText.h"
 #include "tests/search/LineEndPatternCases.h"
 #include "tests/support/StandIn.h"
+#include "tests/support/UnderlyingLinks.h"
 #include "text/CQVLine.h"
 #include "text/TextFileR.h"
 
@@ -365,6 +366,61 @@ TEST_F(ReplaceInFolderTest, ALinkToAFileIsNotFollowed)
     EXPECT_EQ(ReadBytes(outside / L"far.txt"), "foo\r\n");
     EXPECT_NE(ReasonFor(L"link.txt").find(L"リンク"), std::wstring::npos);
     EXPECT_EQ(worker.GetCounts().searchedFiles, 1);
+}
+
+// A file with a second name in the folder and a third outside it is written in place and once:
+// every name shows the new text, and the name the walk meets second says that the file was
+// taken under another. A file a reader holds without sharing writes is left as it was.
+TEST_F(ReplaceInFolderTest, AFileWithSeveralNamesIsReplacedOnceUnderEveryName)
+{
+    const UnderlyingLinks underlying;
+    const auto secondName = [&](const std::wstring& name, const std::wstring& file) {
+        return CreateHardLinkW(name.c_str(), file.c_str(), nullptr) || underlying.Make(name, file, false);
+    };
+    ScratchFolder outside;
+    host.settingsFolder = outside / L"settings\\";
+    const struct {
+        const char* what;
+        bool held;
+        std::string after;
+        const wchar_t* firstReason;  // what the name taken first says
+    } cases[] = {
+        {"free", false, "foofoo\r\n", L"<not reported>"},
+        {"held by a reader", true, "foo\r\n", L"置き換えられません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW((folder / L"b.txt").c_str());
+        DeleteFileW((outside / L"c.txt").c_str());
+        Put(L"a.txt", "foo\r\n");
+        ASSERT_TRUE(secondName(folder / L"b.txt", folder / L"a.txt"));
+        ASSERT_TRUE(secondName(outside / L"c.txt", folder / L"a.txt"));
+        HANDLE held = c.held ? CreateFileW((outside / L"c.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                           OPEN_EXISTING, 0, nullptr)
+                             : INVALID_HANDLE_VALUE;
+        output = std::make_shared<TextOutput>();
+        CQVFindInFolderThread worker;
+        worker.Run(Request(L"foo", L"foofoo"));
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+
+        for (const std::wstring& name : {folder / L"a.txt", folder / L"b.txt", outside / L"c.txt"})
+            EXPECT_EQ(ReadBytes(name), c.after);
+        std::wstring first = ReasonFor(L"a.txt"), second = ReasonFor(L"b.txt");
+        if (first.find(L"別の名前") != std::wstring::npos)
+            std::swap(first, second);
+        EXPECT_NE(second.find(L"別の名前"), std::wstring::npos) << second;
+        if (c.held)
+            EXPECT_NE(first.find(c.firstReason), std::wstring::npos) << first;
+        else
+            EXPECT_EQ(first, c.firstReason);
+        EXPECT_FALSE(HasTempFiles(folder.Path()));
+        WIN32_FIND_DATAW data;
+        HANDLE left = FindFirstFileW((outside / L"settings\\Temp\\vmo*").c_str(), &data);
+        EXPECT_EQ(left, INVALID_HANDLE_VALUE) << "left: " << (left != INVALID_HANDLE_VALUE ? data.cFileName : L"");
+        if (left != INVALID_HANDLE_VALUE)
+            FindClose(left);
+    }
 }
 
 TEST(FullFolderPathTest, EveryWayOfTypingAFolderGivesOneName)

@@ -842,10 +842,17 @@ TEST(CQVFormat, DocumentJoiningAListedFormatLoadsIt)
     EXPECT_EQ(format.GetDocumentSettings()->TabWidth, 8);
 }
 
-// Two Vemos keep one file type's markers: a save writes only the marker keys it changed, so the
-// other Vemo's change to another marker stays, and a save that changes nothing leaves the file
-// untouched.
-TEST(CQVFormat, AMarkerSaveWritesOnlyTheKeysItChanged)
+namespace {
+std::vector<std::wstring> g_replacedPaths;
+void CaptureReplaced(const std::wstring& path) { g_replacedPaths.push_back(path); }
+}  // namespace
+
+// Two Vemos keep one file type's markers. A save merges marker by marker (a marker known by its
+// text and options) with what the other saved meanwhile: each side's additions, removals, changes
+// and moves stay, and a save that changes nothing leaves the file untouched. Where both changed
+// one marker differently, or moved markers into different orders, the last save's markers and
+// order stand and its user is told that the other program's change was replaced.
+TEST(CQVFormat, TwoVemosMarkerSavesKeepEachOthersMarkers)
 {
     auto setColor = [](int index, int color) {
         return [=](CQVMarkerList& m) {
@@ -861,6 +868,17 @@ TEST(CQVFormat, AMarkerSaveWritesOnlyTheKeysItChanged)
             m.SetAt(index, item);
         };
     };
+    auto move = [](int from, int to) {
+        return [=](CQVMarkerList& m) {
+            std::vector<CQVMarkerItem> items = m.GetItems();
+            const CQVMarkerItem item = items[size_t(from)];
+            items.erase(items.begin() + from);
+            items.insert(items.begin() + to, item);
+            m.RemoveAll();
+            for (const CQVMarkerItem& kept : items)
+                m.Append(kept);
+        };
+    };
     // The file's identity and last write: a save that wrote it gives another.
     auto stamp = [](const std::wstring& path) {
         BY_HANDLE_FILE_INFORMATION info{};
@@ -874,29 +892,36 @@ TEST(CQVFormat, AMarkerSaveWritesOnlyTheKeysItChanged)
     };
     auto removeFirst = [](CQVMarkerList& m) { m.RemoveAt(0); };
     auto addNew = [](CQVMarkerList& m) { m.Add({{L"Text", L"NEW"}}, 60, true, false, L""); };
-    const std::vector<std::wstring> both = {L"TODO", L"FIXME"};
+    const std::vector<std::wstring> all = {L"TODO", L"FIXME", L"XXX"};
     const struct {
         const char* what;
         std::function<void(CQVMarkerList&)> theirs, mine;  // theirs: null when the other Vemo saves nothing
         const wchar_t *color0, *name1;  // color0: null to check only the list
         std::vector<std::wstring> texts;  // the whole list the file holds, in order
+        bool told;                        // the user of the last save hears that a change was replaced
     } cases[] = {
-        {"nothing changed", nullptr, [](CQVMarkerList&) {}, L"46", L"<none>", both},
-        {"the same colour set again", nullptr, setColor(0, 46), L"46", L"<none>", both},
-        {"each Vemo changed another marker", setName(1, L"later"), setColor(0, 50), L"50", L"later", both},
+        {"nothing changed", nullptr, [](CQVMarkerList&) {}, L"46", L"<none>", all, false},
+        {"the same colour set again", nullptr, setColor(0, 46), L"46", L"<none>", all, false},
+        {"each Vemo changed another marker", setName(1, L"later"), setColor(0, 50), L"50", L"later", all, false},
         // Keys the file lacked are written too: their defaults are not always the list's values.
-        {"both changed the same marker", setColor(0, 48), setColor(0, 50), L"50", L"", both},
-        // Keys are numbered by position: once the lists differ in shape the last save's list
-        // stands whole, never a mix of the two.
-        {"one adds, the other removes and saves last", addNew, removeFirst, nullptr, nullptr, {L"FIXME"}},
-        {"one removes, the other adds and saves last", removeFirst, addNew, nullptr, nullptr,
-         {L"TODO", L"FIXME", L"NEW"}},
-        {"one removes, the other recolours and saves last", removeFirst, setColor(1, 50), nullptr, nullptr, both},
+        {"both changed the same marker", setColor(0, 48), setColor(0, 50), L"50", L"", all, true},
+        {"one adds, the other removes", addNew, removeFirst, nullptr, nullptr, {L"FIXME", L"XXX", L"NEW"}, false},
+        {"one removes, the other adds", removeFirst, addNew, nullptr, nullptr, {L"FIXME", L"XXX", L"NEW"}, false},
+        {"one removes, the other recolours another", removeFirst, setColor(1, 50), L"50", L"", {L"FIXME", L"XXX"}, false},
+        {"one recolours, the other removes that marker", setColor(0, 48), removeFirst, nullptr, nullptr,
+         {L"FIXME", L"XXX"}, true},
+        {"both add the same marker", addNew, addNew, nullptr, nullptr, {L"TODO", L"FIXME", L"XXX", L"NEW"}, false},
+        // A new marker goes in after the marker it follows in its own list.
+        {"one adds, the other moves", addNew, move(2, 0), nullptr, nullptr, {L"XXX", L"NEW", L"TODO", L"FIXME"}, false},
+        {"one moves, the other adds", move(2, 0), addNew, nullptr, nullptr, {L"XXX", L"NEW", L"TODO", L"FIXME"}, false},
+        {"both move differently", move(0, 2), move(2, 0), nullptr, nullptr, {L"XXX", L"TODO", L"FIXME"}, true},
     };
+    CQVFormat::SetMarkersReplacedReporter(&CaptureReplaced);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Loaded f("[Config]\r\nName=Plain\r\n[Marker]\r\nCount=2\r\nMarker00-Color=46\r\nMarker00-Text=TODO\r\n"
-                 "Marker01-Color=47\r\nMarker01-Text=FIXME\r\n");
+        g_replacedPaths.clear();
+        Loaded f("[Config]\r\nName=Plain\r\n[Marker]\r\nCount=3\r\nMarker00-Color=46\r\nMarker00-Text=TODO\r\n"
+                 "Marker01-Color=47\r\nMarker01-Text=FIXME\r\nMarker02-Color=48\r\nMarker02-Text=XXX\r\n");
         const std::wstring path = f.dir.Standard();
         if (c.theirs) {
             CQVProfile otherProfile;
@@ -905,6 +930,7 @@ TEST(CQVFormat, AMarkerSaveWritesOnlyTheKeysItChanged)
             other.Load();
             other.SaveMarkers(c.theirs);
             ASSERT_TRUE(otherProfile.Flush());
+            ASSERT_TRUE(g_replacedPaths.empty());
         }
         const auto before = stamp(path);
         const std::string bytes = ReadBytes(path);
@@ -927,7 +953,9 @@ TEST(CQVFormat, AMarkerSaveWritesOnlyTheKeysItChanged)
             const std::wstring key = FormatText(L"Marker%02d-Text", static_cast<int>(i));
             EXPECT_EQ(IniValue(ini, L"Marker", key), i < c.texts.size() ? c.texts[i] : L"<none>") << i;
         }
+        EXPECT_EQ(g_replacedPaths, c.told ? std::vector<std::wstring>{path} : std::vector<std::wstring>{});
     }
+    CQVFormat::SetMarkersReplacedReporter(nullptr);
 }
 
 TEST(CQVFormat, AMarkerSaveThatCannotWriteLeavesTheFileAsItWasAndSaysSo)

@@ -287,6 +287,89 @@ TEST(CQVSettings, TwoVemosKeepEachOthersMacroFileBindings)
     }
 }
 
+// Two running Vemos change the mouse lists, each in its own store of "Mouse.ini": the second save
+// keeps the button and the gestures the first one saved, and its own changes too.
+TEST(CQVSettings, TwoVemosKeepEachOthersMouseChanges)
+{
+    struct Case {
+        const char* what;
+        bool firstRemovesABuiltInGesture;
+    } cases[] = {
+        {"both add", false},
+        {"one removes, the other adds", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder dir;
+        CQVProfile firstProfile, secondProfile;
+        CQVSettings first(&firstProfile, dir.Path()), second(&secondProfile, dir.Path());
+        first.Load();
+        second.Load();
+        const std::vector<QV_GESTURE_ITEM> builtIn = first.GetOptions().gestures;
+        ASSERT_FALSE(builtIn.empty());
+        first.ChangeOptions([](CQVOptionSet& o) { SetMouseAssign(o.mouseAssign, 0, 2, 33001); });
+        first.AddGesture(33002, L"→←→←");
+        if (c.firstRemovesABuiltInGesture)
+            first.ChangeOptions([](CQVOptionSet& o) { o.gestures.erase(o.gestures.begin()); });
+        second.ChangeOptions([](CQVOptionSet& o) { SetMouseAssign(o.mouseAssign, 1, 3, 33003); });
+        second.AddGesture(33004, L"↑↓↑↓");
+        ASSERT_EQ(first.Save() & QV_SETTINGS_WRITE_FAILED, 0);
+        ASSERT_EQ(second.Save() & QV_SETTINGS_WRITE_FAILED, 0);
+
+        CQVProfile profile;
+        CQVSettings settings(&profile, dir.Path());
+        settings.Load();
+        const CQVOptionSet& o = settings.GetOptions();
+        EXPECT_EQ(o.mouseAssign[0][2], 33001);
+        EXPECT_EQ(o.mouseAssign[1][3], 33003);
+        std::vector<QV_GESTURE_ITEM> expected(builtIn.begin() + (c.firstRemovesABuiltInGesture ? 1 : 0), builtIn.end());
+        expected.push_back({33002, L"→←→←"});
+        expected.push_back({33004, L"↑↓↑↓"});
+        EXPECT_EQ(o.gestures, expected);
+    }
+}
+
+
+namespace {
+std::vector<std::wstring> g_mouseFailuresTold;
+}  // namespace
+
+// The second Vemo's mouse save cannot write "Mouse.ini": the user hears of it once, the file
+// keeps the first Vemo's save byte for byte, and once it can be written both Vemos' gestures stay.
+TEST(CQVSettings, TwoVemosMouseSaveThatCannotWriteIsToldOnce)
+{
+    ScratchFolder dir;
+    CQVProfile firstProfile, secondProfile;
+    CQVSettings first(&firstProfile, dir.Path()), second(&secondProfile, dir.Path());
+    first.Load();
+    second.Load();
+    first.AddGesture(33002, L"→←→←");
+    ASSERT_EQ(first.Save() & QV_SETTINGS_WRITE_FAILED, 0);
+    const std::wstring path = second.GetMouseIniPath();
+    const std::string saved = ReadFileBytes(path);
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    g_mouseFailuresTold.clear();
+    CQVProfile::SetWriteFailureReporter([](const std::wstring& told) { g_mouseFailuresTold.push_back(told); });
+    second.AddGesture(33004, L"↑↓↑↓");
+    EXPECT_NE(second.Save() & QV_SETTINGS_WRITE_FAILED, 0);
+    EXPECT_EQ(g_mouseFailuresTold, std::vector<std::wstring>{path});
+    EXPECT_EQ(ReadFileBytes(path), saved);
+    second.AddGesture(33005, L"←→←→");
+    EXPECT_NE(second.Save() & QV_SETTINGS_WRITE_FAILED, 0);
+    EXPECT_EQ(g_mouseFailuresTold.size(), 1u);  // the same file failing again is not told again
+    CQVProfile::SetWriteFailureReporter([](const std::wstring&) {});
+
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_EQ(second.Save() & QV_SETTINGS_WRITE_FAILED, 0);
+    CQVProfile profile;
+    CQVSettings settings(&profile, dir.Path());
+    settings.Load();
+    const std::vector<QV_GESTURE_ITEM> gestures = settings.GetOptions().gestures;
+    for (const QV_GESTURE_ITEM& made : {QV_GESTURE_ITEM{33002, L"→←→←"}, QV_GESTURE_ITEM{33004, L"↑↓↑↓"}, QV_GESTURE_ITEM{33005, L"←→←→"}})
+        EXPECT_EQ(std::count(gestures.begin(), gestures.end(), made), 1) << made.command;
+}
+
 TEST(CQVSettings, DamagedIniKeepsItsGoodKeysAndIsNotRewritten)
 {
     ScratchFolder dir;

@@ -7,6 +7,7 @@
 
 #include "base/CUpdateCmdUI.h"
 #include "layout/CQVDocumentArea.h"
+#include "platform/WebBrowserHost.h"
 #include "settings/CQVFormat.h"
 #include "view/CQVEditorDocView.h"
 #include "view/CQVHtmlView.h"
@@ -197,8 +198,10 @@ LRESULT CQVSplitterWnd::OnWebCommand(WORD, WORD id, HWND, BOOL&)
 
 void CQVSplitterWnd::OnUpdateWebPreview(CCmdUI* ui)
 {
-    ui->Enable(TRUE);
-    ui->SetCheck(GetPreviewPane() ? 1 : 0);
+    // A preview that is shown can always be taken away; one that cannot be made is not offered.
+    const bool shown = GetPreviewPane() != nullptr;
+    ui->Enable(shown || WebBrowserHost::IsAvailable());
+    ui->SetCheck(shown ? 1 : 0);
 }
 
 void CQVSplitterWnd::OnUpdateWebPreviewPosition(UINT id, CCmdUI* ui)
@@ -219,7 +222,8 @@ void CQVSplitterWnd::OnUpdateWebPreviewPosition(UINT id, CCmdUI* ui)
         break;
     }
     const int panes = GetPaneCount();
-    ui->Enable(panes <= 2);
+    // A side turns the preview on when none is shown.
+    ui->Enable(panes <= 2 && (preview || WebBrowserHost::IsAvailable()));
     bool checked = false;
     if (panes == 2) {
         static constexpr int kSideSlot[] = {-1, 0, 1, 0, 2};

@@ -112,7 +112,9 @@ void CMainFrame::RestorePlacement(int showCommand)
     RestorePaneLayout();
     if (visible) {
         ::SendMessageW(m_hWnd, WM_SETREDRAW, TRUE, 0);
-        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+        // Drawn whole at once: children drawn one by one over later turns of the loop show
+        // half-drawn bars meanwhile.
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
 }
 

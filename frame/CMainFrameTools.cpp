@@ -3,12 +3,15 @@
 #include "frame/CMainFrame.h"
 
 #include "automation/CQVToolConfigDlg.h"
+#include "chrome/CQVSplitterWnd.h"
 #include "base/ToolMacros.h"
 #include "base/Utility.h"
 #include "frame/CQVMainFrameList.h"
 #include "document/CQVDocument.h"
 #include "document/CQVDocumentMacroSource.h"
 #include "frame/CChildFrame.h"
+#include "platform/WebBrowserHost.h"
+#include "resources/ViewIds.h"
 #include "settings/CQVToolList.h"
 #include "text/CQVText.h"
 #include "view/CQVEditorView.h"
@@ -182,6 +185,25 @@ LRESULT CMainFrame::OnViewToolsBar(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
+namespace {
+// Why the web preview cannot be shown here, from the texts its failure box uses: their last
+// paragraph, with the system's reason for a failure other than a missing component.
+std::wstring WebPreviewUnavailableText(HRESULT failure)
+{
+    const bool missing = failure == REGDB_E_CLASSNOTREG;
+    std::wstring text = LoadResourceString(missing ? IDS_VIEW_PREVIEW_UNAVAILABLE : IDS_VIEW_PREVIEW_FAILED);
+    const size_t paragraph = text.rfind(L"\n\n");
+    if (paragraph != std::wstring::npos)
+        text.erase(0, paragraph + 2);
+    if (missing)
+        return text;
+    const size_t placeholder = text.find(L"%s");
+    if (placeholder != std::wstring::npos)
+        text.replace(placeholder, 2, CQVDocument::GetErrorText(HRESULT_FACILITY(failure) == FACILITY_WIN32 ? DWORD(HRESULT_CODE(failure)) : DWORD(failure)));
+    return text;
+}
+}  // namespace
+
 LRESULT CMainFrame::OnToolTipText(int, NMHDR* header, BOOL& handled)
 {
     auto* tip = reinterpret_cast<NMTTDISPINFOW*>(header);
@@ -199,6 +221,16 @@ LRESULT CMainFrame::OnToolTipText(int, NMHDR* header, BOOL& handled)
             return 0;
         }
         const std::wstring name = ButtonName(static_cast<UINT>(id));
+        HRESULT unavailable = S_OK;
+        if (id == CQVSplitterWnd::QV_ID_WEB_PREVIEW && !WebBrowserHost::IsAvailable(&unavailable)) {
+            // The greyed button says why it is greyed; the text may be longer than the tip's own room.
+            m_toolTipText = name + L"\r\n" + WebPreviewUnavailableText(unavailable);
+            tip->szText[0] = L'\0';
+            tip->hinst = nullptr;
+            tip->lpszText = const_cast<wchar_t*>(m_toolTipText.c_str());
+            ::SendMessageW(header->hwndFrom, TTM_SETMAXTIPWIDTH, 0, 400);
+            return 0;
+        }
         const size_t room = sizeof(tip->szText) / sizeof(tip->szText[0]) - 1;
         name.copy(tip->szText, room);
         tip->szText[std::min(name.size(), room)] = L'\0';

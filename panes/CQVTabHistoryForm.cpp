@@ -1,6 +1,7 @@
 // CQVTabHistoryForm: the tab history pane's tree, its refresh, drawing and commands.
 #include "panes/CQVTabHistoryForm.h"
 #include <ctime>
+#include <set>
 #include "base/Folders.h"
 #include "base/Utility.h"
 #include "platform/WideFormat.h"
@@ -260,6 +261,9 @@ void CQVTabHistoryForm::Refresh()
     m_tree.SendMessage(WM_SETREDRAW, FALSE);
     ptrdiff_t p = static_cast<ptrdiff_t>(nodes.size()) - 1;
     HTREEITEM inserted = nullptr;
+    // Items whose nodes this refresh deletes and puts back further up: each comes back open or
+    // closed as the user left it, not opened again.
+    std::set<uint32_t> closed;
     for (const QV_TAB_HISTORY_ITEM& item : items) {
         if (IsHidden(item))
             continue;
@@ -282,12 +286,15 @@ void CQVTabHistoryForm::Refresh()
                 if (levelChanged || !sameId)
                     SetFileNodes(node, item, false);
             } else {
+                if (!(TreeView_GetItemState(m_tree, node, TVIS_EXPANDED) & TVIS_EXPANDED))
+                    closed.insert(ItemIdOf(m_tree, node));
                 TreeView_DeleteItem(m_tree, node);
             }
         }
         if (!matched) {
             if (HTREEITEM node = InsertItemNode(item)) {
-                TreeView_Expand(m_tree, node, TVE_EXPAND);
+                if (!closed.count(item.Id))
+                    TreeView_Expand(m_tree, node, TVE_EXPAND);
                 inserted = node;
             }
         }

@@ -60,7 +60,8 @@ public:
 
     // Brings the tree in line with the store: nodes of items still shown are kept (matched by
     // id, or by caption and file count) and updated, nodes of new items are inserted expanded,
-    // and nodes left over are deleted. The last node inserted is selected.
+    // and nodes left over are deleted. A node deleted to put an item back below it comes back
+    // open or closed as it was. The last node inserted is selected.
     void Refresh();
 
     CQVTreeViewCtrl& GetTree() { return m_tree; }

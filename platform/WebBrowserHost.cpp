@@ -2,6 +2,8 @@
 #include "platform/WebBrowserHost.h"
 #include "platform/InprocServer.h"
 
+#include <atomic>
+
 #include <exdispid.h>
 #include <mshtmdid.h>
 #include <mshtmhst.h>
@@ -357,6 +359,52 @@ HRESULT WebBrowserHost::CreateSystemControl(IUnknown** control)
 }
 
 void WebBrowserHost::SetControlFactory(ControlFactory factory) { g_factory = factory; }
+
+namespace {
+// The system's answer: S_FALSE until asked, then S_OK or the failure.
+std::atomic<HRESULT> g_systemAnswer{S_FALSE};
+
+HRESULT AskSystem()
+{
+    IUnknown* document = nullptr;
+    HRESULT hr = CoCreateInstance(kHtmlDocumentClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                  reinterpret_cast<void**>(&document));
+    if (SUCCEEDED(hr)) {
+        document->Release();
+        IUnknown* factory = nullptr;
+        hr = CoGetClassObject(CLSID_WebBrowser, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                              reinterpret_cast<void**>(&factory));
+        if (SUCCEEDED(hr))
+            factory->Release();
+    }
+    return SUCCEEDED(hr) ? S_OK : hr;
+}
+}  // namespace
+
+bool WebBrowserHost::IsAvailable(HRESULT* reason)
+{
+    HRESULT answer = S_OK;
+    if (g_factory) {
+        IUnknown* control = nullptr;
+        answer = g_factory(&control);
+        if (control)
+            control->Release();
+    } else {
+        answer = g_systemAnswer.load();
+        if (answer == S_FALSE) {
+            answer = AskSystem();
+            // A thread without COM says nothing about the system: asked again from another.
+            if (answer == CO_E_NOTINITIALIZED)
+                return true;
+            g_systemAnswer.store(answer);
+        }
+    }
+    if (SUCCEEDED(answer))
+        return true;
+    if (reason)
+        *reason = answer;
+    return false;
+}
 
 WebBrowserHost::WebBrowserHost(IWebBrowserHostEvents* events) : m_events(events) {}
 

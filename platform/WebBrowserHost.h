@@ -41,6 +41,12 @@ public:
     static HRESULT CreateSystemControl(IUnknown** control);
     // Null puts the system's control back.
     static void SetControlFactory(ControlFactory factory);
+    // Whether a control can be made on this system, so that the commands that show one can be
+    // greyed where none can; *reason (when given) gets the failure otherwise. The system is asked
+    // once per process (its browser component does not come or go while the program runs) on the
+    // first UI thread that asks with OLE initialised; any UI thread may ask, and the answer is kept
+    // in an atomic. A stand-in factory is asked every time.
+    static bool IsAvailable(HRESULT* reason = nullptr);
 
     explicit WebBrowserHost(IWebBrowserHostEvents* events);
     ~WebBrowserHost();

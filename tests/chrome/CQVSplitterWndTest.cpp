@@ -15,6 +15,7 @@
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "layout/CQVDocumentArea.h"
+#include "platform/WebBrowserHost.h"
 #include "settings/CQVFormat.h"
 #include "settings/CQVSettings.h"
 #include "tests/support/BoxAnswerer.h"
@@ -580,6 +581,53 @@ TEST(CQVSplitterWndTest, SideCommandOnTwoPlainPanesShowsThePreviewThere)
     g_browser = nullptr;
 }
 
+// The preview's commands are greyed while no browser control can be made, except to take a
+// preview away; a preview shown stays removable.
+TEST(CQVSplitterWndTest, WebPreviewIsGreyedWhereNoBrowserCanBeMade)
+{
+    standin::Browser browser;
+    WebBrowserHost::SetControlFactory(&MakeStandInBrowser);
+    g_createFailure = E_FAIL;
+    const UINT sides[] = {33313, 33314, 33315, 33316};
+    const struct {
+        standin::Browser* engine;
+        bool offered;
+    } cases[] = {{&browser, true}, {nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engine ? "with a browser" : "without one");
+        g_browser = c.engine;
+        SplitFixture f;
+        EXPECT_EQ(WebState(f.splitter, 33309), std::make_pair(c.offered, false));
+        for (UINT side : sides)
+            EXPECT_EQ(WebState(f.splitter, side).first, c.offered) << side;
+    }
+    {
+        g_browser = &browser;
+        SplitFixture f;
+        f.Command(CQVSplitterWnd::QV_ID_WEB_PREVIEW);
+        ASSERT_TRUE(f.splitter.GetPreviewPane());
+        g_browser = nullptr;
+        EXPECT_EQ(WebState(f.splitter, 33309), std::make_pair(true, true));
+        f.Command(CQVSplitterWnd::QV_ID_WEB_PREVIEW);
+        EXPECT_FALSE(f.splitter.GetPreviewPane());
+    }
+    g_createFailure = REGDB_E_CLASSNOTREG;
+    WebBrowserHost::SetControlFactory(nullptr);
+
+    // The system's own control: offered exactly where it can be made.
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    IUnknown* control = nullptr;
+    const HRESULT made = WebBrowserHost::CreateSystemControl(&control);
+    if (control)
+        control->Release();
+    HRESULT reason = S_OK;
+    EXPECT_EQ(WebBrowserHost::IsAvailable(&reason), SUCCEEDED(made)) << std::hex << made;
+    if (FAILED(made)) {
+        EXPECT_TRUE(FAILED(reason));
+    }
+    OleUninitialize();
+}
+
 // Where the system cannot show HTML the user is told so, and the panes stay as they were; a
 // control that cannot be made for another reason (memory, a policy) is told as that reason.
 TEST(CQVSplitterWndTest, WebPreviewThatCannotBeShownIsToldAndSplitsNothing)
@@ -612,7 +660,9 @@ TEST(CQVSplitterWndTest, WebPreviewThatCannotBeShownIsToldAndSplitsNothing)
         EXPECT_EQ(boxes.Seen()[0].text.find(c.notTold), std::wstring::npos);
         EXPECT_EQ(f.splitter.GetPaneCount(), 1);
         EXPECT_FALSE(ShowsPreview(f.splitter, 0));
-        EXPECT_EQ(WebState(f.splitter, 33309), std::make_pair(true, false));
+        // Where no control can be made the command is greyed; it still tells why when it comes
+        // all the same (a key, a macro).
+        EXPECT_EQ(WebState(f.splitter, 33309), std::make_pair(false, false));
     }
     g_createFailure = REGDB_E_CLASSNOTREG;
     WebBrowserHost::SetControlFactory(nullptr);

@@ -27,6 +27,7 @@
 #include "panes/CQVTabHistory.h"
 #include "platform/AppModule.h"
 #include "platform/CommandProbe.h"
+#include "platform/WebBrowserHost.h"
 #include "settings/CQVFormatManager.h"
 #include "settings/CQVProfile.h"
 #include "tests/support/ScratchFolder.h"
@@ -1103,8 +1104,18 @@ TEST(FrameCommandTableTest, ClearingTheTabHistoryAsksAndThePaneShowsTheEmptyHist
 
 // Every button of the tool bar (all a user may place) and of the web preview bar shows as its
 // tip the name its command's string gives after the line feed.
+namespace {
+// A system that has no browser control: the web preview's button is greyed and its tip says why.
+HRESULT MakeNoBrowser(IUnknown** control)
+{
+    *control = nullptr;
+    return REGDB_E_CLASSNOTREG;
+}
+}  // namespace
+
 TEST(FrameCommandTableTest, EveryBarButtonShowsItsNameAsItsTip)
 {
+    WebBrowserHost::SetControlFactory(&MakeNoBrowser);
     InitTestAppModule();
     ScopedFrame<CWalkFrame> frame;
     struct Bar {
@@ -1144,7 +1155,15 @@ TEST(FrameCommandTableTest, EveryBarButtonShowsItsNameAsItsTip)
             tool.uId = id;
             tool.lpszText = shown;
             ::SendMessageW(tips, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+            if (id == 33309) {
+                const std::wstring tip = shown;
+                EXPECT_EQ(tip.substr(0, tip.find(L'\r')), feed + 1);
+                EXPECT_NE(tip.find(L"\r\n"), std::wstring::npos);
+                EXPECT_NE(tip.find(L"ブラウザー部品がありません"), std::wstring::npos);
+                continue;
+            }
             EXPECT_STREQ(shown, feed + 1);
         }
     }
+    WebBrowserHost::SetControlFactory(nullptr);
 }

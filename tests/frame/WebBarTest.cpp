@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "FrameTestSupport.h"
+#include "platform/WebBrowserHost.h"
 #include "resources/MainFrameIds.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/WebBrowserStandIn.h"
 
 namespace {
 
@@ -29,10 +31,23 @@ std::vector<UINT> ButtonCommands(HWND bar)
     return ids;
 }
 
+standin::Browser* g_barBrowser = nullptr;
+
+// A system whose browser control can be made, whatever the machine running the test has.
+HRESULT MakeBarBrowser(IUnknown** control)
+{
+    *control = static_cast<IWebBrowser2*>(g_barBrowser);
+    g_barBrowser->AddRef();
+    return S_OK;
+}
+
 }  // namespace
 
 TEST(WebBar, ItsButtonsFollowThePreviewOfTheActiveDocument)
 {
+    standin::Browser browser;
+    g_barBrowser = &browser;
+    WebBrowserHost::SetControlFactory(&MakeBarBrowser);
     InitTestAppModule();
     ScratchFolder folder;
     ScopedFrame<> frame;
@@ -59,6 +74,8 @@ TEST(WebBar, ItsButtonsFollowThePreviewOfTheActiveDocument)
     for (UINT id : {33313u, 33314u, 33315u, 33316u})
         EXPECT_TRUE(ButtonEnabled(bar, id)) << id;
     SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_WEBBAR, 0);
+    WebBrowserHost::SetControlFactory(nullptr);
+    g_barBrowser = nullptr;
 }
 
 // A picture of a frame with the web preview bar shown, for a person to look at (taken only when

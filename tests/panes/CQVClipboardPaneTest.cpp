@@ -84,12 +84,21 @@ protected:
         child.DestroyWindow();
     }
 
-    void OpenPane()
+    // The frame makes a pane with no size and gives it its place afterwards; emptyFirst does so.
+    void OpenPane(bool emptyFirst = false)
     {
         pane = std::make_unique<CQVClipboardWnd>(&frame);
         RECT client{};
         host.GetClientRect(&client);
-        ASSERT_TRUE(pane->Create(host.m_hWnd, &client, nullptr, kClipPaneStyle, 0, 1005));
+        RECT empty{};
+        ASSERT_TRUE(pane->Create(host.m_hWnd, emptyFirst ? &empty : &client, nullptr, kClipPaneStyle, 0, 1005));
+        if (emptyFirst) {
+            // Drawn once at no size, as the frame's docking host shows it before its layout.
+            PumpClip();
+            Form().OnIdle();
+            PumpClip();
+            pane->MoveWindow(client);
+        }
         PumpClip();
         ASSERT_TRUE(Form().m_hWnd);
     }
@@ -413,6 +422,47 @@ TEST_F(ClipboardPaneTest, ButtonsAreGreyedWhileTheyWouldDoNothing)
     layout.document.SetReadOnly(false);
     frame.child = nullptr;
     EXPECT_EQ(L"1011", enabled()) << "no document window";
+}
+
+// The tool bar shows its pictures from the pane's first paint on, also when the pane is made with
+// no size and placed afterwards as the frame does: nothing repaints it before it is read.
+TEST_F(ClipboardPaneTest, ToolBarShowsItsPicturesAtFirstShow)
+{
+    OpenPane(true);
+    HWND bar = Form().GetToolBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(WaitClip([&] { return !GetUpdateRect(bar, nullptr, FALSE) && !GetUpdateRect(host.m_hWnd, nullptr, FALSE); }, 5000));
+    const int buttons = static_cast<int>(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0));
+    ASSERT_EQ(buttons, 4);
+    // What the bar's window shows now, read from the window itself so that no other window
+    // on the screen stands in the way.
+    RECT client{};
+    GetClientRect(bar, &client);
+    ASSERT_GT(client.right, 0);
+    ASSERT_GT(client.bottom, 0);
+    HDC barDc = GetDC(bar);
+    HDC dc = CreateCompatibleDC(barDc);
+    HBITMAP shot = CreateCompatibleBitmap(barDc, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, shot);
+    BitBlt(dc, 0, 0, client.right, client.bottom, barDc, 0, 0, SRCCOPY);
+    ReleaseDC(bar, barDc);
+    for (int i = 0; i < buttons; ++i) {
+        RECT r{};
+        ASSERT_TRUE(SendMessageW(bar, TB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)));
+        // A resting button's corner is the bar's background; its picture is what differs.
+        const COLORREF background = GetPixel(dc, r.left, r.top);
+        int drawn = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                drawn += GetPixel(dc, x, y) != background;
+        EXPECT_GT(drawn, 20) << "button " << i << " shows no picture";
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    wchar_t folder[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", folder, MAX_PATH))
+        SaveBitmap(shot, std::wstring(folder) + L"\\clipboard-pane-first-show.bmp");
+    DeleteObject(shot);
 }
 
 // A well-behaved viewer of its own that joins the chain after the pane.

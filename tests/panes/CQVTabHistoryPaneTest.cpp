@@ -251,6 +251,25 @@ TEST_F(TabHistoryPaneTest, FilterHidesUnnamedUnmarkedItemsAndBringsThemBack)
     EXPECT_EQ(TabTree(Tree()), "2024/03/09 08:05:03(C:\\3.txt)|named(C:\\2.txt)");
 }
 
+// Items shown again put the nodes above them back: each keeps whether the user had it open.
+TEST_F(TabHistoryPaneTest, NodesPutBackKeepWhetherTheyWereOpen)
+{
+    Add(nullptr, {L"C:\\1.txt"}, 1);
+    Add(L"a", {L"C:\\2.txt"});
+    Add(nullptr, {L"C:\\3.txt"}, 3);
+    Add(L"b", {L"C:\\4.txt", L"C:\\5.txt"});
+    Open();
+    TreeView_Expand(Tree(), TabTopNodes(Tree())[0], TVE_COLLAPSE);  // b closed, a left open
+    Command(ID_TAB_HISTORY_FILTER);
+    ASSERT_EQ(TabTree(Tree()), "b(C:\\4.txt,C:\\5.txt)|a(C:\\2.txt)");
+    Command(ID_TAB_HISTORY_FILTER);
+    ASSERT_EQ(TabTree(Tree()), "b(C:\\4.txt,C:\\5.txt)|2024/03/09 08:05:03(C:\\3.txt)|a(C:\\2.txt)|2024/03/09 08:05:01(C:\\1.txt)");
+    std::string open;
+    for (HTREEITEM node : TabTopNodes(Tree()))
+        open += (TreeView_GetItemState(Tree(), node, TVIS_EXPANDED) & TVIS_EXPANDED) ? '1' : '0';
+    EXPECT_EQ(open, "0111") << "b, the second unnamed set, a, the first unnamed set";
+}
+
 TEST_F(TabHistoryPaneTest, StartupMarkMovesAndProtectedItemsAreDeletedOnlyWhenTheUserSaysSo)
 {
     Add(L"a", {L"C:\\a.txt"});

@@ -23,8 +23,10 @@ fail() {
 for tool in lpstat pdftotext pdftoppm pdfinfo; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (tools/setup.sh installs it)"
 done
-LC_ALL=C lpstat -r 2>/dev/null | grep -q 'is running' || skip "the CUPS scheduler is not running (tools/setup.sh starts it as root)"
-lpstat -p "$queue" >/dev/null 2>&1 || fail "there is no printer queue $queue (tools/setup.sh adds it)"
+# This system's scheduler, through its socket (tools/setup.sh says why), which Wine then prints to.
+cups=(-h /run/cups/cups.sock)
+LC_ALL=C lpstat "${cups[@]}" -r 2>/dev/null | grep -q 'is running' || skip "the CUPS scheduler is not running (tools/setup.sh starts it as root)"
+lpstat "${cups[@]}" -p "$queue" >/dev/null 2>&1 || fail "there is no printer queue $queue (tools/setup.sh adds it)"
 
 # cups-pdf writes into the PDF folder of the user who printed.
 out="$(getent passwd "$(id -un)" | cut -d: -f6)/PDF"
@@ -47,7 +49,7 @@ for _ in $(seq 1 300); do
   pdf=""
   sleep 0.2
 done
-[ -n "$pdf" ] || fail "no PDF of job $id appeared in $out within 60 s (lpstat -W completed: $(lpstat -W completed | tail -n 3))"
+[ -n "$pdf" ] || fail "no PDF of job $id appeared in $out within 60 s (lpstat -W completed: $(lpstat "${cups[@]}" -W completed | tail -n 3))"
 trap 'rm -f "$log" "$pdf"' EXIT
 
 pages=$(pdfinfo "$pdf" | awk '/^Pages:/{print $2}')

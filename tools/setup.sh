@@ -103,19 +103,23 @@ if [ ! -f "$deps/minizip/unzip.c" ]; then
 fi
 # The printer queue the print test prints through: CUPS with the cups-pdf printer. Without
 # systemd the scheduler is started here; a machine where it cannot run skips that one test.
+# This system's own scheduler is asked through its socket: without one, lpstat turns to
+# localhost:631, where a container or chroot sharing another system's network finds that
+# system's scheduler, which prints into that system's folders.
+cups=(-h /run/cups/cups.sock)
 doing="starting the CUPS scheduler (cupsd)"
-if ! LC_ALL=C lpstat -r 2>/dev/null | grep -q 'is running'; then
+if ! LC_ALL=C lpstat "${cups[@]}" -r 2>/dev/null | grep -q 'is running'; then
   say "$doing"
   /usr/sbin/cupsd || echo "setup: the CUPS scheduler did not start; the printer-queue test will be skipped" >&2
   for _ in $(seq 1 50); do
-    LC_ALL=C lpstat -r 2>/dev/null | grep -q 'is running' && break
+    LC_ALL=C lpstat "${cups[@]}" -r 2>/dev/null | grep -q 'is running' && break
     sleep 0.1
   done
 fi
 doing="adding the PDF printer queue VemoPDF (lpadmin)"
-if ! lpstat -p VemoPDF >/dev/null 2>&1; then
+if ! lpstat "${cups[@]}" -p VemoPDF >/dev/null 2>&1; then
   say "$doing"
-  lpadmin -p VemoPDF -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null ||
+  lpadmin "${cups[@]}" -p VemoPDF -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null ||
     echo "setup: the printer queue VemoPDF could not be added; the printer-queue test will be skipped" >&2
 fi
 echo "setup: done"

@@ -32,8 +32,12 @@ public:
     };
 
     // Removes the requests.
-    void Clear() { m_requests.clear(); }
-    void Add(const CQVFindCondition& condition, int32_t slot) { m_requests.push_back({condition, slot}); }
+    void Clear()
+    {
+        m_requests.clear();
+        m_windowed = true;
+    }
+    void Add(const CQVFindCondition& condition, int32_t slot);
     const std::vector<Request>& GetRequests() const { return m_requests; }
     // The spans not yet passed by the queries.
     std::span<const Span> GetSpans() const
@@ -44,6 +48,8 @@ public:
     {
         m_spans.clear();
         m_first = 0;
+        m_text = nullptr;
+        m_length = 0;
     }
 
     // The spans of every request in the line, in text order and never overlapping: each request
@@ -51,13 +57,33 @@ public:
     // the earlier request) and the other is cut to start where it ends, or dropped when nothing is
     // left. An empty match counts as none.
     void FindInLine(const wchar_t* text, int length);
-    // The first span over the piece [p, p + n): its offset from p (0 when it covers p), its
+    // The same spans for a line being painted: a short line is searched whole at once, a long one
+    // only around the pieces asked about, so that painting the end of a long line does not search
+    // all of it. Only plain requests whose matches can never overlap each other give the same
+    // spans that way; a list with another kind is searched whole.
+    void SetLine(const wchar_t* text, int length);    // The first span over the piece [p, p + n): its offset from p (0 when it covers p), its
     // length inside the piece and its slot. Spans that end before p are passed for good, so the
     // list is consumed as painting moves along the line, each span once.
     bool QueryFirstSpan(const wchar_t* p, int n, int* offset, int* length, int* slot);
 
+    // Units searched ahead of a piece in a long line, and the line length up to which a line is
+    // searched whole.
+    static constexpr size_t kWindow = 1024;
+
 private:
+    // Searches a long line's text so that every match starting before to is known, starting
+    // afresh at from when the text asked about lies well past what was searched.
+    void Reach(size_t from, size_t to);
+
     std::vector<Request> m_requests;
+    // Per request, where its search in the long line goes on.
+    std::vector<size_t> m_resume;
+    bool m_windowed = true;  // every request can be searched in windows
+    // The long line searched in windows (null when none): its part searched so far.
+    const wchar_t* m_text = nullptr;
+    size_t m_length = 0;
+    size_t m_searchedFrom = 0;
+    size_t m_searchedTo = 0;
     // In text order, never overlapping: their ends grow as their starts do.
     std::vector<Span> m_spans;
     size_t m_first = 0;  // the spans before it ended before a piece asked about

@@ -236,19 +236,14 @@ void CQVEditorView::PaintBracketChar(int index, int line)
     m_markerRanges.ForgetLine();
     m_markerRanges.SetLine(line, text, length + 1);
     int item = QV_ITEM_BRACKET;
-    bool found = false;
     CQVMarkerRangeList* lists[] = {&m_markerRanges.GetHighlightList(), &m_markerRanges.GetSelectionList(),
                                    &m_markerRanges.GetAutoList(), &m_markerRanges.GetMarkerList()};
     for (CQVMarkerRangeList* list : lists) {
-        for (const CQVMarkerRangeList::Span& span : list->GetSpans()) {
-            if (span.begin <= text + index && text + index < span.end) {
-                item = span.slot;
-                found = true;
-                break;
-            }
-        }
-        if (found)
+        int offset = 0, spanLength = 0, slot = 0;
+        if (list->QueryFirstSpan(text + index, 1, &offset, &spanLength, &slot) && offset == 0) {
+            item = slot;
             break;
+        }
     }
     CQVFormat* format = GetPaintFormat();
     m_pRender->SelectTextColor(GetItemTextColor(item));

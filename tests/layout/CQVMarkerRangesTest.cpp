@@ -2,7 +2,9 @@
 // and the marker section of a format file read back into requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "layout/CQVMarkerRanges.h"
@@ -112,6 +114,46 @@ TEST(CQVMarkerRangeList, FirstSpanOverAPiece)
             EXPECT_EQ(slot, s.slot) << s.p << "+" << s.n;
         }
         EXPECT_EQ(list.GetSpans().size(), s.spansLeft) << s.p << "+" << s.n;
+    }
+}
+
+TEST(CQVMarkerRangeList, ALongLineAskedPieceByPieceShowsWhatAWholeSearchShows)
+{
+    // Far longer than what is searched at once, matches crossing the pieces' edges everywhere.
+    std::wstring line;
+    while (line.size() < 5 * CQVMarkerRangeList::kWindow)
+        line += L"Ab abc,x 検索 aB abcab ababa ";
+    const wchar_t* t = line.c_str();
+    const int n = int(line.size());
+    const struct {
+        const char* what;
+        std::vector<CQVMarkerRangeList::Request> requests;
+    } cases[] = {
+        {"plain, two requests overlapping", {{Condition(L"abc"), 46}, {Condition(L"c,x"), 47}}},
+        {"case ignored, whole words", {{Condition(L"ab", 0, 1), 46}, {Condition(L"検索"), 47}}},
+        {"a pattern whose matches may overlap", {{Condition(L"aba", 0), 46}}},
+        {"a regular expression", {{Condition(L"a[bc]+", 0, 0, 1), 46}}},
+    };
+    for (const auto& c : cases) {
+        // Painting from the line's start, from a point far on (inside a match or not), and again.
+        for (int from : {0, 2 * int(CQVMarkerRangeList::kWindow) + 1, 3 * int(CQVMarkerRangeList::kWindow) + 7}) {
+            CQVMarkerRangeList whole, windowed;
+            for (const auto& r : c.requests) {
+                whole.Add(r.condition, r.slot);
+                windowed.Add(r.condition, r.slot);
+            }
+            whole.FindInLine(t, n);
+            windowed.SetLine(t, n);
+            for (int p = from; p < n; p += 7) {
+                const int piece = std::min(7, n - p);
+                int wo = -1, wl = -1, ws = -1, o = -1, l = -1, slot = -1;
+                const bool expected = whole.QueryFirstSpan(t + p, piece, &wo, &wl, &ws);
+                ASSERT_EQ(windowed.QueryFirstSpan(t + p, piece, &o, &l, &slot), expected) << c.what << " at " << p;
+                if (expected) {
+                    ASSERT_EQ(std::make_tuple(o, l, slot), std::make_tuple(wo, wl, ws)) << c.what << " at " << p;
+                }
+            }
+        }
     }
 }
 

@@ -285,7 +285,13 @@ bool IsRunMaybeGoing(unsigned long processId, uint64_t started)
 {
     if (processId == GetCurrentProcessId() && (started == 0 || started == ThisRun().started))
         return true;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    // Whether the process has ended is told by waiting on it: an exit code cannot tell, as a
+    // process may end with the one that reads as still active. A process that may be looked at
+    // but not waited on is told by its exit code after all.
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, processId);
+    const bool waitable = process != nullptr;
+    if (!process)
+        process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
     if (!process) {
         // A run of this program by this user can always be asked; one whose start is known and
         // that cannot even be looked at (a service) is another program. Without the start, any
@@ -293,7 +299,8 @@ bool IsRunMaybeGoing(unsigned long processId, uint64_t started)
         return started == 0 && GetLastError() == ERROR_ACCESS_DENIED;
     }
     DWORD code = 0;
-    bool going = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    bool going = waitable ? WaitForSingleObject(process, 0) != WAIT_OBJECT_0
+                          : !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
     // Any live process with the id counts when the start is not known, whatever program it is:
     // a reused id only puts the clean-up off, while taking a file away from a run still saving
     // would lose its text.

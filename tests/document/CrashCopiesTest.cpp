@@ -162,13 +162,17 @@ TEST_F(CrashCopiesTest, CopiesOfARunAreOfferedOnceItsProcessHasEndedEvenWhileAHa
     CreateDirectoryW(autoSave.c_str(), nullptr);
     wchar_t program[MAX_PATH] = {};
     ASSERT_TRUE(GetModuleFileNameW(nullptr, program, MAX_PATH));
+    // An ended process's exit code may be any number, the one that also reads as "still
+    // active" (259) included: only the process's own state tells whether it has ended.
     const struct {
         const wchar_t* name;
         bool end;
+        DWORD exitCode;
         bool asked;
     } cases[] = {
-        {L"running", false, false},
-        {L"ended", true, true},
+        {L"running", false, 0, false},
+        {L"ended", true, 0xC0000005, true},
+        {L"ended with the code that reads as still active", true, STILL_ACTIVE, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name);
@@ -182,7 +186,7 @@ TEST_F(CrashCopiesTest, CopiesOfARunAreOfferedOnceItsProcessHasEndedEvenWhileAHa
         ASSERT_TRUE(GetProcessTimes(pi.hProcess, &created, &exited, &kernel, &user));
         const uint64_t started = (uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
         if (c.end) {
-            ASSERT_TRUE(TerminateProcess(pi.hProcess, 0xC0000005));
+            ASSERT_TRUE(TerminateProcess(pi.hProcess, c.exitCode));
             ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
         }
         const std::wstring copy = autoSave + c.name + L".txt";

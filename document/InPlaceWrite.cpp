@@ -73,6 +73,9 @@ DWORD WriteFileInPlace(const std::wstring& target, const QV_FILE_DIGEST& fresh, 
         dropAside();
         return error;
     }
+    // The copy takes the target's attributes with its bytes: a read-only mark would keep it from
+    // being deleted once the write is done or undone, and it would stay behind unlisted.
+    SetFileAttributesW(aside.c_str(), FILE_ATTRIBUTE_NORMAL);
     // The record makes the next start offer the copy back; without it the file is not cut. Until
     // it is written the copy stays a listed temporary file, which the next start removes: a run
     // killed before then had not touched the file yet. It also holds what the file will hold

@@ -235,17 +235,22 @@ TEST(FileReplacementTest, AFileWithTwoNamesIsWrittenInPlaceBehindARecord)
         DWORD writeResult;
         DWORD result;  // kAnyError: some error
         std::string after;
+        bool readOnly = false;  // the write cannot open the file; its copy is still cleared away
     } cases[] = {
         {"whole", false, "new", ERROR_SUCCESS, ERROR_SUCCESS, "new"},
         {"failed half-way", false, "ne", ERROR_DISK_FULL, ERROR_DISK_FULL, "old"},
         {"reads back otherwise", false, "nex", ERROR_SUCCESS, ERROR_WRITE_FAULT, "old"},
         {"no room for the copy", true, "new", ERROR_SUCCESS, kAnyError, "old"},
+        {"read-only", false, "new", ERROR_SUCCESS, ERROR_ACCESS_DENIED, "old", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DeleteFileW(second.c_str());
         ASSERT_TRUE(WriteBytes(file, "old"));
         ASSERT_TRUE(MakeSecondName(second, file));
+        if (c.readOnly) {
+            ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
         ASSERT_TRUE(WriteBytes(folder / L"blocker", "a file where the folder should be"));
         host.settingsFolder = c.settingsFolderBlocked ? folder / L"blocker\\" : folder / L"settings\\";
         bool written = false, recordFirst = false;
@@ -259,6 +264,10 @@ TEST(FileReplacementTest, AFileWithTwoNamesIsWrittenInPlaceBehindARecord)
                 recordFirst = find != INVALID_HANDLE_VALUE;
                 if (find != INVALID_HANDLE_VALUE)
                     FindClose(find);
+                // A read-only file refuses to be opened for writing (a user with every right
+                // may be let through, which is not what this case is about).
+                if (c.readOnly)
+                    return DWORD(ERROR_ACCESS_DENIED);
                 const DWORD put = WriteInto(file, c.written);
                 return put == ERROR_SUCCESS ? c.writeResult : put;
             },
@@ -273,6 +282,7 @@ TEST(FileReplacementTest, AFileWithTwoNamesIsWrittenInPlaceBehindARecord)
         EXPECT_EQ(ReadBytes(second), c.after);
         EXPECT_EQ(kept, L"");
         EXPECT_EQ(TempFilesIn(records), std::vector<std::wstring>{});
+        SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 
     // Through a replacement: the new contents reach both names, which stay one file.

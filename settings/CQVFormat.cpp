@@ -20,28 +20,31 @@ namespace {
 
 void (*g_changeHook)(CQVFormat*, uint32_t) = nullptr;
 
-void ShowFileError(const std::wstring& path)
+// A message about a format file, naming it; the built-in text stands in when the resource has none.
+void ShowFormatFileMessage(const std::wstring& path, UINT textId, const wchar_t* fallback, UINT icon)
 {
-    std::wstring text = LoadResourceString(IDS_FORMAT_FILE_ERROR);
+    std::wstring text = LoadResourceString(textId);
     if (text.empty())
-        text = L"書式ファイルを書き込めないか、名前を変更できませんでした。\n%s";
+        text = fallback;
     std::wstring caption = LoadResourceString(IDS_FORMAT_CONFIRM_CAPTION);
     if (caption.empty())
         caption = L"確認";
-    CenteredMessageBox(GetActiveWindow(), FillPlaceholder(text, path).c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    CenteredMessageBox(GetActiveWindow(), FillPlaceholder(text, path).c_str(), caption.c_str(), MB_OK | icon);
+}
+
+void ShowFileError(const std::wstring& path)
+{
+    ShowFormatFileMessage(path, IDS_FORMAT_FILE_ERROR, L"書式ファイルを書き込めないか、名前を変更できませんでした。\n%s",
+                          MB_ICONWARNING);
 }
 
 CQVFormat::ErrorReporter g_errorReporter = &ShowFileError;
 
 void ShowMarkersReplaced(const std::wstring& path)
 {
-    std::wstring text = LoadResourceString(IDS_FORMAT_MARKERS_REPLACED);
-    if (text.empty())
-        text = L"ほかのプログラムも同じマーカーを変更していました。その変更は、この Vemo のマーカーで置き換えました。\n%s";
-    std::wstring caption = LoadResourceString(IDS_FORMAT_CONFIRM_CAPTION);
-    if (caption.empty())
-        caption = L"確認";
-    CenteredMessageBox(GetActiveWindow(), FillPlaceholder(text, path).c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+    ShowFormatFileMessage(path, IDS_FORMAT_MARKERS_REPLACED,
+                          L"ほかのプログラムも同じマーカーを変更していました。その変更は、この Vemo のマーカーで置き換えました。\n%s",
+                          MB_ICONINFORMATION);
 }
 
 CQVFormat::ErrorReporter g_markersReplacedReporter = &ShowMarkersReplaced;

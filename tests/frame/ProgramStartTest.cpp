@@ -146,12 +146,16 @@ TEST(ProgramStartTest, AFirstStartNamesAMissingFileOnItsFrame)
     } guard{pi.hProcess};
     std::vector<std::wstring> boxes;
     HWND owner = nullptr;
+    // The owner is read from the box found before it is answered: a box that came up between a
+    // look for boxes and the answer would otherwise be answered with its owner never read.
     for (int i = 0; i < 1200 && boxes.empty(); ++i) {
-        for (HWND box : FindProcessWindows(pi.dwProcessId, L"#32770"))
-            owner = GetWindow(box, GW_OWNER);
-        boxes = AnswerMessageBoxes(pi.dwProcessId);
-        if (boxes.empty())
+        const std::vector<HWND> shown = FindProcessWindows(pi.dwProcessId, L"#32770");
+        if (shown.empty()) {
             Sleep(50);
+            continue;
+        }
+        owner = GetWindow(shown.front(), GW_OWNER);
+        boxes = AnswerMessageBoxes(pi.dwProcessId);
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind(L"ファイルが見つかりません。\n\"", 0), 0u) << testing::PrintToString(boxes[0]);

@@ -5,7 +5,7 @@
 # tools/debian-archive.sh finds the Debian archive in either layout of apt's sources, and says
 # what to add when there is none, that two runs of tools/ctest-wine.sh on one prefix take
 # turns, that tools/wine-test.sh names the test a hung program was in, and that a test program
-# run by hand takes its turn too, in a folder of its own.
+# run by hand takes its turn too, in a folder of its own, from a program folder of its own.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -225,5 +225,41 @@ out=$(FAKE_RUNS=$runs VEMO_WINE="$work/bin/gtest-program" PATH="$work/bin:$PATH"
       VEMO_WINEPREFIX="$work/shared-prefix" bash "$tree/tools/wine-test.sh" program.exe 2>&1) ||
   { echo "setup-check: a run met what an earlier run left:"; echo "$out" | sed 's/^/    /'; bad=1; }
 
-[ $bad -eq 0 ] && echo "setup-check: all ${#cases[@]} Wine prefix cases, the apt source cases, the test run turns, the reports of hung and ended tests and the runs by hand as expected"
+# A test program runs from a program folder of its own, its current folder, with the built
+# programs, stand-ins and shipped settings beside it; the editor's settings folder lies below it.
+# What one run leaves or changes there, the next run does not meet, and the build folder stays as
+# it was built (the stand-in fails on a settings folder it finds, or a shipped file changed).
+built="$tree/build/x64"
+mkdir -p "$built/standins/Sub" "$built/ctags" "$built/Format" "$built/resources" "$built/users/me"
+touch "$built/probe_tests.exe" "$built/Vemo.exe" "$built/Helper.dll" "$built/standins/Sub/Sub.exe" \
+  "$built/ctags/ctags.exe" "$built/Format/Standard.ini" "$built/resources/skin.ini" "$built/users/me/log.txt"
+cat >"$work/bin/gtest-program" <<'STANDIN'
+#!/usr/bin/env bash
+unix() { local p=${1#Z:}; echo "${p//\\//}"; }
+here=$(dirname "$1")
+[ "$here" = "$PWD" ] || { echo "started in $PWD, not beside the program in $here"; exit 1; }
+for f in Vemo.exe Helper.dll standins/Sub/Sub.exe ctags/ctags.exe Format/Standard.ini resources/skin.ini; do
+  [ -f "$here/$f" ] || { echo "no $f beside the program"; exit 1; }
+done
+[ -e "$here/users" ] && { echo "met a settings folder beside the program"; exit 1; }
+[ -s "$here/Format/Standard.ini" ] && { echo "met a changed shipped file"; exit 1; }
+mkdir -p "$here/users/me" && echo run >"$here/users/me/log.txt"
+echo changed >>"$here/Format/Standard.ini"
+touch "$here/standins/Sub/left"
+for a in "$@"; do
+  case "$a" in --gtest_output=xml:*) xml=$(unix "${a#--gtest_output=xml:}") ;; esac
+done
+printf '<testsuites tests="1" failures="0" errors="0">\n</testsuites>\n' >"$xml"
+STANDIN
+for run in 1 2; do
+  out=$(VEMO_WINE="$work/bin/gtest-program" VEMO_WINEPREFIX="$work/shared-prefix" \
+        VEMO_WINE_TURN="$work/shared-prefix" bash "$tree/tools/wine-test.sh" "$built/probe_tests.exe" 2>&1) ||
+    { echo "setup-check: run $run did not have a program folder of its own:"; echo "$out" | sed 's/^/    /'; bad=1; }
+done
+if [ -s "$built/users/me/log.txt" ] || [ -s "$built/Format/Standard.ini" ] || [ -e "$built/standins/Sub/left" ]; then
+  echo "setup-check: a run changed the build folder"
+  bad=1
+fi
+
+[ $bad -eq 0 ] && echo "setup-check: all ${#cases[@]} Wine prefix cases, the apt source cases, the test run turns, the reports of hung and ended tests, the runs by hand and their program folders as expected"
 exit $bad

@@ -11,6 +11,13 @@
 # the program takes as its temporary folder (VEMO_TEST_TEMP, see tests/support): nothing a run
 # leaves there meets a later run. It is removed when the run passes and kept, and named, when it
 # fails.
+# The program runs from a program folder of its own in there, a copy of the folder it was built in,
+# and with that as its current folder (as CTest starts it in the build folder). The editor keeps
+# its settings below its program folder ("users\<user name>\": log, histories, Vemo.ini, the
+# single-instance hand-over), and tests put programs and files beside themselves: run from the
+# shared build folder, programs run side by side disturbed each other there (the first report of
+# any process starts a new "log.txt", emptying the one another test waits on), and a run met what
+# an earlier one had left.
 # The output goes through a file, so that a program the test started and left running cannot
 # hold CTest's output pipe open.
 # --gtest_brief=1 is not handed to the program: it runs with its full output, of which only the brief
@@ -24,6 +31,29 @@ mkdir -p "$top/build/test-runs" || exit 1
 name=$(basename "$1" .exe)
 work=$(mktemp -d "$top/build/test-runs/${name:-run}-XXXXXXXX") || exit 1
 mkdir "$work/temp"
+# The copy holds the built programs and libraries beside the test program and the folders the
+# programs and tests look up there: the stand-ins, ctags and what ships with the editor (its file
+# types and skins, which a new settings folder starts from). Programs are hard links, cheap and
+# never written; the shipped settings are real copies, small, which a run may change. Nothing
+# else comes along: the settings and the folders earlier runs made there stay behind.
+program=$1
+if [ -f "$program" ]; then
+  built=$(cd "$(dirname "$program")" && pwd)
+  own=$work/program
+  mkdir "$own" || exit 1
+  link() { cp -al "$@" "$own/" 2>/dev/null || cp -a "$@" "$own/"; }
+  for f in "$built"/*.exe "$built"/*.dll; do
+    [ -f "$f" ] && { link "$f" || exit 1; }
+  done
+  for d in standins ctags; do
+    [ -d "$built/$d" ] && { link "$built/$d" || exit 1; }
+  done
+  for d in Format resources; do
+    [ -d "$built/$d" ] && { cp -R "$built/$d" "$own/" || exit 1; }
+  done
+  program=$own/$(basename "$program")
+  cd "$own" || exit 1
+fi
 passed=0
 trap '[ $passed = 1 ] && rm -rf "$work"' EXIT
 xml=$work/result.xml
@@ -32,11 +62,11 @@ winpath() { echo "Z:${1//\//\\}"; }
 # started.
 brief=0
 args=()
-for a in "$@"; do
+for a in "${@:2}"; do
   if [ "$a" = "--gtest_brief=1" ]; then brief=1; else args+=("$a"); fi
 done
 started=$SECONDS
-VEMO_TEST_TEMP=$(winpath "$work/temp") timeout -k 10 "$limit" "$WINE" "${args[@]}" "--gtest_output=xml:$(winpath "$xml")" \
+VEMO_TEST_TEMP=$(winpath "$work/temp") timeout -k 10 "$limit" "$WINE" "$program" "${args[@]}" "--gtest_output=xml:$(winpath "$xml")" \
   >"$work/output" 2>&1 </dev/null
 rc=$?
 took=$((SECONDS - started))

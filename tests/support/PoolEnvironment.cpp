@@ -4,8 +4,14 @@
 // (VEMO_TEST_TEMP) as its temporary folder, and hands it on to the programs its tests start: the
 // files and folders tests name by process id, which repeat from run to run, then never meet what
 // an earlier run left.
+// The program's settings folder exists before the first test, as the editor's start makes it
+// (PrepareSettingsFolder) before anything writes there: the runner starts each program from a
+// program folder of its own, below which no settings folder is left from an earlier run, and a
+// report to "log.txt" in a missing folder is dropped.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
+#include "base/Folders.h"
 #include "base/Object.h"
 #include "base/SmallObjectPool.h"
 #include "settings/CQVProfile.h"
@@ -27,6 +33,7 @@ public:
     {
         g_pSmallObjectPool = new CQVSmallObjectPool;
         CQVProfile::SetWriteFailureReporter([](const std::wstring&) {});
+        SHCreateDirectoryExW(nullptr, GetSettingsFolder().c_str(), nullptr);
     }
     // The pool is left alive: pooled statics may still be released at process exit.
 };

@@ -63,27 +63,34 @@ bool WriteFewTree(const std::wstring& folder, int files, const std::string& with
     return true;
 }
 
-// Seconds of one folder search for the word over the folder, with the threads a search takes by
-// cores; the files found are checked against what was written.
-double Search(const std::wstring& folder, int expectedFiles)
+// Seconds of one folder job for the word over the folder (a search, or a replace when a
+// replacement is given), with the threads a job takes by cores; the files found or changed are
+// checked against what was written.
+double RunJob(const std::wstring& folder, int expectedFiles, const wchar_t* replacement)
 {
     QV_FIND_IN_FOLDER_REQUEST request;
-    request.job = QV_GREP_FOLDER;
+    request.job = replacement ? QV_GREP_REPLACE_FOLDER : QV_GREP_FOLDER;
     request.condition.Text = L"予定表";
     request.condition.Folder = folder;
     request.condition.FileTypes = L"*.txt";
     request.condition.MatchCase = 1;
+    if (replacement)
+        request.replacement = replacement;
     request.output = std::make_shared<NoOutput>();
     CQVFindInFolderThread job;
     const double start = bench::Now();
     job.Run(request);
     const double seconds = bench::Now() - start;
     if (job.GetCounts().matchedFiles != expectedFiles) {
-        std::printf("wrong count: %d files found, %d expected\n", job.GetCounts().matchedFiles, expectedFiles);
+        std::printf("wrong count: %d files %s, %d expected\n", job.GetCounts().matchedFiles,
+                    replacement ? "changed" : "found", expectedFiles);
         std::exit(1);
     }
     return seconds;
 }
+
+double Search(const std::wstring& folder, int expectedFiles) { return RunJob(folder, expectedFiles, nullptr); }
+double Replace(const std::wstring& folder, int expectedFiles) { return RunJob(folder, expectedFiles, L"日程表"); }
 
 void RemoveTree(const std::wstring& folder)
 {
@@ -96,28 +103,6 @@ void RemoveTree(const std::wstring& folder)
         FindClose(find);
     }
     RemoveDirectoryW(folder.c_str());
-}
-
-// Seconds of one replace over the folder; the counts are checked against what was written.
-double Replace(const std::wstring& folder, int expectedFiles)
-{
-    QV_FIND_IN_FOLDER_REQUEST request;
-    request.job = QV_GREP_REPLACE_FOLDER;
-    request.condition.Text = L"予定表";
-    request.condition.Folder = folder;
-    request.condition.FileTypes = L"*.txt";
-    request.condition.MatchCase = 1;
-    request.replacement = L"日程表";
-    request.output = std::make_shared<NoOutput>();
-    CQVFindInFolderThread job;
-    const double start = bench::Now();
-    job.Run(request);
-    const double seconds = bench::Now() - start;
-    if (job.GetCounts().matchedFiles != expectedFiles) {
-        std::printf("wrong count: %d files changed, %d expected\n", job.GetCounts().matchedFiles, expectedFiles);
-        std::exit(1);
-    }
-    return seconds;
 }
 
 }  // namespace
